@@ -1,0 +1,49 @@
+// A time-ordered list of MIDI events with room for 1024 events inline, growing onto the heap
+// beyond that. Events with equal times keep their order of insertion; reads past the end give a
+// zeroed event.
+#pragma once
+
+#include "modular/midi_event.h"
+
+#include <stdint.h>
+
+#define MIDI_EVENT_LIST_INLINE 1024
+
+class MidiEventList
+{
+public:
+    MidiEventList() { init(MIDI_EVENT_LIST_INLINE); }
+    explicit MidiEventList(int64_t newCapacity) { init(newCapacity); }
+    MidiEventList(const MidiEventList &other);
+    MidiEventList &operator=(const MidiEventList &other);
+    ~MidiEventList() { release(); }
+
+    // Empties the list; capacity n on the heap when above the inline room.
+    void init(int64_t newCapacity);
+    void copyFrom(const MidiEventList &other);
+    void release();
+
+    void insert(const t_midi_event &event);
+    void add(uint32_t time, uint8_t status, uint8_t data1, uint8_t data2, uint8_t extra = 0,
+             int32_t value = 0);
+    void removeAt(int64_t index);
+    int move(int64_t from, int64_t to);
+    void clear() { count = 0; }
+    void advance(uint32_t n);
+
+    t_midi_event &at(int64_t index);
+    const t_midi_event &eventAt(int64_t index) const;
+
+    int64_t size() const { return count; }
+    int64_t getCapacity() const { return capacity; }
+    bool isOnHeap() const { return data != inlineRoom; }
+
+private:
+    bool grow();
+
+    t_midi_event *data = inlineRoom;
+    t_midi_event dummy{};
+    int64_t capacity = MIDI_EVENT_LIST_INLINE;
+    int64_t count = 0;
+    t_midi_event inlineRoom[MIDI_EVENT_LIST_INLINE];
+};
