@@ -1,0 +1,73 @@
+#include "parameters/Parameter.h"
+
+#include "modular/text_scan.h"
+
+#include <float.h>
+#include <math.h>
+
+std::string Parameter::formatValue(float v)
+{
+    return text_format("%g", (double)v);
+}
+
+float Parameter::parseValue(const char *text)
+{
+    if (text == nullptr)
+        return 0.0f;
+    const double d = text_to_double(text, nullptr);
+    // Narrowing a double beyond the float range is undefined; make it the infinity it rounds to.
+    if (d > FLT_MAX)
+        return HUGE_VALF;
+    if (d < -FLT_MAX)
+        return -HUGE_VALF;
+    return (float)d;
+}
+
+std::string Parameter::getValueString() const
+{
+    return formatValue(getValue());
+}
+
+void Parameter::setValueString(const char *text)
+{
+    setValue(parseValue(text));
+}
+
+std::string Parameter::getDisplayText() const
+{
+    return formatValue(getTargetValue());
+}
+
+float Parameter::getTargetValue() const
+{
+    return getValue();
+}
+
+int Parameter::getSmootherCount() const
+{
+    return 0;
+}
+
+t_smooth_var *Parameter::getSmoother(int)
+{
+    return nullptr;
+}
+
+bool Parameter::isString() const
+{
+    return false;
+}
+
+const std::string *Parameter::getStringValue() const
+{
+    return nullptr;
+}
+
+void Parameter::setString(const std::string &) {}
+
+void Parameter::setCString(const char *) {}
+
+int Parameter::getDisplayType() const
+{
+    return 1;
+}
