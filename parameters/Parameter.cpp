@@ -15,6 +15,8 @@ float Parameter::parseValue(const char *text)
     if (text == nullptr)
         return 0.0f;
     const double d = text_to_double(text, nullptr);
+    if (!(d == d))
+        return 0.0f; // "nan" is not a number either
     // Narrowing a double beyond the float range is undefined; make it the infinity it rounds to.
     if (d > FLT_MAX)
         return HUGE_VALF;

@@ -1,0 +1,54 @@
+#include "parameters/DirectSmoothParameter.h"
+
+#include "parameters/parameter_math.h"
+
+void DirectSmoothParameter::setMidiValue(int m)
+{
+    setValue((float)m);
+}
+
+int DirectSmoothParameter::getMidiValue() const
+{
+    return parameter_math::truncToInt(ramp.current);
+}
+
+void DirectSmoothParameter::setValue(float x)
+{
+    if (x == ramp.target || x != x) // a NaN counts as no change
+        return;
+    ramp.rampTo(x < minimum ? minimum : (maximum < x ? maximum : x));
+    changed = true;
+}
+
+void DirectSmoothParameter::setMidiValueFloat(float m)
+{
+    setValue(m);
+}
+
+std::string DirectSmoothParameter::getValueString() const
+{
+    return formatValue(ramp.target);
+}
+
+void DirectSmoothParameter::setValueString(const char *text)
+{
+    // A loaded value takes effect at once and is not clamped; only an infinity is brought to
+    // the range end it points at.
+    const float v = parameter_math::boundInfinity(parseValue(text), minimum, maximum);
+    ramp.current = ramp.target = v;
+    ramp.remaining = 0;
+    changed = true;
+}
+
+std::unique_ptr<Parameter> DirectSmoothParameter::clone() const
+{
+    return std::make_unique<DirectSmoothParameter>(*this);
+}
+
+std::unique_ptr<Parameter> DirectSmoothParameter::cloneAs(int newIndex, const char *newName) const
+{
+    auto copy = std::make_unique<DirectSmoothParameter>(*this);
+    copy->index = newIndex;
+    copy->name = newName != nullptr ? newName : "";
+    return copy;
+}
