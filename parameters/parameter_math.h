@@ -37,6 +37,17 @@ inline long long truncToLong(double x)
     return (long long)x;
 }
 
+// Narrowing to float; beyond the float range the result is the infinity it rounds to (a plain
+// cast would be undefined there).
+inline float toFloat(double x)
+{
+    if (x > 3.4028234663852886e38)
+        return HUGE_VALF;
+    if (x < -3.4028234663852886e38)
+        return -HUGE_VALF;
+    return (float)x;
+}
+
 // An infinity becomes the range end it points at; finite values pass unchanged.
 inline float boundInfinity(float x, float lowest, float highest)
 {
@@ -58,5 +69,15 @@ inline float finiteFace(float m)
     if (m < -3.0e38f)
         return -3.0e38f;
     return m;
+}
+} // namespace parameter_math
+
+namespace parameter_math
+{
+// MIDI face of a curve position: trunc(g * 127 + 0.4) in single precision. The 0.4 brings a
+// position that came from an integer MIDI value back to exactly that value.
+inline float midiFromCurve(float g)
+{
+    return finiteFace(truncf(g * 127.0f + 0.4f));
 }
 } // namespace parameter_math
