@@ -12,7 +12,7 @@ enum
     MESSAGE_MIDI_INT = 1,   // value.i, MIDI scale 0 to 127
     MESSAGE_MIDI_FLOAT = 2, // value.f, MIDI scale
     MESSAGE_TEXT = 3,       // value.p: a malloc'ed zero-terminated copy, owned by the receiver
-    MESSAGE_BYTES = 4,      // value.p: a byte string for a string parameter; owns.flag says who frees
+    MESSAGE_BYTES = 4,      // value.p: a heap std::string; owns.flag set: the receiver deletes it
     MESSAGE_ASYNC = 6,      // value.p: callback of a class-based module; owns.module: its record
     MESSAGE_VALUE = 7       // value.f, plain value in the parameter's own units
 };
@@ -26,8 +26,8 @@ typedef union t_message_value
 
 typedef union t_message_owns
 {
-    uint8_t flag;       // kind 4: non-zero when the receiver must delete the byte string
-    t_module *module;   // kind 6: the requesting record
+    uint8_t flag;     // kind 4: non-zero when the receiver must delete the byte string
+    t_module *module; // kind 6: the requesting record
     uint64_t raw;
 } t_message_owns;
 

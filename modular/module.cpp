@@ -135,20 +135,8 @@ static void module_free_chain(t_module *first);
 static void module_free_record(t_module *m)
 {
     free(m->signals);
-    const bool container = m->first_child != nullptr;
-    if (container)
-    {
-        // A container's nets are shared with its children's ports and went with them.
-        for (int i = m->num_inputs - 1; i >= 0; --i)
-            free(m->inputs[i]);
-        for (int i = m->num_outputs - 1; i >= 0; --i)
-            free(m->outputs[i]);
-    }
-    else
-    {
-        ports_free_inputs(m->inputs, m->num_inputs);
-        ports_free_outputs(m->outputs, m->num_outputs);
-    }
+    ports_free_inputs(m->inputs, m->num_inputs);
+    ports_free_outputs(m->outputs, m->num_outputs);
     free(m->inputs);
     free(m->outputs);
     free(m->name);

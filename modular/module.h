@@ -5,8 +5,8 @@
 
 #include "modular/message.h"
 
-#include <stdint.h>
 #include <iosfwd>
+#include <stdint.h>
 
 struct t_port;
 struct t_param_list;

@@ -39,20 +39,37 @@ t_port *port_new_output(t_module *owner, int number)
     return port_new(owner, number, PORT_FREE_OUTPUT);
 }
 
+// Every port brings one node into its net; releasing a port unlinks exactly that node, so a net
+// of any shape is freed once, whatever order its ports go in.
+static void port_release(t_port *port)
+{
+    if (port == nullptr)
+        return;
+    t_net_node *previous = nullptr;
+    t_net_node *node = port->net;
+    while (node != nullptr && node->port != port)
+    {
+        previous = node;
+        node = node->next;
+    }
+    if (node != nullptr)
+    {
+        if (previous != nullptr)
+            previous->next = node->next;
+        else
+            for (t_net_node *rest = node->next; rest != nullptr; rest = rest->next)
+                rest->port->net = node->next;
+        free(node);
+    }
+    free(port);
+}
+
 void ports_free_inputs(t_port **ports, int count)
 {
     if (ports == nullptr)
         return;
     for (int i = count - 1; i >= 0; --i)
-    {
-        t_port *port = ports[i];
-        if (port == nullptr)
-            continue;
-        // A fed input's nodes belong to the net of the output that drives it.
-        if (port->state == PORT_FREE_INPUT)
-            free(port->net);
-        free(port);
-    }
+        port_release(ports[i]);
 }
 
 void ports_free_outputs(t_port **ports, int count)
@@ -60,19 +77,7 @@ void ports_free_outputs(t_port **ports, int count)
     if (ports == nullptr)
         return;
     for (int i = count - 1; i >= 0; --i)
-    {
-        t_port *port = ports[i];
-        if (port == nullptr)
-            continue;
-        t_net_node *node = port->net;
-        while (node != nullptr)
-        {
-            t_net_node *next = node->next;
-            free(node);
-            node = next;
-        }
-        free(port);
-    }
+        port_release(ports[i]);
 }
 
 // Hangs b's net behind a's and points every port of b's net at a's first node.
@@ -149,8 +154,7 @@ int port_connect(t_port *a, t_port *b)
 
 bool port_is_connected(const t_port *port)
 {
-    return port != nullptr &&
-           (port->state == PORT_FED_INPUT || port->state == PORT_DRIVING_OUTPUT);
+    return port != nullptr && (port->state == PORT_FED_INPUT || port->state == PORT_DRIVING_OUTPUT);
 }
 
 MidiEventList *port_events(const t_port *port)

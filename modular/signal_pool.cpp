@@ -67,8 +67,8 @@ static t_signal_slot *signal_pool_new_slot(t_signal_pool *pool, bool with_events
     if (slot == nullptr)
         return nullptr;
     slot->buffer = signal_pool_new_buffer(pool);
-    slot->events = with_events ? new (std::nothrow) MidiEventList(signal_pool_event_capacity(pool))
-                               : nullptr;
+    slot->events =
+        with_events ? new (std::nothrow) MidiEventList(signal_pool_event_capacity(pool)) : nullptr;
     if (slot->buffer == nullptr || (with_events && slot->events == nullptr) ||
         !slot_list_append(&pool->pooled, slot))
     {
@@ -126,8 +126,7 @@ void signal_pool_assign_tree(t_signal_pool *pool, t_module *first)
         for (int j = 0; j < m->num_outputs; ++j)
         {
             signal_pool_assign_port(pool, m->outputs[j]);
-            if (m->signals != nullptr && m->outputs[j] != nullptr &&
-                m->outputs[j]->slot != nullptr)
+            if (m->signals != nullptr && m->outputs[j] != nullptr && m->outputs[j]->slot != nullptr)
                 m->signals[2 * (m->num_inputs + j)] = m->outputs[j]->slot->buffer;
         }
     }

@@ -28,9 +28,9 @@ typedef struct t_slot_list
 
 typedef struct t_signal_pool
 {
-    t_signal_slot silence; // zero-filled; free inputs read it
-    t_signal_slot sink;    // free outputs write it
-    t_slot_list pooled;    // every slot handed to a net, in order of creation
+    t_signal_slot silence;   // zero-filled; free inputs read it
+    t_signal_slot sink;      // free outputs write it
+    t_slot_list pooled;      // every slot handed to a net, in order of creation
     t_slot_list event_slots; // the sink and every event slot, advanced after each sub-block
     int32_t block_length;
 } t_signal_pool;

@@ -161,8 +161,7 @@ static bool state_names_match(const char *a, const char *b, bool stripped)
 {
     if (a == nullptr || b == nullptr)
         return false;
-    return stripped ? strcmp(state_without_guid(a), state_without_guid(b)) == 0
-                    : names_equal(a, b);
+    return stripped ? strcmp(state_without_guid(a), state_without_guid(b)) == 0 : names_equal(a, b);
 }
 
 // Siblings first; at the end of a chain, on into the first child of the last module compared.
@@ -229,11 +228,13 @@ void module_load_block(t_module *m, std::istream &in, const char *type_word, int
         state_skip_block(in);
         return;
     }
-    state_load_with_voices(m, in, [&](t_module *x) {
-        state_apply_version_rule(x, type_word, file_version);
-        if (x->load_state != nullptr)
-            x->load_state(x, in);
-    });
+    state_load_with_voices(m, in,
+                           [&](t_module *x)
+                           {
+                               state_apply_version_rule(x, type_word, file_version);
+                               if (x->load_state != nullptr)
+                                   x->load_state(x, in);
+                           });
 }
 
 int module_read_state(t_module *first, std::istream &in, bool match_names)
@@ -265,10 +266,13 @@ int module_read_state(t_module *first, std::istream &in, bool match_names)
         else if (target->load_mode > 0)
         {
             if (target->load_all < 1)
-                state_load_with_voices(target, in, [&](t_module *x) {
-                    state_apply_version_rule(x, type_word.c_str(), file_version);
-                    module_load_state_default(x, in);
-                });
+                state_load_with_voices(target, in,
+                                       [&](t_module *x)
+                                       {
+                                           state_apply_version_rule(x, type_word.c_str(),
+                                                                    file_version);
+                                           module_load_state_default(x, in);
+                                       });
             else
                 module_load_block(target, in, type_word.c_str(), file_version);
         }
@@ -382,10 +386,12 @@ int module_read_part(t_module *m, std::istream &in, int kind)
         if (!(in >> type_word >> name_word >> std::setw(15) >> opening))
             return 0;
         if (m->load_part != nullptr)
-            state_load_with_voices(m, in, [&](t_module *x) {
-                if (x->load_part != nullptr)
-                    x->load_part(x, in, kind);
-            });
+            state_load_with_voices(m, in,
+                                   [&](t_module *x)
+                                   {
+                                       if (x->load_part != nullptr)
+                                           x->load_part(x, in, kind);
+                                   });
         in >> std::ws;
         if (in.peek() == '}')
             return 0;

@@ -143,9 +143,11 @@ TEST(Ports, ConnectionRangeErrorsLeaveTheLastErrorText)
     t_module *s = tree.add("osc", 1, 2);
     t_module *d = tree.add("vcf", 3, 1);
     EXPECT_EQ(module_connect(s, 3, d, 1), -1);
-    EXPECT_EQ(last_error_text(), "can't connect osc output 3 to vcf input 1\nosc has only 2 output\n");
+    EXPECT_EQ(last_error_text(),
+              "can't connect osc output 3 to vcf input 1\nosc has only 2 output\n");
     EXPECT_EQ(module_connect(s, 2, d, 4), -1);
-    EXPECT_EQ(last_error_text(), "can't connect osc output 2 to vcf input 4\nvcf has only 3 input\n");
+    EXPECT_EQ(last_error_text(),
+              "can't connect osc output 2 to vcf input 4\nvcf has only 3 input\n");
     for (t_port *p : {s->outputs[0], s->outputs[1], d->inputs[0], d->inputs[1], d->inputs[2]})
         EXPECT_EQ(p->net->next, nullptr);
     EXPECT_EQ(module_connect(s, 0, d, 1), -1); // refused, not read before the port array

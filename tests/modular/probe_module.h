@@ -4,6 +4,7 @@
 
 #include "modular/wires.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string>
 #include <vector>
@@ -13,14 +14,15 @@ typedef std::vector<std::string> ProbeLog;
 typedef struct t_probe
 {
     t_module module;
-    ProbeLog *log; // owned by the test
+    ProbeLog *log;  // owned by the test
+    char label[32]; // the instance name, still readable in destroy after the names are freed
 } t_probe;
 
 inline void probe_note(t_module *m, const std::string &what)
 {
-    ProbeLog *log = ((t_probe *)m)->log;
-    if (log != nullptr)
-        log->push_back(what + " " + (m->name != nullptr ? m->name : "?"));
+    t_probe *x = (t_probe *)m;
+    if (x->log != nullptr)
+        x->log->push_back(what + " " + x->label);
 }
 
 inline t_module *probe_new(const char *name, ProbeLog *log = nullptr, int n_in = 0, int n_out = 0)
@@ -28,11 +30,11 @@ inline t_module *probe_new(const char *name, ProbeLog *log = nullptr, int n_in =
     auto *x = (t_probe *)calloc(1, sizeof(t_probe));
     module_init(&x->module, n_in, n_out);
     x->log = log;
+    snprintf(x->label, sizeof x->label, "%s", name);
     x->module.tick = [](t_module *m) { probe_note(m, "tick"); };
     x->module.destroy = [](t_module *m) { probe_note(m, "destroy"); };
-    x->module.parameter_changed = [](t_module *m, int id, intptr_t how) {
-        probe_note(m, "changed " + std::to_string(id) + "/" + std::to_string((int)how));
-    };
+    x->module.parameter_changed = [](t_module *m, int id, intptr_t how)
+    { probe_note(m, "changed " + std::to_string(id) + "/" + std::to_string((int)how)); };
     module_set_names(&x->module, "probe", name);
     return &x->module;
 }
@@ -40,7 +42,8 @@ inline t_module *probe_new(const char *name, ProbeLog *log = nullptr, int n_in =
 // Routes every parameter message through the default callback after logging it.
 inline void probe_log_messages(t_module *m)
 {
-    m->set_parameter = [](t_module *x, t_message *message) {
+    m->set_parameter = [](t_module *x, t_message *message)
+    {
         probe_note(x, "set " + std::to_string(message->id));
         return module_set_parameter_default(x, message);
     };

@@ -23,11 +23,11 @@ TEST(SignalPool, TableHoldsOneBufferPairPerPortInPortOrder)
     ASSERT_NE(m->signals, nullptr);
     for (int pair = 0; pair < 5; ++pair)
         EXPECT_EQ(m->signals[2 * pair + 1], nullptr) << pair;
-    EXPECT_EQ(m->signals[0], pool->silence.buffer);         // input 1, free
-    EXPECT_EQ(m->signals[2], src->signals[0]);              // input 2, fed by src
-    EXPECT_EQ(m->signals[4], pool->sink.buffer);            // output 1, free
-    EXPECT_EQ(m->signals[6], pool->sink.buffer);            // output 2, free
-    EXPECT_EQ(m->signals[8], dst->signals[0]);              // output 3, drives dst
+    EXPECT_EQ(m->signals[0], pool->silence.buffer); // input 1, free
+    EXPECT_EQ(m->signals[2], src->signals[0]);      // input 2, fed by src
+    EXPECT_EQ(m->signals[4], pool->sink.buffer);    // output 1, free
+    EXPECT_EQ(m->signals[6], pool->sink.buffer);    // output 2, free
+    EXPECT_EQ(m->signals[8], dst->signals[0]);      // output 3, drives dst
     EXPECT_EQ(module_input(m, 2), module_input_buffer(m, 2));
     EXPECT_EQ(module_output(m, 3), module_output_buffer(m, 3));
     EXPECT_EQ(module_output_buffer(m, 4), nullptr);
@@ -73,7 +73,7 @@ TEST(SignalPool, EventNetsGetEventListsThatAdvance)
     EXPECT_EQ(module_input_events(dst, 1), events);
     EXPECT_EQ(module_input_events(dst, 2), nullptr); // an audio net has no list
     EXPECT_EQ(module_input_events(dst, 3), nullptr);
-    EXPECT_EQ(events->getCapacity(), 1024);          // at least 128, inline up to 1024
+    EXPECT_EQ(events->getCapacity(), 1024); // at least 128, inline up to 1024
     EXPECT_FALSE(events->isOnHeap());
     EXPECT_NE(pool->sink.events, nullptr);
 
