@@ -1,8 +1,20 @@
+#include "parameters/ArrayParameter.h"
+#include "parameters/ConstantPowerMixParameter.h"
+#include "parameters/DirectParameter.h"
+#include "parameters/DirectSmoothParameter.h"
+#include "parameters/EnumParameter.h"
+#include "parameters/LinearIntParameter.h"
+#include "parameters/ModulatableParameter.h"
+#include "parameters/ModulationMatrixParameter.h"
 #include "parameters/Parameter.h"
+#include "parameters/SmoothParameter_T.h"
+#include "parameters/StringParameter.h"
 
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -80,4 +92,78 @@ TEST(Parameter, DefaultValueParseTakesTheLongestNumberPrefix)
     }
     p.setValueString(nullptr);
     EXPECT_EQ(p.getValue(), 0.0f);
+}
+
+namespace
+{
+// One parameter of every kind, each set to a value its text must carry.
+std::vector<std::unique_ptr<Parameter>> everyKind()
+{
+    std::vector<std::unique_ptr<Parameter>> all;
+    auto linear = std::make_unique<Parameter_T<LinearDriver, ParameterFloatValue>>();
+    linear->init(1, -1.0f, 1.0f, -0.333333f, "linear", 1);
+    all.push_back(std::move(linear));
+    auto exponential = std::make_unique<Parameter_T<ExponentialDriver, ParameterFloatValue>>();
+    exponential->init(2, 20.0f, 20000.0f, 1234.5f, "exponential", 3);
+    all.push_back(std::move(exponential));
+    auto zero = std::make_unique<Parameter_T<ExponentialDriver, ParameterFloatZeroValue>>();
+    zero->init(3, 0.001f, 1.0f, 0.0f, "zero", 1);
+    all.push_back(std::move(zero));
+    auto integer = std::make_unique<Parameter_T<LinearDriver, ParameterIntValue>>();
+    integer->init(4, 0.0f, 127.0f, 64.0f, "integer", 0);
+    all.push_back(std::move(integer));
+    auto smooth = std::make_unique<SmoothParameter_T<QuadDriver>>();
+    smooth->init(5, 0.0f, 10.0f, 0.0f, 100, "smooth", 1);
+    smooth->setValue(7.25f); // mid-ramp: the text holds the target
+    smooth->step();
+    all.push_back(std::move(smooth));
+    auto direct = std::make_unique<DirectParameter>();
+    direct->maximum = 1e6f;
+    direct->setValue(123456.0f);
+    all.push_back(std::move(direct));
+    auto directSmooth = std::make_unique<DirectSmoothParameter>();
+    directSmooth->maximum = 1.0f;
+    directSmooth->ramp.rampLength = 10;
+    directSmooth->setValue(0.75f);
+    all.push_back(std::move(directSmooth));
+    auto linearInt = std::make_unique<LinearIntParameter>();
+    linearInt->init(8, -18.0f, 18.0f, -7.0f, "transpose", 0);
+    all.push_back(std::move(linearInt));
+    auto choice = std::make_unique<EnumParameter>();
+    choice->init(9, 2, "choice", "A", "B", "C", nullptr);
+    all.push_back(std::move(choice));
+    auto text = std::make_unique<StringParameter>();
+    text->init(10, 0, "", "text");
+    text->setString(std::string("x\0\xFFy", 4));
+    all.push_back(std::move(text));
+    auto mix = std::make_unique<ConstantPowerMixParameter>();
+    mix->init(11, 0.0f, 1.0f, 48, "mix");
+    mix->setValue(0.3f);
+    all.push_back(std::move(mix));
+    auto depth = std::make_unique<ModulationMatrixParameter<10>>();
+    depth->setValue(-4.5f);
+    all.push_back(std::move(depth));
+    auto modulated = std::make_unique<ModulatableParameter<SmoothParameter_T<LinearDriver>>>();
+    modulated->init(13, 0.0f, 1.0f, 0.1f, 44, "modulated", 1);
+    all.push_back(std::move(modulated));
+    return all;
+}
+} // namespace
+
+TEST(Parameter, EveryValueStringSurvivesSaveAndLoad)
+{
+    for (const auto &saved : everyKind())
+    {
+        const std::string text = saved->getValueString();
+        auto loaded = saved->clone();
+        loaded->setValueString("0"); // somewhere else first
+        loaded->setValueString(text.c_str());
+        EXPECT_EQ(loaded->getValueString(), text) << saved->getName();
+        EXPECT_EQ(loaded->getTargetValue(), saved->getTargetValue()) << saved->getName();
+        EXPECT_EQ(loaded->getDisplayText(), saved->getDisplayText()) << saved->getName();
+        if (saved->isString())
+        {
+            EXPECT_EQ(*loaded->getStringValue(), *saved->getStringValue());
+        }
+    }
 }
