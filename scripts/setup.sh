@@ -8,6 +8,8 @@ packages=(
     build-essential cmake ninja-build pkg-config git clang-format
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev libstk-dev
+    # fuzz preset (libFuzzer)
+    clang-14 libclang-rt-14-dev
     # Lua 5.1 (C++ build), LuaSocket
     lua5.1 liblua5.1-0-dev lua-socket lua-socket-dev
     # libraries given to scripts and used by the GUI and standalone application
