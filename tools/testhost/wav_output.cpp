@@ -1,5 +1,7 @@
 #include "tools/testhost/wav_output.h"
 
+#include "plugin/AudioSampleFile.h"
+
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -17,27 +19,17 @@ void appendLittleEndian(std::vector<unsigned char> &bytes, uint32_t value, int s
         bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
 }
 
-// As the project's sample files write 24 bits: clamp to [-1, 1] (NaN gives -1), scale by 2^23,
-// truncate toward zero, limit to the 24-bit range.
-int32_t pcm24(float sample)
-{
-    double s = sample > -1.0f ? sample : -1.0;
-    s = s < 1.0 ? s : 1.0;
-    const auto value = static_cast<int64_t>(s * 8388608.0);
-    return static_cast<int32_t>(value > 8388607 ? 8388607 : value);
-}
-
-std::vector<unsigned char> wavBytes(const std::vector<std::vector<float>> &channels,
-                                    unsigned sampleRate, WavFormat format)
+// IEEE float samples, with the extended format chunk (18 bytes) and the fact chunk that
+// non-PCM data takes.
+std::vector<unsigned char> floatWavBytes(const std::vector<std::vector<float>> &channels,
+                                         unsigned sampleRate)
 {
     const uint32_t numChannels = static_cast<uint32_t>(channels.size());
     const uint32_t frames = channels.empty() ? 0 : static_cast<uint32_t>(channels[0].size());
-    const bool isFloat = format == WavFormat::Float32;
-    const uint32_t bytesPerSample = isFloat ? 4 : 3;
+    const uint32_t bytesPerSample = 4;
     const uint32_t dataSize = frames * numChannels * bytesPerSample;
-    // Float data takes the extended format chunk (18 bytes) and a fact chunk.
-    const uint32_t formatSize = isFloat ? 18 : 16;
-    const uint32_t factSize = isFloat ? 12 : 0;
+    const uint32_t formatSize = 18;
+    const uint32_t factSize = 12;
 
     std::vector<unsigned char> bytes;
     bytes.reserve(44 + 2 + factSize + dataSize);
@@ -46,42 +38,50 @@ std::vector<unsigned char> wavBytes(const std::vector<std::vector<float>> &chann
     appendText(bytes, "WAVE");
     appendText(bytes, "fmt ");
     appendLittleEndian(bytes, formatSize, 4);
-    appendLittleEndian(bytes, isFloat ? 3 : 1, 2); // IEEE float or integer PCM
+    appendLittleEndian(bytes, 3, 2); // IEEE float
     appendLittleEndian(bytes, numChannels, 2);
     appendLittleEndian(bytes, sampleRate, 4);
     appendLittleEndian(bytes, sampleRate * numChannels * bytesPerSample, 4);
     appendLittleEndian(bytes, numChannels * bytesPerSample, 2);
     appendLittleEndian(bytes, bytesPerSample * 8, 2);
-    if (isFloat)
-    {
-        appendLittleEndian(bytes, 0, 2);
-        appendText(bytes, "fact");
-        appendLittleEndian(bytes, 4, 4);
-        appendLittleEndian(bytes, frames, 4);
-    }
+    appendLittleEndian(bytes, 0, 2);
+    appendText(bytes, "fact");
+    appendLittleEndian(bytes, 4, 4);
+    appendLittleEndian(bytes, frames, 4);
     appendText(bytes, "data");
     appendLittleEndian(bytes, dataSize, 4);
     for (uint32_t i = 0; i < frames; ++i)
         for (const std::vector<float> &channel : channels)
         {
             const float sample = i < channel.size() ? channel[i] : 0.0f;
-            if (isFloat)
-            {
-                uint32_t word = 0;
-                memcpy(&word, &sample, sizeof word);
-                appendLittleEndian(bytes, word, 4);
-            }
-            else
-                appendLittleEndian(bytes, static_cast<uint32_t>(pcm24(sample)), 3);
+            uint32_t word = 0;
+            memcpy(&word, &sample, sizeof word);
+            appendLittleEndian(bytes, word, 4);
         }
     return bytes;
+}
+
+// Integer PCM goes through the project's sample files, as every other WAV file the system writes.
+bool writePcm24(const std::string &path, const std::vector<std::vector<float>> &channels,
+                unsigned sampleRate)
+{
+    AudioSampleFile<float> file;
+    file.setSampleRate(sampleRate);
+    file.setBitDepth(24);
+    if (channels.empty())
+        file.setBufferSize(0, 0);
+    else if (!file.setAudioBuffer(channels))
+        return false;
+    return file.saveWave(path);
 }
 } // namespace
 
 bool writeWavFile(const std::string &path, const std::vector<std::vector<float>> &channels,
                   unsigned sampleRate, WavFormat format)
 {
-    const std::vector<unsigned char> bytes = wavBytes(channels, sampleRate, format);
+    if (format == WavFormat::Pcm24)
+        return writePcm24(path, channels, sampleRate);
+    const std::vector<unsigned char> bytes = floatWavBytes(channels, sampleRate);
     FILE *file = fopen(path.c_str(), "wb");
     if (file == nullptr)
         return false;

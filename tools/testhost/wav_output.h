@@ -1,4 +1,5 @@
-// Writing rendered audio to a WAV file: 32-bit float, or 24-bit integer PCM.
+// Writing rendered audio to a WAV file: 32-bit float, or 24-bit integer PCM (through
+// AudioSampleFile, which clamps to [-1, 1]).
 #pragma once
 
 #include <string>
