@@ -4,6 +4,7 @@
 #pragma once
 
 #include "modular/message.h"
+#include "modular/setup_messages.h"
 
 #include <iosfwd>
 #include <stdint.h>
@@ -14,17 +15,6 @@ struct t_time_saver;
 class QelGuiQueueWriter;
 
 typedef struct t_module t_module;
-
-// Setup-message kinds the engine core sends through handle_message.
-enum
-{
-    SETUP_MIDI_IN = 0,
-    SETUP_AUDIO_IN = 2,
-    SETUP_AUDIO_OUT = 3,
-    SETUP_POLY_CPU_TIME_SAVER = 6,
-    SETUP_CPU_TIME_SAVER = 7,
-    SETUP_HOST_SYNC = 8
-};
 
 // How a parameter_changed notification came about.
 enum

@@ -7,6 +7,7 @@
 #include "modular/module.h"
 #include "modular/module_parameters.h"
 #include "modular/port.h"
+#include "modular/setup_messages.h"
 #include "modular/signal_pool.h"
 #include "modular/signals.h"
 #include "modular/state_text.h"

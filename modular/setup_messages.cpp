@@ -1,0 +1,38 @@
+#include "modular/setup_messages.h"
+
+#include "modular/module.h"
+
+int setup_send_midi_in(t_module *m, t_midi_bus *bus, int time)
+{
+    return m != nullptr ? m->handle_message(m, SETUP_MIDI_IN, bus, time) : 0;
+}
+
+int setup_send_audio_in(t_module *m, AudioInSource *source)
+{
+    return m != nullptr ? m->handle_message(m, SETUP_AUDIO_IN, source) : 0;
+}
+
+int setup_send_output_pair(t_module *m, int kind, t_output_pair *pair)
+{
+    return m != nullptr ? m->handle_message(m, kind, pair) : 0;
+}
+
+int setup_send_poly_time_saver(t_module *m, t_wake_link *link)
+{
+    return m != nullptr ? m->handle_message(m, SETUP_POLY_CPU_TIME_SAVER, link) : 0;
+}
+
+int setup_send_time_saver(t_module *m, t_time_saver *saver)
+{
+    return m != nullptr ? m->handle_message(m, SETUP_CPU_TIME_SAVER, saver) : 0;
+}
+
+int setup_send_host_sync(t_module *m, CSyncInputPort *port)
+{
+    return m != nullptr ? m->handle_message(m, SETUP_HOST_SYNC, port) : 0;
+}
+
+int setup_accepts(t_module *m, int kind)
+{
+    return m != nullptr ? m->accepts_message(m, kind) : 0;
+}
