@@ -1,0 +1,6 @@
+// The empty root of the class-based module hierarchy.
+#pragma once
+
+class ModuleInterface
+{
+};
