@@ -1,5 +1,7 @@
 #include "plugin/lua/LuaCalls.h"
 
+#include "platform/critical_section_lock.h"
+
 #include <stdio.h>
 
 LuaValue LuaValue::fromNumber(double value)
@@ -28,18 +30,6 @@ LuaValue LuaValue::fromBoolean(bool value)
 
 namespace
 {
-class LockGuard
-{
-public:
-    explicit LockGuard(t_critical_section *cs) : lock(cs) { critical_section_enter(lock); }
-    ~LockGuard() { critical_section_leave(lock); }
-    LockGuard(const LockGuard &) = delete;
-    LockGuard &operator=(const LockGuard &) = delete;
-
-private:
-    t_critical_section *lock = nullptr;
-};
-
 // Looks the function up inside a protected call: a global table with an erroring __index (a
 // strict-mode module) must not throw into the caller. Arguments: name, table name or nil.
 int lookUpFunction(lua_State *L)
@@ -160,7 +150,7 @@ LuaCallResult runLuaChunk(lua_State *L, t_critical_section *lock, const char *te
         result.failed = true;
         return result;
     }
-    LockGuard guard(lock);
+    CriticalSectionLock guard(lock);
     const int top = lua_gettop(L);
     const std::string chunk = std::string("local arg = {...};\n") + text;
     bool ok = luaL_loadbuffer(L, chunk.data(), chunk.size(), chunk.c_str()) == 0;

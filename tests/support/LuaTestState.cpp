@@ -43,7 +43,11 @@ std::string LuaTestState::eval(const std::string &expressions) const
     if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=eval") != 0 || lua_pcall(L, 0, 1, 0) != 0)
         result = std::string("error: ") + (lua_tostring(L, -1) ? lua_tostring(L, -1) : "?");
     else
-        result = lua_tostring(L, -1);
+    {
+        size_t length = 0;
+        const char *text = lua_tolstring(L, -1, &length);
+        result.assign(text, length);
+    }
     lua_settop(L, top);
     return result;
 }
