@@ -1,5 +1,7 @@
 #include "modular/MonoTimeSaver.h"
 
+#include "modular/setup_messages.h"
+
 #include <math.h>
 
 int MonoTimeSaver::acceptsMessage(int kind)
@@ -11,7 +13,7 @@ int MonoTimeSaver::handleMessage(int kind, va_list &args)
 {
     if (kind != SETUP_CPU_TIME_SAVER)
         return 0;
-    saver = va_arg(args, t_time_saver *);
+    saver = setup_read_time_saver(args);
     if (saver == nullptr)
         return 1;
     threshold = saver->threshold; // later changes of the saver's threshold are not followed

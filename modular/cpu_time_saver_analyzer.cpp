@@ -3,6 +3,7 @@
 // stop writing them.
 #include "modular/InputLevelDetector.h"
 #include "modular/creators.h"
+#include "modular/setup_messages.h"
 #include "modular/signals.h"
 #include "modular/text_scan.h"
 #include "modular/time_saver.h"
@@ -55,7 +56,7 @@ static int cpu_time_saver_analyzer_handle_message(t_module *m, int kind, ...)
     t_cpu_time_saver_analyzer *x = (t_cpu_time_saver_analyzer *)m;
     va_list args;
     va_start(args, kind);
-    x->saver = va_arg(args, t_time_saver *);
+    x->saver = setup_read_time_saver(args);
     va_end(args);
     return 1;
 }
