@@ -2,6 +2,8 @@
 
 #include "modular/module.h"
 
+#include <stdlib.h>
+
 int setup_send_midi_in(t_module *m, t_midi_bus *bus, int time)
 {
     return m != nullptr ? m->handle_message(m, SETUP_MIDI_IN, bus, time) : 0;
@@ -30,6 +32,29 @@ int setup_send_time_saver(t_module *m, t_time_saver *saver)
 int setup_send_host_sync(t_module *m, CSyncInputPort *port)
 {
     return m != nullptr ? m->handle_message(m, SETUP_HOST_SYNC, port) : 0;
+}
+
+int setup_send_multi_pointer(t_module *m, t_module_pointer_list *list)
+{
+    return m != nullptr ? m->handle_message(m, SETUP_MULTI_POINTER, list) : 0;
+}
+
+t_module_pointer_list *setup_module_list_new(int count)
+{
+    if (count < 0)
+        count = 0;
+    const size_t size = sizeof(t_module_pointer_list) + (size_t)count * sizeof(t_module *);
+    auto *list = (t_module_pointer_list *)calloc(1, size);
+    if (list == nullptr)
+        return nullptr;
+    list->count = count;
+    list->modules = (t_module **)(list + 1);
+    return list;
+}
+
+void setup_module_list_free(t_module_pointer_list *list)
+{
+    free(list);
 }
 
 int setup_accepts(t_module *m, int kind)

@@ -59,6 +59,19 @@ typedef struct t_output_pair
     float *right;
 } t_output_pair;
 
+// Kind 24: module records collected by the sender in one block from setup_module_list_new. A
+// receiver that takes the message (answers 1) keeps a copy of the records and frees the block;
+// on any other answer the sender frees it. The modules stay the graph's.
+typedef struct t_module_pointer_list
+{
+    int32_t count;
+    t_module **modules; // count entries, inside the same block
+} t_module_pointer_list;
+
+// A list of count null entries (none for count 0 or less); null when out of memory.
+t_module_pointer_list *setup_module_list_new(int count);
+void setup_module_list_free(t_module_pointer_list *list);
+
 // Senders: handle_message of the kind with its payload; each answers the module's reply (0 for a
 // null module).
 int setup_send_midi_in(t_module *m, t_midi_bus *bus, int time);
@@ -67,6 +80,7 @@ int setup_send_output_pair(t_module *m, int kind, t_output_pair *pair); // kinds
 int setup_send_poly_time_saver(t_module *m, t_wake_link *link);
 int setup_send_time_saver(t_module *m, t_time_saver *saver);
 int setup_send_host_sync(t_module *m, CSyncInputPort *port);
+int setup_send_multi_pointer(t_module *m, t_module_pointer_list *list);
 // accepts_message of the kind; 0 for a null module.
 int setup_accepts(t_module *m, int kind);
 
@@ -103,4 +117,9 @@ inline t_time_saver *setup_read_time_saver(va_list args)
 inline CSyncInputPort *setup_read_host_sync(va_list args)
 {
     return va_arg(args, CSyncInputPort *);
+}
+
+inline t_module_pointer_list *setup_read_multi_pointer(va_list args)
+{
+    return va_arg(args, t_module_pointer_list *);
 }

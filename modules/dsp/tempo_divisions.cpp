@@ -29,6 +29,27 @@ const char *tempo_division_label(int index)
     return index >= 0 && index < TEMPO_DIVISION_COUNT ? labels[index] : nullptr;
 }
 
+const char *const *tempo_division_label_table(void)
+{
+    return labels;
+}
+
+const char *tempo_division_label_text(void)
+{
+    static const std::string text = []
+    {
+        std::string built = "\"";
+        for (const char *label : labels)
+        {
+            std::string field(label);
+            field.resize(4, ' ');
+            built += field;
+        }
+        return built + "\"";
+    }();
+    return text.c_str();
+}
+
 void fillTempoDivisionNames(std::vector<std::string> &names)
 {
     names.resize(TEMPO_DIVISION_COUNT);

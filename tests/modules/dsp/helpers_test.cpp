@@ -50,6 +50,23 @@ TEST(TempoDivisions, TableRunsFromOffToTheLastTriplet)
     }
 }
 
+TEST(TempoDivisions, LabelTableAndTheFixedWidthLabelText)
+{
+    const char *const *labels = tempo_division_label_table();
+    EXPECT_STREQ(labels[0], "Off");
+    EXPECT_STREQ(labels[24], "1/8t");
+    const std::string text = tempo_division_label_text();
+    EXPECT_EQ(text.size(), 102u);
+    EXPECT_EQ(text.substr(0, 17), "\"Off 16d 16  16t ");
+    EXPECT_EQ(text.substr(89), "1/8d1/8 1/8t\"");
+    for (int i = 0; i < 25; ++i)
+    {
+        std::string field = labels[i];
+        field.resize(4, ' ');
+        EXPECT_EQ(text.substr(1 + 4 * (size_t)i, 4), field) << i;
+    }
+}
+
 TEST(Rand15, StaysWithin15BitsAndFollowsSrand)
 {
     srand(7);
