@@ -2,6 +2,7 @@
 
 #include "modular/QelGuiQueueWriter.h"
 #include "modular/controller_map.h"
+#include "modular/creators.h"
 #include "modular/port.h"
 #include "modular/signal_pool.h"
 
@@ -12,7 +13,24 @@
 SimpleSynth::SimpleSynth(const char *newRootName)
     : rootText(newRootName != nullptr ? newRootName : "")
 {
+    for (t_time_saver &saver : voiceSavers)
+        saver = t_time_saver{
+            SIMPLE_SYNTH_VOICE_DELAY, SIMPLE_SYNTH_SAVER_THRESHOLD, 0, 0, &wakeLink, 0.0f, nullptr};
+    wakeLink = t_wake_link{voiceSavers,
+                           0,
+                           SIMPLE_SYNTH_VOICE_SAVERS,
+                           SIMPLE_SYNTH_VOICE_DELAY,
+                           SIMPLE_SYNTH_SAVER_THRESHOLD,
+                           nullptr};
+    monoSaver = t_time_saver{
+        SIMPLE_SYNTH_MONO_DELAY, SIMPLE_SYNTH_SAVER_THRESHOLD, 0, 0, nullptr, 0.0f, nullptr};
     resetQueue.reserve(SIMPLE_SYNTH_RESET_CAPACITY);
+}
+
+t_time_saver *SimpleSynth::voiceSaver(int k)
+{
+    return k >= 0 && k < wakeLink.maximum && k < SIMPLE_SYNTH_VOICE_SAVERS ? &voiceSavers[k]
+                                                                           : nullptr;
 }
 
 static std::string creation_text(int rate, const char *arguments, const char *name)
@@ -40,6 +58,8 @@ t_module *SimpleSynth::add(const char *name, module_creator creator, bool select
     module_append_child(rootModule, m);
     if (!selectiveLoad)
         module_set_load_all(m, 1);
+    if (monoAttach)
+        m->time_saver = &monoSaver;
     last = m;
     nameMap[name] = m;
     return m;
@@ -57,6 +77,8 @@ t_module *SimpleSynth::addPolyInto(t_module **slots, const char *name, module_cr
         return nullptr;
     if (slots != nullptr)
         slots[0] = master;
+    if (polyAttach)
+        master->time_saver = voiceSaver(0);
     for (int k = 1; k < voiceCount; ++k)
     {
         const std::string voiceName = std::string(name) + "_" + std::to_string(k + 1);
@@ -66,6 +88,8 @@ t_module *SimpleSynth::addPolyInto(t_module **slots, const char *name, module_cr
         if (voice == nullptr)
             continue;
         module_set_saved(voice, 0);
+        if (polyAttach)
+            voice->time_saver = voiceSaver(k);
         module_enslave(master, voice);
     }
     last = master;
@@ -170,6 +194,113 @@ void SimpleSynth::sendMessageToVoices(t_module *module, int kind, void *argument
         voices[i]->handle_message(voices[i], kind, argument);
 }
 
+t_module *SimpleSynth::nameOrLast(const char *name) const
+{
+    return name != nullptr ? findChild(name) : last;
+}
+
+void SimpleSynth::timeSaverCheck(const char *name, int output)
+{
+    t_module *m = nameOrLast(name);
+    if (m == nullptr)
+        return;
+    monoChecks.push_back(SaverCheck{m, output});
+    monoUsed = true;
+}
+
+void SimpleSynth::polyTimeSaverCheck(const char *name, int output)
+{
+    t_module *m = nameOrLast(name);
+    if (m == nullptr)
+        return;
+    polyChecks.push_back(SaverCheck{m, output});
+    polyUsed = true;
+}
+
+void SimpleSynth::attachTimeSaver(const char *name)
+{
+    t_module *m = nameOrLast(name);
+    if (m == nullptr)
+        return;
+    monoUsed = true;
+    setup_send_time_saver(m, &monoSaver);
+}
+
+void SimpleSynth::attachPolyTimeSaver(const char *name)
+{
+    t_module *m = nameOrLast(name);
+    if (m == nullptr)
+        return;
+    polyUsed = true;
+    setup_send_poly_time_saver(m, &wakeLink);
+}
+
+void SimpleSynth::beginTimeSaver()
+{
+    monoUsed = true;
+    monoAttach = true;
+}
+
+void SimpleSynth::beginPolyTimeSaver()
+{
+    polyUsed = true;
+    polyAttach = true;
+}
+
+static int32_t delay_samples(double seconds, int rate)
+{
+    return (int32_t)(seconds * (double)rate);
+}
+
+void SimpleSynth::setTimeSaverDelay(double seconds)
+{
+    const int32_t samples = delay_samples(seconds, sampleRate());
+    monoSaver.delay = samples > 0 ? samples : SIMPLE_SYNTH_MONO_DELAY;
+}
+
+void SimpleSynth::setPolyTimeSaverDelay(double seconds)
+{
+    wakeLink.default_delay = delay_samples(seconds, sampleRate());
+    for (t_time_saver &saver : voiceSavers)
+        saver.delay = wakeLink.default_delay > 0 ? wakeLink.default_delay : SIMPLE_SYNTH_MONO_DELAY;
+}
+
+void SimpleSynth::setPolyTimeSaverThreshold(float level)
+{
+    wakeLink.default_threshold = level;
+    for (t_time_saver &saver : voiceSavers)
+        saver.threshold = level;
+}
+
+// One analyzer input per registered output: the mono analyzer watches for the mono saver, the
+// polyphonic one has a voice per voice of the first checked module, each with its voice's saver.
+void SimpleSynth::addAnalyzers()
+{
+    if (!monoChecks.empty())
+    {
+        const std::string count = std::to_string(monoChecks.size());
+        t_module *analyzer =
+            add("MonoTimeSaverAnalyzer", create_cpu_time_saver_analyzer, true, count.c_str());
+        setup_send_time_saver(analyzer, &monoSaver);
+        for (size_t i = 0; analyzer != nullptr && i < monoChecks.size(); ++i)
+            connectModules(monoChecks[i].module, monoChecks[i].output, analyzer, (int)i + 1, false);
+    }
+    if (!polyChecks.empty())
+    {
+        voiceCount = (int32_t)module_voice_count(polyChecks[0].module);
+        std::vector<t_module *> slots((size_t)(voiceCount > 0 ? voiceCount : 1), nullptr);
+        const std::string count = std::to_string(polyChecks.size());
+        t_module *analyzer = addPolyInto(slots.data(), "PolyTimeSaverAnalyzer",
+                                         create_cpu_time_saver_analyzer, true, count.c_str());
+        for (size_t k = 0; analyzer != nullptr && k < slots.size(); ++k)
+            setup_send_time_saver(slots[k], voiceSaver((int)k));
+        for (size_t i = 0; analyzer != nullptr && i < polyChecks.size(); ++i)
+            connectModules(polyChecks[i].module, polyChecks[i].output, analyzer, (int)i + 1, false);
+    }
+    if (monoUsed || polyUsed)
+        setTimeSaversOn(true);
+}
+
 void SimpleSynth::forgetGraph()
 {
     rootModule = nullptr;
@@ -181,6 +312,8 @@ void SimpleSynth::forgetGraph()
 bool SimpleSynth::createGraph()
 {
     nextModuleIndex = SIMPLE_SYNTH_FIRST_INDEX;
+    wakeLink.next = &monoSaver; // a starting voice wakes the mono section behind it
+    monoSaver.hold = &wakeLink; // which cannot fall asleep while any voice is awake
     const std::string text = std::to_string(sampleRate()) + " 1024 0 0 main_synth " +
                              (rootText.empty() ? "root" : rootText);
     rootModule = module_new_root_container(text.c_str());
@@ -196,6 +329,7 @@ bool SimpleSynth::createGraph()
         forgetGraph();
         return false;
     }
+    addAnalyzers();
     signal_pool_assign_tree(signalPool(), rootModule);
     t_module_node *list = buildProcessingOrder(rootModule, nullptr);
     if (list == nullptr)
@@ -242,15 +376,35 @@ void SimpleSynth::queueReset(int index)
         queueResetModule(voices[i]);
 }
 
+// At most one module a block: the newest entry whose module still sleeps; entries whose module
+// woke meanwhile (or that idle instead) are dropped on the way.
 void SimpleSynth::beginBlock(t_midi_bus *, t_output_pair *, int)
 {
     started = true;
+    if (!timeSaversOn())
+        return;
+    while (!resetQueue.empty())
+    {
+        t_module *m = resetQueue.back();
+        resetQueue.pop_back();
+        if (m->time_saver != nullptr && !m->time_saver->awake && m->process_idle == nullptr)
+        {
+            if (m->reset != nullptr)
+                m->reset(m);
+            break;
+        }
+    }
 }
 
 void SimpleSynth::reset()
 {
     Synth::reset();
     started = false;
+    if (monoUsed)
+        time_saver_reset(&monoSaver);
+    if (polyUsed)
+        for (t_time_saver &saver : voiceSavers)
+            time_saver_reset(&saver);
     resetQueue.clear();
 }
 

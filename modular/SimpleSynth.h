@@ -5,6 +5,7 @@
 #pragma once
 
 #include "modular/Synth.h"
+#include "modular/time_saver.h"
 
 #include <map>
 #include <stdint.h>
@@ -16,6 +17,10 @@ typedef t_module *(*module_creator)(const char *text);
 #define SIMPLE_SYNTH_FIRST_INDEX     600
 #define SIMPLE_SYNTH_RESET_CAPACITY  12800
 #define SIMPLE_SYNTH_MAX_VOICE_CALLS 256
+#define SIMPLE_SYNTH_VOICE_SAVERS    128
+#define SIMPLE_SYNTH_MONO_DELAY      4000 // samples; also what a delay of 0 or less becomes
+#define SIMPLE_SYNTH_VOICE_DELAY     2000
+#define SIMPLE_SYNTH_SAVER_THRESHOLD 0.00001f
 
 class SimpleSynth : public Synth
 {
@@ -52,7 +57,25 @@ public:
     // then to each of its voices.
     void sendMessageToVoices(t_module *module, int kind, void *argument);
 
-    void setPolyphony(int voices) { voiceCount = voices; }
+    // CPU time savers. The forms taking a name use the last module for null, and do nothing when
+    // no module is found.
+    void timeSaverCheck(const char *name, int output);
+    void polyTimeSaverCheck(const char *name, int output);
+    void attachTimeSaver(const char *name);
+    void attachPolyTimeSaver(const char *name);
+    void beginTimeSaver();
+    void endTimeSaver() { monoAttach = false; }
+    void beginPolyTimeSaver();
+    void endPolyTimeSaver() { polyAttach = false; }
+    void setTimeSaverDelay(double seconds);
+    void setPolyTimeSaverDelay(double seconds);
+    void setTimeSaverThreshold(float level) { monoSaver.threshold = level; }
+    void setPolyTimeSaverThreshold(float level);
+    t_time_saver *monoTimeSaver() { return &monoSaver; }
+    t_wake_link *voiceLink() { return &wakeLink; }
+    t_time_saver *voiceSaver(int k);
+
+    void setPolyphony(int newCount) { voiceCount = newCount; }
     int polyphony() const { return voiceCount; }
     t_module *lastModule() const { return last; }
     // The module last added under that exact name; null when none.
@@ -72,13 +95,30 @@ private:
     void queueReset(int index);
     void queueResetModule(t_module *m);
     void forgetGraph();
+    t_module *nameOrLast(const char *name) const;
+    void addAnalyzers();
+
+    struct SaverCheck
+    {
+        t_module *module;
+        int32_t output;
+    };
 
     t_module *last = nullptr;
+    t_time_saver voiceSavers[SIMPLE_SYNTH_VOICE_SAVERS];
+    t_wake_link wakeLink{};
+    t_time_saver monoSaver{};
     int32_t voiceCount = 1;
     std::map<std::string, t_module *> nameMap;
     t_module *rootModule = nullptr;
     std::string rootText;
     int32_t nextModuleIndex = 1;
+    bool polyAttach = false;
+    bool monoAttach = false;
+    std::vector<SaverCheck> polyChecks;
+    std::vector<SaverCheck> monoChecks;
+    bool polyUsed = false;
+    bool monoUsed = false;
     std::vector<t_module *> resetQueue;
     uint64_t resetDrops = 0;
     bool started = false;

@@ -8,6 +8,7 @@
 #include "modular/setup_messages.h"
 #include "modular/signal_pool.h"
 #include "modular/state_text.h"
+#include "modular/time_saver.h"
 
 #include <sstream>
 #include <stdlib.h>
@@ -180,14 +181,7 @@ int Synth::render(t_midi_bus *bus, t_output_pair *outputs, int n, AudioInSource 
         const int k = remaining < subBlock ? remaining : subBlock;
         beginSubBlock(bus, outputs, k);
         if (!processSubBlock(k))
-            for (const t_module_node *node = order; node != nullptr; node = node->next)
-            {
-                t_module *m = node->module;
-                if (m->first_child != nullptr || m->active == 0)
-                    continue;
-                if (m->process != nullptr)
-                    m->process(m, k);
-            }
+            processModules(k);
         endSubBlock(bus, outputs, k);
         signal_pool_advance(pool, k);
         remaining -= k;
@@ -197,6 +191,29 @@ int Synth::render(t_midi_bus *bus, t_output_pair *outputs, int n, AudioInSource 
     endBlock(bus);
     afterRender(bus, outputs, n);
     return 1;
+}
+
+// Leaves only, and only active ones; while time savers are on, a module whose saver sleeps idles
+// (or is skipped), and a module with only an idle slot idles whenever it has a saver.
+void Synth::processModules(int k)
+{
+    const bool savers = timeSaversActive;
+    for (const t_module_node *node = order; node != nullptr; node = node->next)
+    {
+        t_module *m = node->module;
+        if (m->first_child != nullptr || m->active == 0)
+            continue;
+        const t_time_saver *saver = savers ? m->time_saver : nullptr;
+        if (m->process != nullptr)
+        {
+            if (saver == nullptr || saver->awake)
+                m->process(m, k);
+            else if (m->process_idle != nullptr)
+                m->process_idle(m, k);
+        }
+        else if (saver != nullptr && m->process_idle != nullptr)
+            m->process_idle(m, k);
+    }
 }
 
 void Synth::beginBlock(t_midi_bus *, t_output_pair *, int) {}

@@ -103,6 +103,7 @@ protected:
 private:
     void sendNumeric(int index, int id, int kind, t_message_value value);
     bool applyController(int state, int controller, int value);
+    void processModules(int k);
     bool fillCapabilityLists(t_midi_bus *bus, CSyncInputPort *sync);
 
     bool echo = false;
