@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and runs the whole test suite.
+# Sets up the machine, builds everything and runs the whole test suite: once in the release build,
+# once more under AddressSanitizer and UndefinedBehaviorSanitizer (skip that with QEL_SKIP_ASAN=1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 bash scripts/check-format.sh
+
+jobs="$(nproc)"
 cmake --preset default >/dev/null
-cmake --build build --parallel "$(nproc)"
-cd build
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300
+cmake --build build --parallel "$jobs"
+(cd build && ctest --output-on-failure --parallel "$jobs" --timeout 300)
+
+if [ "${QEL_SKIP_ASAN:-0}" != "1" ]; then
+    cmake --preset asan >/dev/null
+    cmake --build build-asan --parallel "$jobs"
+    (cd build-asan && ctest --output-on-failure --parallel "$jobs" --timeout 600)
+fi
