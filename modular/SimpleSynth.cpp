@@ -307,6 +307,8 @@ void SimpleSynth::forgetGraph()
     last = nullptr;
     nameMap.clear();
     resetQueue.clear();
+    monoChecks.clear();
+    polyChecks.clear();
 }
 
 bool SimpleSynth::createGraph()

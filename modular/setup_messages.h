@@ -16,10 +16,10 @@ class CSyncInputPort;
 // Kinds, numbered as the graphs' capability names are numbered.
 enum
 {
-    SETUP_MIDI_IN = 0, // (t_midi_bus *bus, int time); accepts answers the 1-based channel
+    SETUP_MIDI_IN = 0, // (t_midi_bus *bus or null, int time); accepts: 1-based channel
     SETUP_MIDI_OUT = 1,
     SETUP_AUDIO_IN = 2,   // (AudioInSource *source), null allowed
-    SETUP_AUDIO_OUT = 3,  // (t_output_pair *pair): the host's output buffers
+    SETUP_AUDIO_OUT = 3,  // (t_output_pair *pair), null for a block without outputs
     SETUP_AUDIO_SEND = 4, // (t_output_pair *pair)
     SETUP_START_STOP_SEND = 5,
     SETUP_POLY_CPU_TIME_SAVER = 6, // (t_wake_link *link): the voice link and its savers

@@ -3,6 +3,8 @@
 #include "modular/Synth.h"
 #include "modular/controller_map.h"
 #include "modular/midi_bus.h"
+#include "modular/time_saver.h"
+#include "tests/support/NoAllocGuard.h"
 #include "tests/support/test_graph_modules.h"
 
 #include <gtest/gtest.h>
@@ -431,4 +433,55 @@ TEST(Synth, FailedBuildLeavesNoGraph)
     EXPECT_EQ(h.synth.signalPool(), nullptr);
     EXPECT_EQ(h.synth.root(), nullptr);
     EXPECT_EQ(h.synth.lastModule(), nullptr);
+}
+
+TEST(Synth, RenderAllocatesNothing)
+{
+    // Keeps nothing, so that only the engine's own allocations count.
+    class NullListener : public QelGuiQueueWriter
+    {
+    public:
+        void write(const t_message &) override {}
+    } listener;
+    QelSimpleSynthQueue queue;
+    t_midi_bus *bus = midi_bus_new();
+    TestSynth synth(
+        [](TestSynth &s)
+        {
+            s.setPolyphony(4);
+            s.beginPolyTimeSaver();
+            s.addType("v", "test_node", node_args(0, 1, 0.5f, 1).c_str(), true);
+            s.endPolyTimeSaver();
+            s.polyTimeSaverCheck("v", 1);
+            s.setPolyphony(1);
+            chain(s);
+            s.timeSaverCheck("gain", 1);
+            return true;
+        });
+    ASSERT_TRUE(synth.setup(nullptr, nullptr, &listener, &queue, 44100, bus, nullptr, 4, 1));
+    controller_map_add_assignment(synth.controllerMap(), synth.moduleByIndex(601), 1, 1, 7, 0.0f,
+                                  1.0f);
+    std::vector<float> left(1300), right(1300);
+    t_output_pair pair{left.data(), right.data()};
+    int dummy = 0;
+    t_message message{};
+    message.kind = MESSAGE_MIDI_FLOAT;
+    message.id = 1;
+    message.module = 600;
+    synth.render(bus, &pair, 1300, nullptr); // first touches of lazily built state
+    for (int block = 0; block < 4; ++block)
+    {
+        queue.push(message);
+        midi_bus_clear(bus);
+        t_midi_event cc{(uint32_t)(block * 300), 0xB0, 7, (uint8_t)(10 * block), 0, 0};
+        midi_bus_dispatch(bus, &cc, nullptr);
+        time_saver_wake_saver(synth.voiceSaver(block));
+        synth.setParameterFloat(604, 1, (float)block); // queues resets while savers are on
+        NoAllocGuard guard;
+        synth.render(bus, &pair, 1300, (AudioInSource *)&dummy);
+        EXPECT_EQ(guard.count(), 0) << "block " << block;
+    }
+    EXPECT_FLOAT_EQ(synth.parameterValue(601, 1), 30.0f) << "the controller reached its target";
+    synth.teardown();
+    midi_bus_free(bus);
 }
