@@ -1,0 +1,156 @@
+#include "plugin/lua/LuaSynthBuffer.h"
+
+#include <math.h>
+#include <string.h>
+
+namespace
+{
+const int N = LUA_SYNTH_BUFFER_SAMPLES;
+
+float *check_samples(lua_State *L, int index)
+{
+    auto *buffer = (LuaSynthBuffer *)luaL_checkudata(L, index, LUA_SYNTH_BUFFER_TYPE);
+    if (buffer->samples == nullptr)
+        luaL_error(L, "Buffer is no longer attached to a module.");
+    return buffer->samples;
+}
+
+// A sample number: an integral number from 1 to 512; the 0-based offset.
+int check_sample_index(lua_State *L, int index)
+{
+    const lua_Number k = luaL_checknumber(L, index);
+    if (!(k == floor(k)) || k < 1 || k > N)
+        luaL_error(L, "Bad buffer index %s (expected an integer from 1 to 512).",
+                   lua_tostring(L, index));
+    return (int)k - 1;
+}
+
+// The other operand when it is a buffer; null for a number; an argument error otherwise.
+float *number_or_buffer(lua_State *L, int index)
+{
+    if (lua_type(L, index) == LUA_TNUMBER)
+        return nullptr;
+    if (toLuaSynthBuffer(L, index) == nullptr)
+        luaL_typerror(L, index, "number or buffer");
+    return check_samples(L, index);
+}
+
+int buffer_add(lua_State *L)
+{
+    float *x = check_samples(L, 1);
+    const float *other = number_or_buffer(L, 2);
+    if (other == nullptr)
+    {
+        const float value = (float)lua_tonumber(L, 2);
+        for (int i = 0; i < N; ++i)
+            x[i] += value;
+        return 0;
+    }
+    const float gain = (float)luaL_optnumber(L, 3, 1.0);
+    for (int i = 0; i < N; ++i)
+        x[i] += other[i] * gain;
+    return 0;
+}
+
+int buffer_init(lua_State *L)
+{
+    float *x = check_samples(L, 1);
+    const float value = (float)luaL_optnumber(L, 2, 0.0);
+    for (int i = 0; i < N; ++i)
+        x[i] = value;
+    return 0;
+}
+
+int buffer_copy(lua_State *L)
+{
+    float *x = check_samples(L, 1);
+    if (toLuaSynthBuffer(L, 2) == nullptr)
+        luaL_typerror(L, 2, LUA_SYNTH_BUFFER_TYPE);
+    const float *other = check_samples(L, 2);
+    memmove(x, other, N * sizeof(float));
+    return 0;
+}
+
+int buffer_multiply(lua_State *L)
+{
+    float *x = check_samples(L, 1);
+    const float *other = number_or_buffer(L, 2);
+    if (other == nullptr)
+    {
+        const float value = (float)lua_tonumber(L, 2);
+        for (int i = 0; i < N; ++i)
+            x[i] *= value;
+        return 0;
+    }
+    for (int i = 0; i < N; ++i)
+        x[i] *= other[i];
+    return 0;
+}
+
+const char *const methodNames[] = {"Add", "Init", "Copy", "Multiply"};
+const lua_CFunction methods[] = {buffer_add, buffer_init, buffer_copy, buffer_multiply};
+const int methodCount = 4;
+
+// The methods are upvalues made once, so a method lookup inside a Lua module's process
+// function creates no closure.
+int buffer_index(lua_State *L)
+{
+    float *x = check_samples(L, 1);
+    if (lua_type(L, 2) == LUA_TSTRING)
+    {
+        const char *key = lua_tostring(L, 2);
+        for (int i = 0; i < methodCount; ++i)
+            if (strcmp(key, methodNames[i]) == 0)
+            {
+                lua_pushvalue(L, lua_upvalueindex(i + 1));
+                return 1;
+            }
+        return luaL_error(L, "Unknown buffer method: %s", key);
+    }
+    lua_pushnumber(L, x[check_sample_index(L, 2)]);
+    return 1;
+}
+
+int buffer_newindex(lua_State *L)
+{
+    float *x = check_samples(L, 1);
+    const int i = check_sample_index(L, 2);
+    x[i] = (float)luaL_checknumber(L, 3);
+    return 0;
+}
+} // namespace
+
+void registerLuaSynthBufferType(lua_State *L)
+{
+    if (luaL_newmetatable(L, LUA_SYNTH_BUFFER_TYPE) != 0)
+    {
+        for (int i = 0; i < methodCount; ++i)
+            lua_pushcfunction(L, methods[i]);
+        lua_pushcclosure(L, buffer_index, methodCount);
+        lua_setfield(L, -2, "__index");
+        lua_pushcfunction(L, buffer_newindex);
+        lua_setfield(L, -2, "__newindex");
+    }
+    lua_pop(L, 1);
+}
+
+LuaSynthBuffer *pushLuaSynthBuffer(lua_State *L, float *samples)
+{
+    auto *buffer = (LuaSynthBuffer *)lua_newuserdata(L, sizeof(LuaSynthBuffer));
+    buffer->samples = samples;
+    registerLuaSynthBufferType(L);
+    luaL_getmetatable(L, LUA_SYNTH_BUFFER_TYPE);
+    lua_setmetatable(L, -2);
+    return buffer;
+}
+
+LuaSynthBuffer *toLuaSynthBuffer(lua_State *L, int index)
+{
+    auto *buffer = (LuaSynthBuffer *)lua_touserdata(L, index);
+    if (buffer == nullptr || lua_islightuserdata(L, index) || !lua_getmetatable(L, index))
+        return nullptr;
+    luaL_getmetatable(L, LUA_SYNTH_BUFFER_TYPE);
+    const bool same = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 2);
+    return same ? buffer : nullptr;
+}
