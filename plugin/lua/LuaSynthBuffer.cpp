@@ -1,5 +1,7 @@
 #include "plugin/lua/LuaSynthBuffer.h"
 
+#include "plugin/lua/lua_module.h"
+
 #include <math.h>
 #include <string.h>
 
@@ -132,6 +134,8 @@ void registerLuaSynthBufferType(lua_State *L)
         lua_setfield(L, -2, "__newindex");
     }
     lua_pop(L, 1);
+    // A state that has the buffer type is one whose graph may hold Lua modules.
+    acceptLuaModuleState(L);
 }
 
 LuaSynthBuffer *pushLuaSynthBuffer(lua_State *L, float *samples)

@@ -14,8 +14,8 @@ struct LuaSynthBuffer
     float *samples; // null once the block is gone: every use is then a Lua error
 };
 
-// Creates the metatable with __index and __newindex when it does not exist yet; the stack is
-// left as it was.
+// Creates the metatable with __index and __newindex when it does not exist yet, and lets
+// lua_module creation texts name this state (acceptLuaModuleState); the stack is left as it was.
 void registerLuaSynthBufferType(lua_State *L);
 // A new buffer over the block (which may be null for now); registers the type when needed.
 LuaSynthBuffer *pushLuaSynthBuffer(lua_State *L, float *samples);
