@@ -4,7 +4,7 @@
 #include "modular/state_text.h"
 #include "modular/text_scan.h"
 #include "plugin/LiveObjects.h"
-#include "plugin/lua/LuaSynthBuffer.h"
+#include "plugin/lua/lua_synth_buffer.h"
 
 #include <istream>
 #include <ostream>
@@ -279,7 +279,7 @@ bool make_buffers(t_lua_module *x, int count)
     lua_createtable(L, count, 0);
     for (int i = 0; i < count; ++i)
     {
-        x->buffers[i] = pushLuaSynthBuffer(L, nullptr);
+        x->buffers[i] = lua_synth_buffer_push(L, nullptr);
         lua_rawseti(L, -2, i + 1);
     }
     x->buffers_ref = luaL_ref(L, LUA_REGISTRYINDEX);

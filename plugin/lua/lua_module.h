@@ -25,7 +25,7 @@ extern "C"
 }
 
 // Lets creation texts name this state until it is closed; the stack is left as it was.
-// registerLuaSynthBufferType does this too.
+// lua_synth_buffer_register does this too.
 void acceptLuaModuleState(lua_State *L);
 // Remembered values dropped because the module's table was full.
 unsigned lua_module_dropped_values(const t_module *m);

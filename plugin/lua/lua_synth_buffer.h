@@ -16,8 +16,8 @@ struct LuaSynthBuffer
 
 // Creates the metatable with __index and __newindex when it does not exist yet, and lets
 // lua_module creation texts name this state (acceptLuaModuleState); the stack is left as it was.
-void registerLuaSynthBufferType(lua_State *L);
+void lua_synth_buffer_register(lua_State *L);
 // A new buffer over the block (which may be null for now); registers the type when needed.
-LuaSynthBuffer *pushLuaSynthBuffer(lua_State *L, float *samples);
+LuaSynthBuffer *lua_synth_buffer_push(lua_State *L, float *samples);
 // The buffer at that stack index, or null when the value is not one.
-LuaSynthBuffer *toLuaSynthBuffer(lua_State *L, int index);
+LuaSynthBuffer *lua_synth_buffer_to(lua_State *L, int index);

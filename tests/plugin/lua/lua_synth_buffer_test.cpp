@@ -1,4 +1,4 @@
-#include "plugin/lua/LuaSynthBuffer.h"
+#include "plugin/lua/lua_synth_buffer.h"
 #include "tests/support/LuaTestState.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +14,9 @@ class BufferScript : public ::testing::Test
 protected:
     void SetUp() override
     {
-        pushLuaSynthBuffer(lua.get(), a.data());
+        lua_synth_buffer_push(lua.get(), a.data());
         lua_setglobal(lua.get(), "a");
-        pushLuaSynthBuffer(lua.get(), b.data());
+        lua_synth_buffer_push(lua.get(), b.data());
         lua_setglobal(lua.get(), "b");
     }
 
@@ -99,13 +99,13 @@ TEST_F(BufferScript, OnlyBuffersCarryTheType)
     // Light user data stays plain: no metatable is set on every pointer of the state.
     EXPECT_EQ(lua.eval("type(a), getmetatable(stringToPtr('0x10'))"), "userdata,nil");
     lua_pushlightuserdata(lua.get(), a.data());
-    EXPECT_EQ(toLuaSynthBuffer(lua.get(), -1), nullptr);
+    EXPECT_EQ(lua_synth_buffer_to(lua.get(), -1), nullptr);
     lua_pop(lua.get(), 1);
     lua_getglobal(lua.get(), "a");
-    ASSERT_NE(toLuaSynthBuffer(lua.get(), -1), nullptr);
-    EXPECT_EQ(toLuaSynthBuffer(lua.get(), -1)->samples, a.data());
+    ASSERT_NE(lua_synth_buffer_to(lua.get(), -1), nullptr);
+    EXPECT_EQ(lua_synth_buffer_to(lua.get(), -1)->samples, a.data());
     // A detached buffer refuses every use.
-    toLuaSynthBuffer(lua.get(), -1)->samples = nullptr;
+    lua_synth_buffer_to(lua.get(), -1)->samples = nullptr;
     lua_pop(lua.get(), 1);
     for (const char *chunk : {"local x = a[1]", "a[1] = 1", "a:Init()", "b:Copy(a)"})
         EXPECT_NE(lua.run(chunk).find("Buffer is no longer attached to a module."),

@@ -1,4 +1,4 @@
-#include "plugin/lua/LuaSynthBuffer.h"
+#include "plugin/lua/lua_synth_buffer.h"
 
 #include "plugin/lua/lua_module.h"
 
@@ -32,7 +32,7 @@ float *number_or_buffer(lua_State *L, int index)
 {
     if (lua_type(L, index) == LUA_TNUMBER)
         return nullptr;
-    if (toLuaSynthBuffer(L, index) == nullptr)
+    if (lua_synth_buffer_to(L, index) == nullptr)
         luaL_typerror(L, index, "number or buffer");
     return check_samples(L, index);
 }
@@ -66,7 +66,7 @@ int buffer_init(lua_State *L)
 int buffer_copy(lua_State *L)
 {
     float *x = check_samples(L, 1);
-    if (toLuaSynthBuffer(L, 2) == nullptr)
+    if (lua_synth_buffer_to(L, 2) == nullptr)
         luaL_typerror(L, 2, LUA_SYNTH_BUFFER_TYPE);
     const float *other = check_samples(L, 2);
     memmove(x, other, N * sizeof(float));
@@ -122,7 +122,7 @@ int buffer_newindex(lua_State *L)
 }
 } // namespace
 
-void registerLuaSynthBufferType(lua_State *L)
+void lua_synth_buffer_register(lua_State *L)
 {
     if (luaL_newmetatable(L, LUA_SYNTH_BUFFER_TYPE) != 0)
     {
@@ -138,17 +138,17 @@ void registerLuaSynthBufferType(lua_State *L)
     acceptLuaModuleState(L);
 }
 
-LuaSynthBuffer *pushLuaSynthBuffer(lua_State *L, float *samples)
+LuaSynthBuffer *lua_synth_buffer_push(lua_State *L, float *samples)
 {
     auto *buffer = (LuaSynthBuffer *)lua_newuserdata(L, sizeof(LuaSynthBuffer));
     buffer->samples = samples;
-    registerLuaSynthBufferType(L);
+    lua_synth_buffer_register(L);
     luaL_getmetatable(L, LUA_SYNTH_BUFFER_TYPE);
     lua_setmetatable(L, -2);
     return buffer;
 }
 
-LuaSynthBuffer *toLuaSynthBuffer(lua_State *L, int index)
+LuaSynthBuffer *lua_synth_buffer_to(lua_State *L, int index)
 {
     auto *buffer = (LuaSynthBuffer *)lua_touserdata(L, index);
     if (buffer == nullptr || lua_islightuserdata(L, index) || !lua_getmetatable(L, index))
