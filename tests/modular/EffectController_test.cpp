@@ -2,8 +2,8 @@
 // over with multi_pointer and run once per block at the controller's place.
 #include "modular/EffectController.h"
 #include "modular/wires.h"
+#include "modules/adapters/standard_module_adapter.h"
 #include "tests/modular/module_rig.h"
-#include "tests/support/test_standard_module.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +35,9 @@ struct ControllerRig
 {
     ModuleRig rig;
     t_module *source = rig.probe("source", 0, 4);
-    t_module *record = rig.add(create_test_standard_module<EffectController>("44100 1024 fx"));
+    t_module *record = rig.add(create_standard_module<EffectController>("44100 1024 fx"));
     t_module *sink = rig.probe("sink", 4, 0);
-    EffectController *x = test_standard_module_object<EffectController>(record);
+    EffectController *x = standard_module_adapter::object<EffectController>(record);
 
     // Without the source's return, input 3 is left for an insert chain.
     explicit ControllerRig(bool sourceReturn = true)

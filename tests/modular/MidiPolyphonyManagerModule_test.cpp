@@ -3,8 +3,8 @@
 #include "modular/MidiEventList.h"
 #include "modular/MidiPolyphonyManagerModule.h"
 #include "modular/wires.h"
+#include "modules/adapters/standard_module_adapter.h"
 #include "tests/modular/module_rig.h"
-#include "tests/support/test_standard_module.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +35,10 @@ struct ManagerRig
     ModuleRig rig;
     t_module *keys = rig.probe("keys", 0, 1, true);
     t_module *record =
-        rig.add(create_test_standard_module<MidiPolyphonyManagerModule>("44100 1024 mpm"));
+        rig.add(create_standard_module<MidiPolyphonyManagerModule>("44100 1024 mpm"));
     t_module *voices = rig.probe("voices", 128, 0, true);
-    MidiPolyphonyManagerModule *x = test_standard_module_object<MidiPolyphonyManagerModule>(record);
+    MidiPolyphonyManagerModule *x =
+        standard_module_adapter::object<MidiPolyphonyManagerModule>(record);
     std::vector<std::vector<Event>> out = std::vector<std::vector<Event>>(128);
 
     explicit ManagerRig(int polyphony, int allocation = MidiPolyphonyManagerModule::SMART)

@@ -1,12 +1,12 @@
-// StandardModule placed in real records by the test creator: trigger-split processing, idle
+// StandardModule placed in real records by the class-module creator: trigger-split processing, idle
 // processing, accessors, parameter registration with smoothers, listener reports and the
 // asynchronous callback.
 #include "modular/StandardModule.h"
 #include "modular/wires.h"
+#include "modules/adapters/standard_module_adapter.h"
 #include "parameters/DirectParameter.h"
 #include "tests/modular/module_rig.h"
 #include "tests/modular/test_parameters.h"
-#include "tests/support/test_standard_module.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +28,7 @@ struct Call
 class SplitProbe : public StandardModule
 {
 public:
+    static constexpr const char *typeName = "split_probe";
     static constexpr int inputCount = 2;
     static constexpr int outputCount = 1;
 
@@ -65,6 +66,7 @@ private:
 class PlainModule : public StandardModule
 {
 public:
+    static constexpr const char *typeName = "t";
     static constexpr int inputCount = 1;
     static constexpr int outputCount = 1;
     void setup(std::istream &) override { enableIdleProcessing(true); }
@@ -90,8 +92,8 @@ struct SplitRig
 
     explicit SplitRig(const char *text)
     {
-        record = rig.add(create_test_standard_module<SplitProbe>(text, "split_probe"));
-        probe = test_standard_module_object<SplitProbe>(record);
+        record = rig.add(create_standard_module<SplitProbe>(text));
+        probe = standard_module_adapter::object<SplitProbe>(record);
         module_connect(source, 1, record, 1);
         module_connect(source, 2, record, 2);
         rig.assign();
@@ -195,21 +197,21 @@ TEST(StandardModule, IdleSlotRunsProcessIdleSplitOrNothingByDefault)
     EXPECT_FALSE(awake.probe->calls[0].idle);
 
     ModuleRig rig;
-    t_module *plain = rig.add(create_test_standard_module<PlainModule>("44100 1024 p"));
+    t_module *plain = rig.add(create_standard_module<PlainModule>("44100 1024 p"));
     rig.assign();
     plain->process_idle(plain, 64);
-    EXPECT_EQ(test_standard_module_object<PlainModule>(plain)->processed, 0);
+    EXPECT_EQ(standard_module_adapter::object<PlainModule>(plain)->processed, 0);
     plain->process(plain, 64);
-    EXPECT_EQ(test_standard_module_object<PlainModule>(plain)->processed, 64);
-    test_standard_module_object<PlainModule>(plain)->enableIdleProcessing(false);
+    EXPECT_EQ(standard_module_adapter::object<PlainModule>(plain)->processed, 64);
+    standard_module_adapter::object<PlainModule>(plain)->enableIdleProcessing(false);
     EXPECT_EQ(plain->process_idle, nullptr);
 }
 
 TEST(StandardModule, CreatorReadsRateAndNameAndDefaultsAnswerNothing)
 {
     ModuleRig rig;
-    t_module *m = rig.add(create_test_standard_module<PlainModule>("48000 1024 plain extra", "t"));
-    PlainModule *x = test_standard_module_object<PlainModule>(m);
+    t_module *m = rig.add(create_standard_module<PlainModule>("48000 1024 plain extra"));
+    PlainModule *x = standard_module_adapter::object<PlainModule>(m);
     EXPECT_EQ(x->getOwner(), m);
     EXPECT_EQ(x->getSampleRate(), 48000);
     EXPECT_STREQ(m->name, "plain");
@@ -221,7 +223,7 @@ TEST(StandardModule, CreatorReadsRateAndNameAndDefaultsAnswerNothing)
     }
     EXPECT_EQ(m->set_data(m, "synth_created", 13), 0);
 
-    t_module *unnamed = rig.add(create_test_standard_module<PlainModule>("44100 1024"));
+    t_module *unnamed = rig.add(create_standard_module<PlainModule>("44100 1024"));
     EXPECT_STREQ(unnamed->name, "");
 
     PlainModule loose; // no record: every accessor answers nothing

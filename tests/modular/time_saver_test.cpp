@@ -5,8 +5,8 @@
 #include "modular/creators.h"
 #include "modular/time_saver.h"
 #include "modular/wires.h"
+#include "modules/adapters/standard_module_adapter.h"
 #include "tests/modular/module_rig.h"
-#include "tests/support/test_standard_module.h"
 
 #include <gtest/gtest.h>
 
@@ -255,11 +255,11 @@ TEST(MonoTimeSaver, WakesItsSaverWhenAnyInputReachesTheThreshold)
 {
     ModuleRig rig;
     t_module *source = rig.probe("source", 0, 4);
-    t_module *m = rig.add(create_test_standard_module<MonoTimeSaver>("44100 1024 mts"));
+    t_module *m = rig.add(create_standard_module<MonoTimeSaver>("44100 1024 mts"));
     for (int i = 1; i <= 4; ++i)
         module_connect(source, i, m, i);
     rig.assign();
-    MonoTimeSaver *x = test_standard_module_object<MonoTimeSaver>(m);
+    MonoTimeSaver *x = standard_module_adapter::object<MonoTimeSaver>(m);
     EXPECT_STREQ(m->type_name, "mono_time_saver");
     EXPECT_EQ(m->num_inputs, 4);
     EXPECT_EQ(m->num_outputs, 0);
