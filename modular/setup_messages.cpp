@@ -39,6 +39,51 @@ int setup_send_multi_pointer(t_module *m, t_module_pointer_list *list)
     return m != nullptr ? m->handle_message(m, SETUP_MULTI_POINTER, list) : 0;
 }
 
+int setup_send_master_filter(t_module *m, void *filter)
+{
+    return m != nullptr ? m->handle_message(m, SETUP_MASTER_FILTER, filter) : 0;
+}
+
+int setup_send_proxy_declaration(t_module *m, t_module *module, int id)
+{
+    return m != nullptr ? m->handle_message(m, SETUP_MODULE_PROXY_DECLARATION, module, id) : 0;
+}
+
+int setup_send_proxy_modulator(t_module *m, t_module *module, int id, double value)
+{
+    return m != nullptr ? m->handle_message(m, SETUP_PROXY_MODULATOR, module, id, value) : 0;
+}
+
+int setup_send_pointer(t_module *m, void *pointer)
+{
+    return m != nullptr ? m->handle_message(m, SETUP_POINTER, pointer) : 0;
+}
+
+int setup_send_module_mode(t_module *m, const char *text)
+{
+    return m != nullptr ? m->handle_message(m, SETUP_MODULE_MODE, text) : 0;
+}
+
+int setup_send_data_buffer(t_module *m, const char *bytes, uint32_t length)
+{
+    return m != nullptr ? m->handle_message(m, SETUP_DATA_BUFFER, bytes, length) : 0;
+}
+
+int setup_send_proxy_poly_modulator(t_module *m, t_poly_modulator *record, double value)
+{
+    return m != nullptr ? m->handle_message(m, SETUP_PROXY_POLY_MODULATOR, record, value) : 0;
+}
+
+int setup_send_proxy_multi_modulator(t_module *m, t_multi_modulator *record)
+{
+    return m != nullptr ? m->handle_message(m, SETUP_PROXY_MULTI_MODULATOR, record) : 0;
+}
+
+int setup_send_proxy_mixed_modulator(t_module *m, t_mixed_modulator_list *list)
+{
+    return m != nullptr ? m->handle_message(m, SETUP_PROXY_MIXED_MODULATOR, list) : 0;
+}
+
 t_module_pointer_list *setup_module_list_new(int count)
 {
     if (count < 0)

@@ -1,8 +1,10 @@
 #include "plugin/lua_synth_extra_types.h"
 
 #include "modular/CTypeRepository.h"
+#include "modules/adapters/lua_synth_custom_types.h"
 
-// A row gains its creator with the change that brings its module type.
+// A callback-based type's row gains its creator with the change that brings the type; the
+// class-based types take theirs from the adapters' rows.
 const t_extra_module_type lua_synth_extra_types[] = {
     {"pm_sync_lfo", 0, 0, nullptr},
     {"pm_noise", 0, 0, nullptr},
@@ -123,6 +125,11 @@ const t_extra_module_type lua_synth_extra_types[] = {
 const int lua_synth_extra_type_count =
     (int)(sizeof lua_synth_extra_types / sizeof lua_synth_extra_types[0]);
 
+module_creator lua_synth_extra_type_creator(const t_extra_module_type &row)
+{
+    return row.creator != nullptr ? row.creator : find_lua_synth_custom_creator(row.type_name);
+}
+
 int register_lua_synth_extra_types(CTypeRepository *repository)
 {
     if (repository == nullptr)
@@ -130,9 +137,10 @@ int register_lua_synth_extra_types(CTypeRepository *repository)
     int added = 0;
     for (const t_extra_module_type &row : lua_synth_extra_types)
     {
-        if (row.creator == nullptr)
+        const module_creator creator = lua_synth_extra_type_creator(row);
+        if (creator == nullptr)
             continue;
-        CModuleType *type = repository->addCustomModuleType(row.type_name, row.creator);
+        CModuleType *type = repository->addCustomModuleType(row.type_name, creator);
         if (type == nullptr)
             continue;
         for (int i = 0; i < row.inputs; ++i)

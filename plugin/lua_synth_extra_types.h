@@ -19,6 +19,8 @@ typedef struct t_extra_module_type
 extern const t_extra_module_type lua_synth_extra_types[];
 extern const int lua_synth_extra_type_count;
 
+// The row's creator, or the adapters' creator of a class-based type; null while neither exists.
+module_creator lua_synth_extra_type_creator(const t_extra_module_type &row);
 // Adds every row that has a creator, in table order; a name that is registered already (by the
 // catalogue or an earlier row) is left as it is. Answers how many types were added.
 int register_lua_synth_extra_types(CTypeRepository *repository);

@@ -1,14 +1,32 @@
 #include "modules/adapters/lua_synth_custom_types.h"
 
+#include "modular/EffectController.h"
+#include "modular/MidiPolyphonyManagerModule.h"
+#include "modular/MonoTimeSaver.h"
 #include "modules/adapters/standard_module_row.h"
+
+#include <string.h>
 
 // One row per class, added with the class: standard_module_row<ClassName>(). Order matters only
 // where two classes share a type name: the first row wins.
 static const t_standard_module_row lua_synth_custom_rows[] = {
+    standard_module_row<MidiPolyphonyManagerModule>(),
+    standard_module_row<MonoTimeSaver>(),
+    standard_module_row<EffectController>(),
     {nullptr, nullptr, 0, 0},
 };
 
 void register_lua_synth_custom_types(CTypeRepository *repository)
 {
     register_standard_module_rows(repository, lua_synth_custom_rows);
+}
+
+module_creator find_lua_synth_custom_creator(const char *typeName)
+{
+    if (typeName == nullptr)
+        return nullptr;
+    for (const t_standard_module_row *row = lua_synth_custom_rows; row->type_name != nullptr; ++row)
+        if (strcmp(row->type_name, typeName) == 0)
+            return row->creator;
+    return nullptr;
 }

@@ -1,4 +1,5 @@
 #include "modular/CTypeRepository.h"
+#include "modular/module.h"
 #include "plugin/lua_synth_extra_types.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,8 @@ TEST(LuaSynthExtraTypes, RowsWithCreatorsAreAddedWithTheirPortNamesOthersSkipped
         const t_extra_module_type &row = lua_synth_extra_types[i];
         const bool first = seen.insert(row.type_name).second;
         CModuleType *type = repository.lookupModuleType(row.type_name);
-        if (row.creator == nullptr)
+        const module_creator creator = lua_synth_extra_type_creator(row);
+        if (creator == nullptr)
         {
             if (first)
             {
@@ -64,7 +66,7 @@ TEST(LuaSynthExtraTypes, RowsWithCreatorsAreAddedWithTheirPortNamesOthersSkipped
         ASSERT_NE(type, nullptr) << row.type_name;
         if (!first)
             continue; // the first row of a name stays
-        EXPECT_EQ(type->creator(), row.creator) << row.type_name;
+        EXPECT_EQ(type->creator(), creator) << row.type_name;
         if (std::string(type->owningCategory()->name()) != "Lua Synth Custom Modules")
             continue; // a catalogue type keeps its own description
         EXPECT_STREQ(type->helpText(), "Extra module");
@@ -78,4 +80,22 @@ TEST(LuaSynthExtraTypes, RowsWithCreatorsAreAddedWithTheirPortNamesOthersSkipped
     }
     EXPECT_EQ(register_lua_synth_extra_types(&repository), 0) << "a second pass adds nothing";
     EXPECT_EQ(register_lua_synth_extra_types(nullptr), 0);
+}
+
+TEST(LuaSynthExtraTypes, ClassBasedRowsComeFromTheAdapters)
+{
+    CTypeRepository repository;
+    register_lua_synth_extra_types(&repository);
+    for (const char *name : {"mono_time_saver", "multi_module_proxy", "midi_polyphony_manager"})
+    {
+        CModuleType *type = repository.lookupModuleType(name);
+        ASSERT_NE(type, nullptr) << name;
+        t_module *m = type->create("48000 1024 probe");
+        ASSERT_NE(m, nullptr) << name;
+        EXPECT_STREQ(m->type_name, name);
+        EXPECT_STREQ(m->name, "probe");
+        EXPECT_EQ((unsigned)m->num_inputs, type->inputCount()) << name;
+        EXPECT_EQ((unsigned)m->num_outputs, type->outputCount()) << name;
+        module_free(m);
+    }
 }
