@@ -1,0 +1,21 @@
+// The library entries of the plug-in: VSTPluginMain and its older name main.
+#include "platform/vst2/plugin_entry.h"
+#include "plugin/GenericVSTPlugin.h"
+
+namespace
+{
+AudioEffect *createPlugin(audioMasterCallback audioMaster)
+{
+    return new GenericVSTPlugin(audioMaster);
+}
+} // namespace
+
+AEffect *VSTPluginMain(audioMasterCallback audioMaster)
+{
+    return vst2::pluginMain(audioMaster, createPlugin);
+}
+
+AEffect *vst2_main_entry(audioMasterCallback audioMaster)
+{
+    return vst2::pluginMain(audioMaster, createPlugin);
+}

@@ -1,0 +1,453 @@
+#include "plugin/GenericVSTPlugin.h"
+
+#include "modular/text_scan.h"
+#include "parameters/QelMultiParameterController.h"
+#include "platform/screen_dpi.h"
+#include "platform/ui_timer.h"
+#include "plugin/GenericVSTPluginEditor.h"
+#include "plugin/LiveObjects.h"
+#include "plugin/ProductInfo.h"
+#include "plugin/QelSimpleGUICommunication.h"
+#include "plugin/StandaloneFlag.h"
+#include "plugin/lua/LuaBootstrap.h"
+
+#include <algorithm>
+#include <math.h>
+#include <string.h>
+
+namespace
+{
+constexpr int maxChunkFrames = 512;
+constexpr VstInt32 timeInfoFilter = 0x602; // tempo, quarter-note position, transport playing
+constexpr int nksTimerPeriod = 500;        // milliseconds
+constexpr int defaultEditorSize = 200;
+constexpr short largestEditorSize = 32767; // the editor rectangle holds 16-bit values
+
+// Vendor-specific requests.
+constexpr VstInt32 shortProductNameRequest = 0x6000;
+constexpr VstInt32 longParameterNameRequest = 0x6010;
+constexpr VstInt32 nksQueryNi = 0x4E69; // 'Ni' in the high 16 bits
+constexpr VstInt32 nksQueryNI = 0x4E49; // 'NI'
+constexpr VstInt32 nksQueryni = 0x6E69; // 'ni'
+constexpr size_t shortProductNameSize = 16;
+
+// NKS host requests.
+constexpr VstInt32 nksKeyState = 0x4B490013;
+constexpr VstInt32 nksKeyColour = 0x4B490014;
+constexpr VstInt32 nksKeyName = 0x4B490015;
+constexpr VstInt32 nksKeyKind = 0x4B49001B;
+constexpr size_t nksKeyNameSize = 128;
+
+const char *const canDoYes[] = {"receiveVstEvent",      "receiveVstEvents",   "receiveVstMidiEvent",
+                                "receiveVstMidiEvents", "receiveVstTimeInfo", "useCocoa",
+                                "NKSCallbacks"};
+
+void writeQueryAnswer(void *ptr, int64_t number, const unsigned char *flag)
+{
+    memcpy(ptr, &number, sizeof number);
+    if (flag != nullptr)
+        memcpy(static_cast<char *>(ptr) + sizeof number, flag, 1);
+}
+
+int sizeOf(const LuaCallResult &result, size_t k)
+{
+    if (result.failed || k >= result.values.size() || result.values[k].kind != LuaValue::Number)
+        return defaultEditorSize;
+    const double value = result.values[k].number;
+    // Truncated as the script means it; a size that is no size, or would not fit the editor
+    // rectangle, falls back or is cut.
+    if (!(value >= 1.0))
+        return defaultEditorSize;
+    return (int)std::min(value, (double)largestEditorSize);
+}
+} // namespace
+
+EditorSize editorSizeFor(const LuaCallResult &viewSize, bool standalone, int dpiX, int dpiY)
+{
+    EditorSize size;
+    size.width = sizeOf(viewSize, 0);
+    size.height = sizeOf(viewSize, 1);
+    if (!standalone && ((double)dpiX + (double)dpiY) / 192.0 > 1.75)
+    {
+        size.width = std::min(2 * size.width, (int)largestEditorSize);
+        size.height = std::min(2 * size.height, (int)largestEditorSize);
+    }
+    return size;
+}
+
+GenericVSTPlugin::GenericVSTPlugin(audioMasterCallback audioMaster)
+    : AudioEffectX(audioMaster, 1, 0),
+      parameters(this)
+{
+    LiveObjects<HostServices>::add(this);
+    char product[vst2::nameTextSize] = {};
+    if (getHostProductString(product, sizeof product))
+    {
+        hostProduct = product;
+        if (memcmp(product, product::standaloneHostName, sizeof product::standaloneHostName) == 0)
+            markStandaloneProcess();
+    }
+
+    parameters.setParameterCount(0);
+
+    setNumOutputs(2);
+    setNumInputs(0);
+    canProcessReplacing();
+    isSynth();
+    programsAreChunks();
+    setUniqueID(product::uniqueId);
+
+    prologue = std::string(baseLuaPrologue) + "\n" +
+               buildHostPrologue(hostProduct.empty() ? nullptr : hostProduct.c_str());
+    synthCommunication.reset(new QelSimpleGUICommunicationForSynth(guiRings));
+    parameterController.reset(new QelMultiParameterController(&parameters, false));
+
+    LuaCallResult viewSize;
+    viewSize.failed = true;
+    int dpiX = 96, dpiY = 96;
+    const bool standalone = isStandaloneProcess();
+    if (!standalone)
+        screen_logical_dpi(&dpiX, &dpiY);
+    const EditorSize size = editorSizeFor(viewSize, standalone, dpiX, dpiY);
+    setEditor(new GenericVSTPluginEditor(this, size.width, size.height));
+    vst2::copyText(programName, "Default", sizeof programName);
+}
+
+GenericVSTPlugin::~GenericVSTPlugin()
+{
+    stopNksTimer();
+    setEditor(nullptr);
+    parameterController.reset();
+    synthCommunication.reset();
+    chunkBuffer.reset();
+    LiveObjects<HostServices>::remove(this);
+}
+
+void GenericVSTPlugin::open()
+{
+    if (nksTimerId != 0)
+        return;
+    nksEnabled = canHostDo("NIMKPIVendorSpecificCallbacks") != 0;
+    if (!nksEnabled)
+        return;
+    nksTimerId = ui_timer_start(nksTimerPeriod, nksTimerTick);
+    if (nksTimerId != 0)
+        nksTimerTable()[nksTimerId] = &nksRequests;
+}
+
+void GenericVSTPlugin::stopNksTimer()
+{
+    if (nksTimerId == 0)
+        return;
+    nksRequests.controller = nullptr;
+    ui_timer_kill(nksTimerId);
+    nksTimerTable().erase(nksTimerId);
+    nksTimerId = 0;
+}
+
+void GenericVSTPlugin::nksTimerTick(uintptr_t timerId)
+{
+    nksMainThreadTimerProc(timerId);
+}
+
+void GenericVSTPlugin::suspend() {}
+
+void GenericVSTPlugin::resume()
+{
+    AudioEffectX::resume();
+}
+
+void GenericVSTPlugin::setParameter(VstInt32 index, float value)
+{
+    if (index >= 0 && index < getNumParams())
+        parameters.setNormalizedValue(index, value);
+}
+
+float GenericVSTPlugin::getParameter(VstInt32 index)
+{
+    if (index < 0 || index >= getNumParams())
+        return 0.0f;
+    return parameters.getNormalizedValue(index);
+}
+
+void GenericVSTPlugin::getParameterName(VstInt32 index, char *text)
+{
+    if (text == nullptr)
+        return;
+    text[0] = '\0';
+    if (index < 0 || index >= getNumParams())
+        return;
+    const ParameterInfoReader info = parameters.record(index);
+    if (info)
+        vst2::copyText(text, info->name.c_str(), vst2::nameTextSize);
+}
+
+void GenericVSTPlugin::getParameterDisplay(VstInt32 index, char *text)
+{
+    if (text == nullptr)
+        return;
+    text[0] = '\0';
+    if (index >= 0 && index < getNumParams())
+        parameters.parameterDisplay(index, text);
+}
+
+void GenericVSTPlugin::getParameterLabel(VstInt32, char *) {}
+
+void GenericVSTPlugin::getProgramName(char *name)
+{
+    vst2::copyText(name, programName, sizeof programName);
+}
+
+void GenericVSTPlugin::setProgramName(const char *name)
+{
+    vst2::copyText(programName, name, sizeof programName);
+}
+
+VstInt32 GenericVSTPlugin::getChunk(void **data, bool)
+{
+    *data = nullptr;
+    return 0;
+}
+
+VstInt32 GenericVSTPlugin::setChunk(void *data, VstInt32 byteSize, bool)
+{
+    if (data == nullptr || byteSize <= 0)
+        return 0;
+    return 0;
+}
+
+void GenericVSTPlugin::processReplacing(float **inputs, float **outputs, VstInt32 sampleFrames)
+{
+    (void)inputs;
+    if (sampleFrames <= 0)
+        return;
+    const VstInt32 level = getCurrentProcessLevel();
+    const bool realtime = level != vst2::processLevelUser && level != kVstProcessLevelOffline;
+    (void)realtime;
+
+    float *out[2] = {nullptr, nullptr};
+    const bool haveOutputs = outputs != nullptr && outputs[0] != nullptr && outputs[1] != nullptr;
+    if (haveOutputs)
+    {
+        out[0] = outputs[0];
+        out[1] = outputs[1];
+    }
+
+    HostTimeInfo time;
+    float timeRate = getSampleRate();
+    const VstTimeInfo *hostTime = getTimeInfo(timeInfoFilter);
+    if (hostTime != nullptr)
+    {
+        time.playing = (hostTime->flags & kVstTransportPlaying) != 0 ? 1 : 0;
+        time.position = hostTime->ppqPos;
+        time.tempo = (double)(float)hostTime->tempo;
+        if ((float)hostTime->sampleRate > 0.0f)
+            timeRate = (float)hostTime->sampleRate;
+    }
+
+    // Events the host placed beyond this block play at its last frame.
+    for (int64_t i = midiInput.size() - 1; i >= 0; --i)
+    {
+        t_midi_event &event = midiInput.at(i);
+        if (event.time < (uint32_t)sampleFrames)
+            break;
+        event.time = (uint32_t)(sampleFrames - 1);
+    }
+
+    for (VstInt32 remaining = sampleFrames; remaining > 0;)
+    {
+        const int n = std::min(remaining, (VstInt32)maxChunkFrames);
+        for (int c = 0; c < 2 && haveOutputs; ++c)
+            std::fill(out[c], out[c] + n, 0.0f);
+        midiInput.advance((uint32_t)n);
+        if (haveOutputs)
+        {
+            out[0] += n;
+            out[1] += n;
+        }
+        remaining -= n;
+        if (remaining > 0 && hostTime != nullptr && timeRate > 0.0f)
+            time.position += n * (1.0 / timeRate) * (time.tempo * (1.0 / 60.0));
+    }
+}
+
+VstInt32 GenericVSTPlugin::processEvents(VstEvents *events)
+{
+    if (events == nullptr || events->numEvents <= 0)
+        return 1;
+    for (int i = 0; i < events->numEvents; ++i)
+    {
+        const VstEvent *event = events->events[i];
+        if (event == nullptr || event->type != kVstMidiType)
+            continue;
+        if (midiInput.size() >= midiInput.getCapacity())
+        {
+            // Growing the list would allocate on the audio thread.
+            midiDropped.fetch_add(1);
+            continue;
+        }
+        const VstMidiEvent *midi = reinterpret_cast<const VstMidiEvent *>(event);
+        const uint32_t time = (uint32_t)std::max(0, midi->deltaFrames);
+        midiInput.add(time, (uint8_t)midi->midiData[0], (uint8_t)midi->midiData[1],
+                      (uint8_t)midi->midiData[2], 0, 0);
+    }
+    return 1;
+}
+
+bool GenericVSTPlugin::getInputProperties(VstInt32 index, VstPinProperties *properties)
+{
+    if (index < 0 || index >= getNumInputs() || properties == nullptr)
+        return false;
+    text_printf(properties->label, sizeof properties->label, "%s %1d", product::effectName,
+                index + 1);
+    properties->flags = vst2::pinIsActive | vst2::pinIsStereo;
+    return true;
+}
+
+bool GenericVSTPlugin::getOutputProperties(VstInt32 index, VstPinProperties *properties)
+{
+    if (index < 0 || index >= getNumOutputs() || properties == nullptr)
+        return false;
+    text_printf(properties->label, sizeof properties->label, "%s %1d", product::effectName,
+                index + 1);
+    properties->flags = vst2::pinIsActive | vst2::pinIsStereo;
+    return true;
+}
+
+bool GenericVSTPlugin::getEffectName(char *name)
+{
+    vst2::copyText(name, product::effectName, vst2::effectNameSize);
+    return true;
+}
+
+bool GenericVSTPlugin::getVendorString(char *text)
+{
+    vst2::copyText(text, product::vendorName, vst2::nameTextSize);
+    return true;
+}
+
+bool GenericVSTPlugin::getProductString(char *text)
+{
+    vst2::copyText(text, product::effectName, vst2::nameTextSize);
+    return true;
+}
+
+VstInt32 GenericVSTPlugin::getVendorVersion()
+{
+    return product::vendorVersion;
+}
+
+VstIntPtr GenericVSTPlugin::vendorSpecific(VstInt32 index, VstIntPtr, void *ptr, float)
+{
+    if (index == shortProductNameRequest)
+    {
+        if (ptr == nullptr)
+            return 0;
+        vst2::copyText(static_cast<char *>(ptr), product::shortName, shortProductNameSize);
+        return 1;
+    }
+    if (index == longParameterNameRequest)
+        return 0; // no long parameter names are kept
+    const VstInt32 tag = (VstInt32)((uint32_t)index >> 16);
+    const VstInt32 query = index & 0xFFFF;
+    const unsigned char one = 1, zero = 0;
+    if (tag == nksQueryni && query == 0x20)
+        return 1;
+    const bool known = (tag == nksQueryNi && (query == 0x20 || query == 0x1C)) ||
+                       (tag == nksQueryNI && (query == 0x20 || query == 0x1C));
+    if (!known)
+        return 0;
+    if (ptr == nullptr)
+        return 0; // nowhere to answer
+    if (tag == nksQueryNi)
+        writeQueryAnswer(ptr, query == 0x20 ? 8 : 1, query == 0x20 ? &one : &zero);
+    else if (query == 0x20)
+        writeQueryAnswer(ptr, 1, nullptr);
+    else
+        memcpy(ptr, &one, 1);
+    return 1;
+}
+
+VstIntPtr GenericVSTPlugin::canDo(const char *text)
+{
+    if (text == nullptr)
+        return 0;
+    for (const char *yes : canDoYes)
+        if (strcmp(text, yes) == 0)
+            return 1;
+    if (strcmp(text, "hasCockosViewAsConfig") == 0)
+        return (VstIntPtr)0xbeef0000;
+    return 0;
+}
+
+bool GenericVSTPlugin::hostVendorString(char *text, size_t size)
+{
+    return getHostVendorString(text, size);
+}
+
+void GenericVSTPlugin::hostAutomate(int index, float value)
+{
+    reportAutomation(index, value);
+}
+
+bool GenericVSTPlugin::hostBeginEdit(int index)
+{
+    return beginEdit(index);
+}
+
+bool GenericVSTPlugin::hostEndEdit(int index)
+{
+    return endEdit(index);
+}
+
+void GenericVSTPlugin::hostUpdateDisplay()
+{
+    AudioEffectX::updateDisplay();
+}
+
+void GenericVSTPlugin::updateDisplay()
+{
+    AudioEffectX::updateDisplay();
+}
+
+void GenericVSTPlugin::requestNKSMainThreadCallback()
+{
+    if (nksEnabled)
+        nksRequests.requestCount.fetch_add(1);
+}
+
+void GenericVSTPlugin::setNKSNotePressed(int note, bool pressed)
+{
+    if (!nksEnabled)
+        return;
+    unsigned char state[2] = {(unsigned char)note, (unsigned char)(pressed ? 1 : 0)};
+    hostVendorSpecific(nksKeyState, 2, state, 0.0f);
+}
+
+void GenericVSTPlugin::setNKSNoteInfo(const NksKeyInfo (&keys)[128])
+{
+    if (!nksEnabled)
+        return;
+    for (int note = 0; note < 128; ++note)
+    {
+        unsigned char colour[2] = {(unsigned char)note, (unsigned char)keys[note].colour};
+        hostVendorSpecific(nksKeyColour, 2, colour, 0.0f);
+        unsigned char kind[2] = {(unsigned char)note, (unsigned char)keys[note].kind};
+        hostVendorSpecific(nksKeyKind, 2, kind, 0.0f);
+        unsigned char name[2 + nksKeyNameSize] = {};
+        name[0] = (unsigned char)note;
+        const size_t length = std::min(keys[note].name.size(), nksKeyNameSize);
+        memcpy(name + 1, keys[note].name.data(), length);
+        hostVendorSpecific(nksKeyName, sizeof name, name, 0.0f);
+    }
+}
+
+lua_State *GenericVSTPlugin::controllerLuaState()
+{
+    return nullptr;
+}
+
+t_critical_section *GenericVSTPlugin::controllerLock()
+{
+    return nullptr;
+}

@@ -1,0 +1,120 @@
+#include "plugin/GenericVSTPluginEditor.h"
+
+#include "parameters/QelMultiParameterController.h"
+#include "platform/ui_timer.h"
+#include "plugin/GenericVSTPlugin.h"
+#include "plugin/QelSimpleGUICommunication.h"
+#include "plugin/lua/LuaBootstrap.h"
+#include "plugin/lua/lib_host.h"
+
+GenericVSTPluginEditor::GenericVSTPluginEditor(GenericVSTPlugin *owner, int width, int height,
+                                               const EditorServices &newServices)
+    : AEffEditor(owner),
+      plugin(owner),
+      services(newServices)
+{
+    rect.top = 0;
+    rect.left = 0;
+    rect.bottom = (short)height;
+    rect.right = (short)width;
+}
+
+GenericVSTPluginEditor::~GenericVSTPluginEditor()
+{
+    if (parentWindow != nullptr)
+    {
+        services.hide(gui);
+        parentWindow = nullptr;
+    }
+    if (gui != nullptr)
+        services.release(gui);
+    gui = nullptr;
+    guiParameterController.reset();
+    guiCommunication.reset();
+}
+
+bool GenericVSTPluginEditor::getRect(ERect **rectangle)
+{
+    if (rectangle == nullptr)
+        return false;
+    *rectangle = &rect;
+    return true;
+}
+
+bool GenericVSTPluginEditor::open(void *window)
+{
+    AEffEditor::open(window);
+    parentWindow = window;
+    if (gui != nullptr)
+    {
+        services.attach(gui, parentWindow);
+        return true;
+    }
+    if (!createGui())
+    {
+        AEffEditor::close();
+        parentWindow = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool GenericVSTPluginEditor::createGui()
+{
+    lua_State *L = plugin->controllerLuaState();
+    t_critical_section *lock = plugin->controllerLock();
+    gui = services.create(supportScriptPath, plugin->luaPrologue().c_str(), L, lock, rect.right,
+                          rect.bottom, 1, parentWindow);
+    if (gui == nullptr)
+        return false;
+    // The GUI script shares the controller's Lua state, which the worker uses under this lock.
+    critical_section_enter(lock);
+    lua_State *guiState = services.luaState(gui);
+    registerHostLibrary(guiState, plugin);
+    guiCommunication.reset(new QelSimpleGUICommunicationForGUI(plugin->guiMessageRings()));
+    guiParameterController.reset(new QelMultiParameterController(&plugin->parameterStore(), true));
+    critical_section_leave(lock);
+    return true;
+}
+
+void GenericVSTPluginEditor::close()
+{
+    if (gui != nullptr)
+        services.hide(gui);
+    parentWindow = nullptr;
+    AEffEditor::close();
+}
+
+void GenericVSTPluginEditor::idle()
+{
+    ui_timers_pump();
+}
+
+bool GenericVSTPluginEditor::onKeyDown(vst2::KeyCode &keyCode)
+{
+    if (gui == nullptr)
+        return false;
+    if (keyCode.virt == 0 && keyCode.character == 0)
+    {
+        static const struct
+        {
+            t_keyboard_key key;
+            VstInt32 character;
+        } completions[] = {{KEYBOARD_PERIOD, 46},
+                           {KEYBOARD_MINUS, 45},
+                           {KEYBOARD_PLUS, 43},
+                           {KEYBOARD_COMMA, 44},
+                           {KEYBOARD_SPACE, 32}};
+        for (const auto &completion : completions)
+            if (services.keyIsDown(completion.key))
+            {
+                keyCode.character = completion.character;
+                break;
+            }
+        if (keyCode.character == 0)
+            return false;
+    }
+    if (keyCode.virt == 0 && keyCode.character < 0)
+        return false;
+    return services.forwardKey(gui, keyCode);
+}

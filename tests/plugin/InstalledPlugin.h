@@ -1,0 +1,35 @@
+// The plug-in library as installed in the build tree's product folder, loaded by the test host
+// with dlopen as a host loads it, with PROGRAMFILES pointing at that folder's root.
+#pragma once
+
+#include "tests/support/TempFolder.h"
+#include "tools/testhost/PluginHost.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+inline std::string installedProductFolder()
+{
+    return std::string(QEL_TEST_PROGRAMS) + "/Tevrin Sound Labs/Oxlin Parvek KP-5";
+}
+
+inline std::string installedPluginPath()
+{
+    return installedProductFolder() + "/bin64/oxlin_parvek_kp5_vst.so";
+}
+
+class InstalledPlugin : public ::testing::Test
+{
+protected:
+    // A host that has loaded the installed library; the test fails when it cannot.
+    std::unique_ptr<PluginHost> loadPlugin(HostSettings settings = HostSettings())
+    {
+        auto host = std::make_unique<PluginHost>(settings);
+        EXPECT_TRUE(host->load(installedPluginPath())) << host->error();
+        return host;
+    }
+
+    ScopedEnvironment programFiles{"PROGRAMFILES", QEL_TEST_PROGRAMS};
+};

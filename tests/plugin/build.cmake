@@ -1,0 +1,4 @@
+# The plug-in tests load the product folder installed in the build tree, through the test host.
+target_link_libraries(${target} PRIVATE testhost_lib)
+add_dependencies(${target} install_product_for_tests)
+target_compile_definitions(${target} PRIVATE QEL_TEST_PROGRAMS="${QEL_TEST_PROGRAMS}")
