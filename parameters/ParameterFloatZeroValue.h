@@ -2,22 +2,13 @@
 // can switch fully off at MIDI 0), and the plain value 0 is position 0.
 #pragma once
 
-struct ParameterFloatZeroValue
-{
-    float value = 0.0f;
-    float minimum = 0.0f;
-    float maximum = 0.0f;
-    float range = 0.0f; // maximum - minimum
+#include "parameters/ParameterFloatValue.h"
 
-    void init(float newMinimum, float newMaximum, float defaultValue)
+struct ParameterFloatZeroValue : ParameterFloatValue
+{
+    float plainFrom(float n) const { return n == 0.0f ? 0.0f : ParameterFloatValue::plainFrom(n); }
+    float normalizedFrom(float x) const
     {
-        value = defaultValue;
-        minimum = newMinimum;
-        maximum = newMaximum;
-        range = newMaximum - newMinimum;
+        return x == 0.0f ? 0.0f : ParameterFloatValue::normalizedFrom(x);
     }
-    float plainFrom(float n) const { return n == 0.0f ? 0.0f : n * range + minimum; }
-    float normalizedFrom(float x) const { return x == 0.0f ? 0.0f : (x - minimum) / range; }
-    void setPlain(float x) { value = x; }
-    float getValue() const { return value; }
 };
