@@ -2,26 +2,20 @@
 // and reads `elements` itself; every value operation is a no-op and nothing is saved.
 #pragma once
 
-#include "parameters/Parameter.h"
+#include "parameters/NumberlessParameter.h"
 
 #include <string>
 #include <type_traits>
 #include <vector>
 
 template <typename T>
-class ArrayParameter : public Parameter
+class ArrayParameter : public NumberlessParameter
 {
     static_assert(std::is_trivially_copyable<T>::value, "elements are copied bytewise");
 
 public:
     int getIndex() const override { return index; }
     const char *getName() const override { return name.c_str(); }
-    void setMidiValue(int) override {}
-    int getMidiValue() const override { return 0; }
-    void setValue(float) override {}
-    float getValue() const override { return 0.0f; }
-    void setMidiValueFloat(float) override {}
-    float getMidiValueFloat() const override { return 0.0f; }
     std::string getValueString() const override { return std::string(); }
     void setValueString(const char *) override {}
     std::string getDisplayText() const override { return std::string(); }

@@ -2,24 +2,18 @@
 // and is saved in module state text as upper-case hexadecimal, two digits per byte.
 #pragma once
 
-#include "parameters/Parameter.h"
+#include "parameters/NumberlessParameter.h"
 
 #include <stddef.h>
 #include <string>
 
-class StringParameter : public Parameter
+class StringParameter : public NumberlessParameter
 {
 public:
     void init(int newIndex, unsigned reserve, const char *initialValue, const char *newName);
 
     int getIndex() const override { return index; }
     const char *getName() const override { return name.c_str(); }
-    void setMidiValue(int) override {}
-    int getMidiValue() const override { return 0; }
-    void setValue(float) override {}
-    float getValue() const override { return 0.0f; }
-    void setMidiValueFloat(float) override {}
-    float getMidiValueFloat() const override { return 0.0f; }
     std::string getValueString() const override;
     void setValueString(const char *text) override;
     std::string getDisplayText() const override { return value; }

@@ -4,6 +4,7 @@
 
 #include "parameters/DirectParameter.h"
 #include "parameters/DirectSmoothParameter.h"
+#include "parameters/NumberlessParameter.h"
 
 #include <memory>
 #include <string>
@@ -32,18 +33,12 @@ inline std::unique_ptr<DirectSmoothParameter> ramp_parameter(int index, const ch
     return p;
 }
 
-class BytesParameter : public Parameter
+class BytesParameter : public NumberlessParameter
 {
 public:
     BytesParameter(int newIndex, const char *newName) : index(newIndex), name(newName) {}
     int getIndex() const override { return index; }
     const char *getName() const override { return name.c_str(); }
-    void setMidiValue(int) override {}
-    int getMidiValue() const override { return 0; }
-    void setValue(float) override {}
-    float getValue() const override { return 0.0f; }
-    void setMidiValueFloat(float) override {}
-    float getMidiValueFloat() const override { return 0.0f; }
     std::string getValueString() const override { return bytes; }
     void setValueString(const char *text) override { bytes = text; }
     std::string getDisplayText() const override { return "text:" + bytes; }
