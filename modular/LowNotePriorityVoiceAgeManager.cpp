@@ -14,15 +14,7 @@ void LowNotePriorityVoiceAgeManager::reset(int newVoiceCount)
 {
     if (!nodes || newVoiceCount <= 0 || newVoiceCount > capacity)
         return;
-    for (int i = 0; i < newVoiceCount; ++i)
-    {
-        VoiceNode &node = nodes[(size_t)i];
-        node.voice = i;
-        node.note = -1;
-        node.active = false;
-        node.previous = i > 0 ? &nodes[(size_t)i - 1] : nullptr;
-        node.next = i + 1 < newVoiceCount ? &nodes[(size_t)i + 1] : nullptr;
-    }
+    resetVoiceNodes(nodes.get(), newVoiceCount);
     voiceCount = newVoiceCount;
 }
 

@@ -13,15 +13,7 @@ void OptimalVoiceAgeManager::reset(int voiceCount)
 {
     if (!nodes || voiceCount <= 0 || voiceCount > capacity)
         return;
-    for (int i = 0; i < voiceCount; ++i)
-    {
-        VoiceNode &node = nodes[(size_t)i];
-        node.voice = i;
-        node.note = -1;
-        node.active = false;
-        node.previous = i > 0 ? &nodes[(size_t)i - 1] : nullptr;
-        node.next = i + 1 < voiceCount ? &nodes[(size_t)i + 1] : nullptr;
-    }
+    resetVoiceNodes(nodes.get(), voiceCount);
     oldest = &nodes[0];
     newest = &nodes[(size_t)voiceCount - 1];
 }

@@ -10,3 +10,17 @@ struct VoiceNode
     VoiceNode *previous = nullptr;
     VoiceNode *next = nullptr;
 };
+
+// Numbers the first count nodes 0 to count - 1, idle and never played, linked in index order.
+inline void resetVoiceNodes(VoiceNode *nodes, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        VoiceNode &node = nodes[i];
+        node.voice = i;
+        node.note = -1;
+        node.active = false;
+        node.previous = i > 0 ? &nodes[i - 1] : nullptr;
+        node.next = i + 1 < count ? &nodes[i + 1] : nullptr;
+    }
+}
