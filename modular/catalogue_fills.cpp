@@ -2,6 +2,7 @@
 // each creates its category, so the repository stands in its final order; addCustomModuleType
 // is complete. The catalogue replaces this file.
 #include "modular/CTypeRepository.h"
+#include "modules/control/creators.h"
 
 void CTypeRepository::fillDefaultCategory(CTypeRepository *repository)
 {
@@ -33,9 +34,59 @@ void CTypeRepository::fillEffectsCategory(CTypeRepository *repository)
     repository->getCategory("Effects");
 }
 
+// The host audio and transport entries only, with their names, ports and creators.
 void CTypeRepository::fillInOutCategory(CTypeRepository *repository)
 {
-    repository->getCategory("In/Out");
+    CCategory *inOut = repository->getCategory("In/Out");
+    CCategory *inputs = inOut->getSubCategory("Inputs");
+    if (CModuleType *type = inputs->addModuleType("audio_in"))
+    {
+        type->setNames("Audio In", "audio_in", "");
+        type->addOutputName("Output Signal");
+        type->markAudioInput();
+        type->setCreator(create_audio_in);
+    }
+    if (CModuleType *type = inputs->addModuleType("stereo_audio_in"))
+    {
+        type->setNames("Stereo Audio In", "stereo_audio_in", "");
+        type->addOutputName("Output Left Signal");
+        type->addOutputName("Output Right Signal");
+        type->markAudioInput();
+        type->setCreator(create_stereo_audio_in);
+    }
+    CCategory *outputs = inOut->getSubCategory("Outputs");
+    if (CModuleType *type = outputs->addModuleType("audio_out"))
+    {
+        type->setNames("Audio Out", "audio_out", "");
+        type->addInputName("Input Signal");
+        type->addMessage(1, "On", "Switch the audio_out");
+        type->markAudioOutput();
+        type->setCreator(create_audio_out);
+    }
+    if (CModuleType *type = outputs->addModuleType("stereo_audio_out"))
+    {
+        type->setNames("Stereo Audio Out", "stereo_audio_out", "");
+        type->addInputName("Input Left Signal");
+        type->addInputName("Input Right Signal");
+        type->addMessage(1, "On", "Switch the stereo_audio_out");
+        type->markAudioOutput();
+        type->setCreator(create_stereo_audio_out);
+    }
+    CCategory *sync = inOut->getSubCategory("Sync");
+    if (CModuleType *type = sync->addModuleType("master_sync_input"))
+    {
+        type->setNames("Master Sync Input", "master_sync_input", "");
+        type->addOutputName("Sync Signal");
+        type->addOutputName("Start / Stop Signal");
+        type->addOutputName("Reset Signal");
+        type->setCreator(create_transport_slave);
+    }
+    if (CModuleType *type = sync->addModuleType("master_recorder_trig"))
+    {
+        type->setNames("Master Recorder Trig", "master_recorder_trig", "");
+        type->addInputName("Start / Stop Signal");
+        type->setCreator(create_start_stop_send);
+    }
 }
 
 void CTypeRepository::fillLogicCategory(CTypeRepository *repository)

@@ -34,6 +34,19 @@ int setup_send_host_sync(t_module *m, CSyncInputPort *port)
     return m != nullptr ? m->handle_message(m, SETUP_HOST_SYNC, port) : 0;
 }
 
+int setup_send_start_stop_target(t_module *m, float *target)
+{
+    return m != nullptr ? m->handle_message(m, SETUP_START_STOP_SEND, target) : 0;
+}
+
+int setup_send_sync_sources(t_module *m, const t_sync_sources *sources)
+{
+    if (m == nullptr || sources == nullptr)
+        return 0;
+    return m->handle_message(m, SETUP_VIRTUAL_SYNC_INPUT, sources->clock, sources->start_stop,
+                             sources->reset);
+}
+
 int setup_send_multi_pointer(t_module *m, t_module_pointer_list *list)
 {
     return m != nullptr ? m->handle_message(m, SETUP_MULTI_POINTER, list) : 0;

@@ -161,6 +161,32 @@ inline CSyncInputPort *setup_read_host_sync(va_list args)
     return va_arg(args, CSyncInputPort *);
 }
 
+// Kind 5: the buffer a start/stop gate is copied into. Kind 9: the three buffers a transport's
+// clock, run gate and reset outputs are repeated from; a null buffer reads as silence.
+typedef struct t_sync_sources
+{
+    const float *clock;
+    const float *start_stop;
+    const float *reset;
+} t_sync_sources;
+
+int setup_send_start_stop_target(t_module *m, float *target);
+int setup_send_sync_sources(t_module *m, const t_sync_sources *sources);
+
+inline float *setup_read_start_stop_target(va_list args)
+{
+    return va_arg(args, float *);
+}
+
+inline t_sync_sources setup_read_sync_sources(va_list args)
+{
+    t_sync_sources sources;
+    sources.clock = va_arg(args, const float *);
+    sources.start_stop = va_arg(args, const float *);
+    sources.reset = va_arg(args, const float *);
+    return sources;
+}
+
 inline t_module_pointer_list *setup_read_multi_pointer(va_list args)
 {
     return va_arg(args, t_module_pointer_list *);

@@ -1,0 +1,18 @@
+// Creators of the control, MIDI and sequencer module types, sorted by creator name.
+#pragma once
+
+#include "modular/module.h"
+
+extern "C"
+{
+    t_module *create_audio_in(const char *text);
+    t_module *create_audio_out(const char *text);
+    t_module *create_passthrough(const char *text);
+    t_module *create_start_stop_send(const char *text);
+    t_module *create_stereo_audio_in(const char *text);
+    t_module *create_stereo_audio_out(const char *text);
+    t_module *create_stereo_audio_out_unbound(const char *text);
+    t_module *create_stereo_audio_send(const char *text);
+    t_module *create_transport(const char *text);
+    t_module *create_transport_slave(const char *text);
+}

@@ -1,0 +1,54 @@
+#include "modules/control/state_pairs.h"
+
+#include "modular/state_text.h"
+#include "modular/text_scan.h"
+
+#include <iomanip>
+#include <istream>
+#include <ostream>
+
+bool state_read_pair(std::istream &in, char *name, char *value)
+{
+    if (state_at_block_end(in))
+        return false;
+    if (!(in >> std::setw(STATE_TOKEN_SIZE) >> name))
+        return false;
+    return (bool)(in >> std::setw(STATE_TOKEN_SIZE) >> value);
+}
+
+void state_skip_pairs(std::istream &in)
+{
+    char name[STATE_TOKEN_SIZE], value[STATE_TOKEN_SIZE];
+    while (state_read_pair(in, name, value))
+    {
+    }
+}
+
+void state_write_int(std::ostream &out, const char *indent, const char *field, int value)
+{
+    out << indent << field << text_format("%d", value) << '\n';
+}
+
+void state_write_float(std::ostream &out, const char *indent, const char *field, float value)
+{
+    out << indent << field << text_format("%g", (double)value) << '\n';
+}
+
+bool state_value_int(const char *value, int *out)
+{
+    int v = 0;
+    if (text_scan(value, "%d", &v) != 1)
+        return false;
+    *out = v;
+    return true;
+}
+
+bool state_value_float(const char *value, float *out)
+{
+    char *end = nullptr;
+    const float v = text_to_float(value, &end);
+    if (end == value)
+        return false;
+    *out = v;
+    return true;
+}

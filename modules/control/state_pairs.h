@@ -1,0 +1,22 @@
+// Name-value lines of the control modules that write their own module state: reading a block's
+// pairs up to its closing brace, and writing one padded line.
+#pragma once
+
+#include <iosfwd>
+
+#define STATE_TOKEN_SIZE 128 // a name or value token holds at most 127 characters
+
+// The next name and value of the block; false once the closing brace is consumed or the text
+// ends (a name without its value sets nothing).
+bool state_read_pair(std::istream &in, char *name, char *value);
+// Reads the block's pairs up to and including its closing brace, keeping nothing.
+void state_skip_pairs(std::istream &in);
+
+// "<indent><field><value>\n": the field is the name with its padding; floats in general notation
+// with six significant digits, in the "C" locale.
+void state_write_int(std::ostream &out, const char *indent, const char *field, int value);
+void state_write_float(std::ostream &out, const char *indent, const char *field, float value);
+
+// The value token as an integer or a float; false, leaving the target, when it is not a number.
+bool state_value_int(const char *value, int *out);
+bool state_value_float(const char *value, float *out);
