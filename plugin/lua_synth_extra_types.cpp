@@ -2,15 +2,16 @@
 
 #include "modular/CTypeRepository.h"
 #include "modules/adapters/lua_synth_custom_types.h"
+#include "modules/control/creators.h"
 
 // A callback-based type's row gains its creator with the change that brings the type; the
 // class-based types take theirs from the adapters' rows.
 const t_extra_module_type lua_synth_extra_types[] = {
     {"pm_sync_lfo", 0, 0, nullptr},
     {"pm_noise", 0, 0, nullptr},
-    {"transport", 0, 0, nullptr},
-    {"stereo_audio_out", 0, 0, nullptr},
-    {"stereo_audio_in", 0, 0, nullptr},
+    {"transport", 0, 0, create_transport},
+    {"stereo_audio_out", 0, 0, create_stereo_audio_out},
+    {"stereo_audio_in", 0, 0, create_stereo_audio_in},
     {"harvane_custom_lfo", 3, 1, nullptr},
     {"mirdel_filter", 1, 1, nullptr},
     {"mirdel_stereo_crossfade", 2, 2, nullptr},
@@ -62,7 +63,7 @@ const t_extra_module_type lua_synth_extra_types[] = {
     {"pm_vadsr2", 2, 3, nullptr},
     {"opv2_filter_env", 2, 2, nullptr},
     {"multichannel_audio_in", 0, 16, nullptr},
-    {"passthrough", 0, 0, nullptr},
+    {"passthrough", 0, 0, create_passthrough},
     {"level_rms", 1, 0, nullptr},
     {"pm_amp_kp8", 0, 0, nullptr},
     {"pm_vco_dc_fix", 0, 0, nullptr},
