@@ -215,7 +215,7 @@ TEST(LuaSynthInterface, ProcessNeedsTwoOutputsAndAMidiList)
 {
     LuaSynthFixture f(R"(
 return function(lib)
-    lib.add("in", "test_node", "0 0 0 0 2")
+    lib.add("in", "audio_probe")
 end)");
     Chunk chunk;
     EXPECT_EQ(
@@ -235,14 +235,8 @@ end)");
     float *inputs[2] = {input.data(), nullptr};
     EXPECT_EQ(f.engine->process(&chunk.midi, nullptr, inputs, chunk.outputs, 64, 2, 2, &chunk.time),
               1);
-    t_test_node *node = (t_test_node *)f.graph()->findModule("in");
-    AudioInSource *source = static_cast<AudioInSource *>(node->source);
-    ASSERT_NE(source, nullptr);
-    float left = 0.0f, right = 0.0f;
-    const float *cursor = source->currentBuffer();
-    source->readStereoFrame(cursor, &left, &right);
-    EXPECT_EQ(left, 0.5f);
-    EXPECT_EQ(right, 0.5f);
+    EXPECT_EQ(probeLog.inLeft, 0.5f);
+    EXPECT_EQ(probeLog.inRight, 0.5f);
 }
 
 TEST(LuaSynthInterface, LuaModulesRunTheScriptsFunctions)

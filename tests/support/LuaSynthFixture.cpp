@@ -1,5 +1,6 @@
 #include "tests/support/LuaSynthFixture.h"
 
+#include "modular/AudioInSource.h"
 #include "modular/module_parameters.h"
 #include "modular/text_scan.h"
 #include "modular/wires.h"
@@ -121,11 +122,44 @@ t_module *create_probe(const char *text)
     return m;
 }
 
+static int audio_probe_accepts(t_module *, int kind, ...)
+{
+    return kind == SETUP_AUDIO_IN ? 1 : 0;
+}
+
+static int audio_probe_handle_message(t_module *, int kind, ...)
+{
+    if (kind != SETUP_AUDIO_IN)
+        return 0;
+    va_list args;
+    va_start(args, kind);
+    AudioInSource *source = setup_read_audio_in(args);
+    va_end(args);
+    if (source != nullptr)
+    {
+        const float *cursor = source->currentBuffer();
+        source->readStereoFrame(cursor, &probeLog.inLeft, &probeLog.inRight);
+    }
+    return 1;
+}
+
+t_module *create_audio_probe(const char *text)
+{
+    t_module *m = create_probe(text);
+    if (m != nullptr)
+    {
+        m->accepts_message = audio_probe_accepts;
+        m->handle_message = audio_probe_handle_message;
+    }
+    return m;
+}
+
 LuaSynthFixture::LuaSynthFixture(const char *script)
 {
     probeLog = ProbeLog{};
     register_test_types(repository);
     repository.getCategory("Test")->addModuleType("probe")->setCreator(create_probe);
+    repository.getCategory("Test")->addModuleType("audio_probe")->setCreator(create_audio_probe);
     engine = new LuaSynthInterface(&repository);
     L = luaL_newstate();
     luaL_openlibs(L);

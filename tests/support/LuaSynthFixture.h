@@ -26,13 +26,16 @@ struct ProbeLog
     std::vector<std::string> modules; // kinds 21 to 24: instance names in order
     std::vector<int> ids;
     std::vector<float> ranges;
-    int answer = 1; // what the probes answer
+    float inLeft = 0.0f, inRight = 0.0f; // audio_probe: the first frame of the chunk's input
+    int answer = 1;                      // what the probes answer
     int messages = 0;
 };
 
 inline ProbeLog probeLog;
 
 t_module *create_probe(const char *text);
+// Takes the graph's audio input (kind 2) and reads its first stereo frame into the log.
+t_module *create_audio_probe(const char *text);
 
 class LuaSynthFixture
 {
