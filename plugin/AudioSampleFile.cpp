@@ -41,6 +41,23 @@ T decodeSample(const ByteVector &bytes, int64_t position, int bits, SampleFileTy
     return pcm24ToSample<T>(v);
 }
 
+// Frame after frame from start, each frame holding one sample per channel, into one vector per
+// channel; the caller has checked that every frame lies within the bytes.
+template <typename T>
+void decodeFrames(const ByteVector &bytes, int64_t start, int64_t frames, int channels, int bits,
+                  SampleFileType format, std::vector<std::vector<T>> &samples)
+{
+    const int bytesPerSample = bits / 8;
+    const int64_t bytesPerFrame = (int64_t)channels * bytesPerSample;
+    samples.resize(channels);
+    for (std::vector<T> &channel : samples)
+        channel.reserve(frames);
+    for (int64_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            samples[c].push_back(decodeSample<T>(
+                bytes, start + i * bytesPerFrame + c * bytesPerSample, bits, format));
+}
+
 } // namespace
 
 template <typename T>
@@ -119,13 +136,7 @@ bool AudioSampleFile<T>::decodeWave(const ByteVector &bytes)
     const int64_t frames = dataSize / (channels * bytesPerSample);
 
     clearChannels();
-    samples.resize(channels);
-    for (std::vector<T> &channel : samples)
-        channel.reserve(frames);
-    for (int64_t i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c)
-            samples[c].push_back(decodeSample<T>(bytes, start + i * blockSize + c * bytesPerSample,
-                                                 bitDepth, SampleFileType::Wave));
+    decodeFrames(bytes, start, frames, channels, bitDepth, SampleFileType::Wave, samples);
     return true;
 }
 
@@ -183,14 +194,7 @@ bool AudioSampleFile<T>::decodeAiff(const ByteVector &bytes)
     }
 
     clearChannels();
-    samples.resize(channels);
-    for (std::vector<T> &channel : samples)
-        channel.reserve(frames);
-    for (int64_t i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c)
-            samples[c].push_back(decodeSample<T>(bytes,
-                                                 start + i * bytesPerFrame + c * bytesPerSample,
-                                                 bitDepth, SampleFileType::Aiff));
+    decodeFrames(bytes, start, frames, channels, bitDepth, SampleFileType::Aiff, samples);
     return true;
 }
 
