@@ -158,6 +158,31 @@ void raw_lookup(lua_State *L, int table, const char *tableField, int key)
     }
 }
 
+// Pushes the class table and the const table of the static table at statics; both must be tables.
+void push_instance_tables(lua_State *L, int statics, int &classTable, int &constTable)
+{
+    raw_get(L, statics, "___class");
+    classTable = lua_gettop(L);
+    raw_get(L, statics, "___const");
+    constTable = lua_gettop(L);
+    check_table(L, classTable);
+    check_table(L, constTable);
+}
+
+// The links of a class or const table: the const table, the static table as "class", and a
+// __gc that destroys objects of the table registered under key.
+void link_instance_table(lua_State *L, int table, int constTable, int staticTable, void *key,
+                         lua_CFunction gc)
+{
+    lua_pushvalue(L, constTable);
+    raw_set(L, table, "___const");
+    lua_pushvalue(L, staticTable);
+    raw_set(L, table, "class");
+    lua_pushlightuserdata(L, key);
+    lua_pushcclosure(L, gc, 1);
+    raw_set(L, table, "__gc");
+}
+
 int destroy_object(lua_State *L)
 {
     CppObjectHeader *header = cppObjectHeader(L, 1);
@@ -240,21 +265,8 @@ bool bindLuaClass(lua_State *L, int parentIndex, const char *name, void *staticK
     store_identity(L, classTable, classKey);
     store_identity(L, staticTable, staticKey);
 
-    lua_pushvalue(L, constTable);
-    raw_set(L, constTable, "___const");
-    lua_pushvalue(L, staticTable);
-    raw_set(L, constTable, "class");
-    lua_pushlightuserdata(L, constKey);
-    lua_pushcclosure(L, boundConstClassGc, 1);
-    raw_set(L, constTable, "__gc");
-
-    lua_pushvalue(L, constTable);
-    raw_set(L, classTable, "___const");
-    lua_pushvalue(L, staticTable);
-    raw_set(L, classTable, "class");
-    lua_pushlightuserdata(L, classKey);
-    lua_pushcclosure(L, boundClassGc, 1);
-    raw_set(L, classTable, "__gc");
+    link_instance_table(L, constTable, constTable, staticTable, constKey, boundConstClassGc);
+    link_instance_table(L, classTable, constTable, staticTable, classKey, boundClassGc);
 
     lua_pushvalue(L, classTable);
     raw_set(L, staticTable, "___class");
@@ -273,13 +285,8 @@ bool bindLuaClass(lua_State *L, int parentIndex, const char *name, void *staticK
 void bindLuaMemberFunction(lua_State *L, int staticIndex, const char *name, bool isConst)
 {
     const int function = lua_gettop(L);
-    const int statics = absoluteIndex(L, staticIndex);
-    raw_get(L, statics, "___class");
-    const int classTable = lua_gettop(L);
-    raw_get(L, statics, "___const");
-    const int constTable = lua_gettop(L);
-    check_table(L, classTable);
-    check_table(L, constTable);
+    int classTable = 0, constTable = 0;
+    push_instance_tables(L, absoluteIndex(L, staticIndex), classTable, constTable);
     lua_pushvalue(L, function);
     raw_set(L, classTable, name);
     if (isConst)
@@ -298,13 +305,8 @@ void bindLuaClassProperty(lua_State *L, int staticIndex, const char *name, bool 
 {
     const int setter = lua_gettop(L);
     const int getter = setter - 1;
-    const int statics = absoluteIndex(L, staticIndex);
-    raw_get(L, statics, "___class");
-    const int classTable = lua_gettop(L);
-    raw_get(L, statics, "___const");
-    const int constTable = lua_gettop(L);
-    check_table(L, classTable);
-    check_table(L, constTable);
+    int classTable = 0, constTable = 0;
+    push_instance_tables(L, absoluteIndex(L, staticIndex), classTable, constTable);
     set_in_subtable(L, classTable, "___getters", name, getter);
     if (!lua_isnil(L, setter))
         set_in_subtable(L, classTable, "___setters", name, setter);
