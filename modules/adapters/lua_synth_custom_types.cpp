@@ -4,6 +4,7 @@
 #include "modular/MidiPolyphonyManagerModule.h"
 #include "modular/MonoTimeSaver.h"
 #include "modules/adapters/standard_module_row.h"
+#include "plugin/NKSRecorder.h"
 
 #include <string.h>
 
@@ -13,6 +14,7 @@ static const t_standard_module_row lua_synth_custom_rows[] = {
     standard_module_row<MidiPolyphonyManagerModule>(),
     standard_module_row<MonoTimeSaver>(),
     standard_module_row<EffectController>(),
+    standard_module_row<NKSRecorder>(),
     {nullptr, nullptr, 0, 0},
 };
 
