@@ -109,9 +109,18 @@ void CTypeRepository::fillRoutingCategory(CTypeRepository *repository)
     repository->getCategory("Routing");
 }
 
+// The polyphonic velocity keyboard only, with its names, outputs and creator.
 void CTypeRepository::fillMidiCategory(CTypeRepository *repository)
 {
-    repository->getCategory("MIDI");
+    CCategory *midi = repository->getCategory("MIDI");
+    if (CModuleType *type = midi->addModuleType("polyvkey"))
+    {
+        type->setNames("Polyvkey", "polyvkey", "");
+        type->addMessage(2, "Stretch", "Pitch per semitone");
+        type->addMessage(3, "Error", "Random pitch error per note");
+        type->addMessage(4, "Velocity Curve", "Exponent of the velocity output");
+        type->setCreator(create_polyvkey);
+    }
 }
 
 CModuleType *CTypeRepository::addCustomModuleType(const char *typeName, module_creator creator)
