@@ -6,13 +6,18 @@
 #include "platform/ui_timer.h"
 #include "plugin/GenericVSTPluginEditor.h"
 #include "plugin/LiveObjects.h"
+#include "plugin/NopSynth.h"
 #include "plugin/ProductInfo.h"
+#include "plugin/QelDSPInterface.h"
 #include "plugin/QelSimpleGUICommunication.h"
+#include "plugin/QelSynthController.h"
 #include "plugin/StandaloneFlag.h"
 #include "plugin/lua/LuaBootstrap.h"
+#include "plugin/lua/lib_host.h"
 
 #include <algorithm>
 #include <math.h>
+#include <new>
 #include <string.h>
 
 namespace
@@ -88,7 +93,12 @@ GenericVSTPlugin::GenericVSTPlugin(audioMasterCallback audioMaster)
             markStandaloneProcess();
     }
 
-    parameters.setParameterCount(0);
+    createEngine();
+    QelDSPInterface *engine = synthWrapper != nullptr ? synthWrapper : silence.get();
+    const uint64_t exported = engine->exportedParameterCount();
+    const VstInt32 count = (VstInt32)std::min<uint64_t>(exported, INT32_MAX);
+    setNumParams(count);
+    parameters.setParameterCount(count);
 
     setNumOutputs(2);
     setNumInputs(0);
@@ -101,14 +111,10 @@ GenericVSTPlugin::GenericVSTPlugin(audioMasterCallback audioMaster)
                buildHostPrologue(hostProduct.empty() ? nullptr : hostProduct.c_str());
     synthCommunication.reset(new QelSimpleGUICommunicationForSynth(guiRings));
     parameterController.reset(new QelMultiParameterController(&parameters, false));
+    createController();
+    synthController->initialize(engine, parameterController.get(), synthCommunication.get());
 
-    LuaCallResult viewSize;
-    viewSize.failed = true;
-    int dpiX = 96, dpiY = 96;
-    const bool standalone = isStandaloneProcess();
-    if (!standalone)
-        screen_logical_dpi(&dpiX, &dpiY);
-    const EditorSize size = editorSizeFor(viewSize, standalone, dpiX, dpiY);
+    const EditorSize size = editorSize();
     setEditor(new GenericVSTPluginEditor(this, size.width, size.height));
     vst2::copyText(programName, "Default", sizeof programName);
 }
@@ -117,10 +123,67 @@ GenericVSTPlugin::~GenericVSTPlugin()
 {
     stopNksTimer();
     setEditor(nullptr);
+    if (synthController)
+        synthController->close();
+    synthController.reset();
+    synthWrapper = nullptr;
+    silence.reset();
     parameterController.reset();
     synthCommunication.reset();
     chunkBuffer.reset();
     LiveObjects<HostServices>::remove(this);
+}
+
+void GenericVSTPlugin::createEngine()
+{
+    silence.reset(new NopSynth);
+}
+
+void GenericVSTPlugin::createController()
+{
+    synthController.reset(new QelSynthController(supportScriptPath, prologue.c_str()));
+    lua_State *L = synthController->getLuaState();
+    t_critical_section *lock = synthController->getLock();
+    if (L == nullptr)
+        return;
+    critical_section_enter(lock);
+    const int top = lua_gettop(L);
+    if (synthWrapper != nullptr)
+        synthWrapper->dispatch(DSP_BIND_LUA_STATE, L, nullptr);
+    lua_settop(L, top); // the wrapper's library registration leaves its table
+    registerHostLibrary(L, this);
+    critical_section_leave(lock);
+}
+
+EditorSize GenericVSTPlugin::editorSize()
+{
+    LuaCallResult viewSize;
+    viewSize.failed = true;
+    if (lua_State *L = controllerLuaState())
+        viewSize = runLuaChunk(L, controllerLock(),
+                               "return appInfo.defaultViewWidth, appInfo.defaultViewHeight");
+    int dpiX = 96, dpiY = 96;
+    const bool standalone = isStandaloneProcess();
+    if (!standalone)
+        screen_logical_dpi(&dpiX, &dpiY);
+    return editorSizeFor(viewSize, standalone, dpiX, dpiY);
+}
+
+void GenericVSTPlugin::callControllerCallback(const char *name)
+{
+    lua_State *L = controllerLuaState();
+    if (L == nullptr)
+        return;
+    critical_section_enter(controllerLock());
+    const int top = lua_gettop(L);
+    callLuaFunction(L, name, "callbacks", 0);
+    lua_settop(L, top);
+    critical_section_leave(controllerLock());
+}
+
+void GenericVSTPlugin::NksClient::callNksMainThreadCallback()
+{
+    owner->callControllerCallback("nksMainThreadCallback");
 }
 
 void GenericVSTPlugin::open()
@@ -130,9 +193,11 @@ void GenericVSTPlugin::open()
     nksEnabled = canHostDo("NIMKPIVendorSpecificCallbacks") != 0;
     if (!nksEnabled)
         return;
+    nksRequests.controller = &nksClient;
     nksTimerId = ui_timer_start(nksTimerPeriod, nksTimerTick);
     if (nksTimerId != 0)
         nksTimerTable()[nksTimerId] = &nksRequests;
+    callControllerCallback("enableNKS");
 }
 
 void GenericVSTPlugin::stopNksTimer()
@@ -150,11 +215,15 @@ void GenericVSTPlugin::nksTimerTick(uintptr_t timerId)
     nksMainThreadTimerProc(timerId);
 }
 
-void GenericVSTPlugin::suspend() {}
+void GenericVSTPlugin::suspend()
+{
+    synthController->suspend();
+}
 
 void GenericVSTPlugin::resume()
 {
     AudioEffectX::resume();
+    synthController->resume(getSampleRate());
 }
 
 void GenericVSTPlugin::setParameter(VstInt32 index, float value)
@@ -203,28 +272,56 @@ void GenericVSTPlugin::setProgramName(const char *name)
     vst2::copyText(programName, name, sizeof programName);
 }
 
+// The script's state is asked for once, under the lock, so its size and bytes belong together.
 VstInt32 GenericVSTPlugin::getChunk(void **data, bool)
 {
     *data = nullptr;
-    return 0;
+    lua_State *L = controllerLuaState();
+    if (L == nullptr)
+        return 0;
+    std::unique_ptr<char[]> bytes;
+    size_t length = 0;
+    critical_section_enter(controllerLock());
+    const int top = lua_gettop(L);
+    if (callLuaFunction(L, "saveState", "callbacks", 1))
+    {
+        const int type = lua_type(L, -1);
+        if (type == LUA_TSTRING || type == LUA_TNUMBER)
+        {
+            const char *state = lua_tolstring(L, -1, &length);
+            if (length > 0 && length <= (size_t)INT32_MAX)
+            {
+                bytes.reset(new (std::nothrow) char[length]);
+                if (bytes)
+                    memcpy(bytes.get(), state, length);
+            }
+        }
+    }
+    lua_settop(L, top);
+    critical_section_leave(controllerLock());
+    if (!bytes)
+        return 0;
+    chunkBuffer = std::move(bytes);
+    *data = chunkBuffer.get();
+    return (VstInt32)length;
 }
 
 VstInt32 GenericVSTPlugin::setChunk(void *data, VstInt32 byteSize, bool)
 {
-    if (data == nullptr || byteSize <= 0)
+    if (!synthController || data == nullptr || byteSize <= 0)
         return 0;
-    return 0;
+    synthController->restoreState(static_cast<const char *>(data), (size_t)byteSize);
+    return byteSize;
 }
 
-void GenericVSTPlugin::processReplacing(float **inputs, float **outputs, VstInt32 sampleFrames)
+void GenericVSTPlugin::processReplacing(float **, float **outputs, VstInt32 sampleFrames)
 {
-    (void)inputs;
     if (sampleFrames <= 0)
         return;
     const VstInt32 level = getCurrentProcessLevel();
     const bool realtime = level != vst2::processLevelUser && level != kVstProcessLevelOffline;
-    (void)realtime;
 
+    // A synthesizer has no inputs: the host's input array is never read.
     float *out[2] = {nullptr, nullptr};
     const bool haveOutputs = outputs != nullptr && outputs[0] != nullptr && outputs[1] != nullptr;
     if (haveOutputs)
@@ -257,8 +354,9 @@ void GenericVSTPlugin::processReplacing(float **inputs, float **outputs, VstInt3
     for (VstInt32 remaining = sampleFrames; remaining > 0;)
     {
         const int n = std::min(remaining, (VstInt32)maxChunkFrames);
-        for (int c = 0; c < 2 && haveOutputs; ++c)
-            std::fill(out[c], out[c] + n, 0.0f);
+        synthController->process(&midiInput, nullptr, nullptr, haveOutputs ? out : nullptr, n,
+                                 realtime, 0, haveOutputs ? 2 : 0,
+                                 hostTime != nullptr ? &time : nullptr);
         midiInput.advance((uint32_t)n);
         if (haveOutputs)
         {
@@ -444,10 +542,10 @@ void GenericVSTPlugin::setNKSNoteInfo(const NksKeyInfo (&keys)[128])
 
 lua_State *GenericVSTPlugin::controllerLuaState()
 {
-    return nullptr;
+    return synthController ? synthController->getLuaState() : nullptr;
 }
 
 t_critical_section *GenericVSTPlugin::controllerLock()
 {
-    return nullptr;
+    return synthController ? synthController->getLock() : nullptr;
 }

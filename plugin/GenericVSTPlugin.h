@@ -21,8 +21,21 @@
 #include <stdint.h>
 #include <string>
 
+class QelDSPInterface;
 class QelMultiParameterController;
 class QelSimpleGUICommunicationForSynth;
+class QelSynthController;
+
+struct EditorSize
+{
+    int width = 200;
+    int height = 200;
+};
+
+// The editor's size from the script's answer to "return appInfo.defaultViewWidth,
+// appInfo.defaultViewHeight": each number truncated, 200 for a missing one or one below 1; both
+// doubled outside the standalone application on a screen whose average density exceeds 168 dpi.
+EditorSize editorSizeFor(const LuaCallResult &viewSize, bool standalone, int dpiX, int dpiY);
 
 class GenericVSTPlugin final : public AudioEffectX, public HostParameterLink, public HostServices
 {
@@ -81,6 +94,22 @@ public:
     int64_t droppedMidiEvents() const { return midiDropped.load(); }
 
 private:
+    // Runs callbacks.nksMainThreadCallback() in the controller's state for the NKS timer.
+    class NksClient final : public NksMainThreadClient
+    {
+    public:
+        explicit NksClient(GenericVSTPlugin *newOwner) : owner(newOwner) {}
+        void callNksMainThreadCallback() override;
+
+    private:
+        GenericVSTPlugin *owner;
+    };
+
+    void createEngine();
+    void createController();
+    EditorSize editorSize();
+    // Calls callbacks.<name>() under the controller's lock; errors are dropped.
+    void callControllerCallback(const char *name);
     void stopNksTimer();
     static void nksTimerTick(uintptr_t timerId);
 
@@ -89,23 +118,16 @@ private:
     std::unique_ptr<QelMultiParameterController> parameterController;
     char programName[25] = {};
     GUIMessageRings guiRings;
+    std::unique_ptr<QelSynthController> synthController;
     std::unique_ptr<QelSimpleGUICommunicationForSynth> synthCommunication;
+    QelDSPInterface *synthWrapper = nullptr;
+    std::unique_ptr<QelDSPInterface> silence; // the engine when the product's cannot be built
     MidiEventList midiInput;
     std::atomic<int64_t> midiDropped{0};
     bool nksEnabled = false;
     NksRequestRecord nksRequests;
+    NksClient nksClient{this};
     uintptr_t nksTimerId = 0;
     std::string hostProduct;
     std::string prologue;
 };
-
-struct EditorSize
-{
-    int width = 200;
-    int height = 200;
-};
-
-// The editor's size from the script's answer to "return appInfo.defaultViewWidth,
-// appInfo.defaultViewHeight": each number truncated, 200 for a missing one or one below 1; both
-// doubled outside the standalone application on a screen whose average density exceeds 168 dpi.
-EditorSize editorSizeFor(const LuaCallResult &viewSize, bool standalone, int dpiX, int dpiY);
