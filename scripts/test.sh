@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs the whole test suite: once in the release build,
-# once more under AddressSanitizer and UndefinedBehaviorSanitizer (skip that with QEL_SKIP_ASAN=1).
+# once more under AddressSanitizer and UndefinedBehaviorSanitizer (skip that with QEL_SKIP_ASAN=1),
+# and the test programs with threads under ThreadSanitizer (skip that with QEL_SKIP_TSAN=1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,4 +17,11 @@ if [ "${QEL_SKIP_ASAN:-0}" != "1" ]; then
     cmake --preset asan >/dev/null
     cmake --build build-asan --parallel "$jobs"
     (cd build-asan && ctest --output-on-failure --parallel "$jobs" --timeout 600)
+fi
+
+if [ "${QEL_SKIP_TSAN:-0}" != "1" ]; then
+    cmake --preset tsan >/dev/null
+    cmake --build build-tsan --parallel "$jobs" --target test_platform test_parameters test_plugin
+    (cd build-tsan && ctest --output-on-failure --parallel "$jobs" --timeout 600 \
+        -L '^(platform|parameters|plugin)$')
 fi
