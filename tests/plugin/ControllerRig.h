@@ -31,7 +31,8 @@ public:
     }
     void setParameter(uint64_t index, float value) override
     {
-        setCalls.push_back({index, value});
+        if (recording)
+            setCalls.push_back({index, value});
         if (index < values.size())
             values[index] = value;
     }
@@ -47,12 +48,17 @@ public:
     int process(MidiEventList *midiIn, MidiEventList *, float **, float **outputs, int frames, int,
                 int outputCount, HostTimeInfo *time) override
     {
-        std::vector<t_midi_event> events;
-        for (int64_t i = 0; midiIn != nullptr && i < midiIn->size(); ++i)
-            if ((int64_t)midiIn->eventAt(i).time < frames)
-                events.push_back(midiIn->eventAt(i));
-        chunks.push_back(events);
-        tempos.push_back(time != nullptr ? time->tempo : -1.0);
+        if (recording)
+        {
+            std::vector<t_midi_event> events;
+            for (int64_t i = 0; midiIn != nullptr && i < midiIn->size(); ++i)
+                if ((int64_t)midiIn->eventAt(i).time < frames)
+                    events.push_back(midiIn->eventAt(i));
+            chunks.push_back(events);
+            tempos.push_back(time != nullptr ? time->tempo : -1.0);
+        }
+        else
+            ++unrecordedChunks;
         for (int c = 0; c < outputCount; ++c)
             for (int j = 0; j < frames; ++j)
                 outputs[c][j] = outputLevel;
@@ -82,6 +88,8 @@ public:
     std::vector<float> resumes;
     std::vector<Request> requests;
     int releases = 0;
+    bool recording = true; // off: no call allocates, for tests that count allocations
+    int unrecordedChunks = 0;
 };
 
 // Host parameters as plain values, with the edit gestures it was asked for.
@@ -92,7 +100,8 @@ public:
     {
         std::lock_guard<std::mutex> guard(mutex);
         values[index] = plainValue;
-        sets.push_back({index, automationSuppressed()});
+        if (recording)
+            sets.push_back({index, automationSuppressed()});
     }
     float GetParameter(int index) override
     {
@@ -111,6 +120,7 @@ public:
     std::mutex mutex;
     float values[2] = {0.0f, 0.0f};
     std::vector<std::pair<int, bool>> sets; // index, reports suppressed
+    bool recording = true;
     std::vector<std::string> gestures;
 };
 

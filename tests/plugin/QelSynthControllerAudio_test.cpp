@@ -1,6 +1,7 @@
 #include "plugin/DSPSharedSlots.h"
 #include "plugin/OutputClip.h"
 #include "tests/plugin/ControllerRig.h"
+#include "tests/support/NoAllocGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -295,4 +296,42 @@ TEST(ControllerAudio, MidiLinksSetParametersThatChange)
     }
     EXPECT_EQ(rig.parameters.values[0], 0.5f);
     EXPECT_EQ(rig.eval("synth.getParameter(3)"), "1");
+}
+
+TEST(ControllerAudio, ChunksAllocateNothing)
+{
+    ControllerRig rig;
+    rig.start();
+    ASSERT_EQ(rig.run("synth.enableMIDILinks()\n"
+                      "synth.midiMapController:Add(1, nil, 4, {0, 1})\n"
+                      "synth.midiMapController:Add(7, nil, 1, {0, 1})\n"
+                      "gateSafe = true"),
+              "");
+    rig.render(512);
+    rig.engine.recording = false;
+    rig.parameters.recording = false;
+    MidiEventList midi;
+    std::vector<float> l(512), r(512);
+    float *outputs[2] = {l.data(), r.data()};
+    long allocations = 0;
+    // Host MIDI, injected MIDI far ahead and due now, MIDI links on exported and cached
+    // parameters, a parameter change, then a hand-off with its silent chunks.
+    ASSERT_EQ(rig.run("synth.setParameter(3, 0.9)\n"
+                      "for i = 1, 3000 do synth.injectMIDI(0x90, 60, 1, synth.timestamp() + 1, "
+                      "0x80, 60, 0, 0) end"),
+              "");
+    for (int chunk = 0; chunk < 6; ++chunk)
+    {
+        for (int i = 0; i < 200; ++i)
+            midi.add((uint32_t)i, 0xB0, (uint8_t)(i % 2 == 0 ? 1 : 7), (uint8_t)(i % 128));
+        if (chunk == 3)
+            rig.controller.sharedSlots().set(DSPSharedSlots::HandOffRequest, 1.0f);
+        NoAllocGuard guard;
+        rig.controller.process(&midi, nullptr, nullptr, outputs, 512, true, 0, 2, nullptr);
+        allocations += guard.count();
+        midi.advance(512);
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(rig.controller.dspState(), QelSynthController::DSPHandedOver);
+    rig.controller.sharedSlots().set(135, 1.0f);
 }
