@@ -3,8 +3,11 @@
 #include "parameters/QelMultiParameterController.h"
 #include "platform/ui_timer.h"
 #include "plugin/GenericVSTPlugin.h"
+#include "plugin/LuaGUIListener.h"
 #include "plugin/QelSimpleGUICommunication.h"
 #include "plugin/lua/LuaBootstrap.h"
+#include "plugin/lua/QelMultiParameterControllerLua.h"
+#include "plugin/lua/lib_controller.h"
 #include "plugin/lua/lib_host.h"
 
 GenericVSTPluginEditor::GenericVSTPluginEditor(GenericVSTPlugin *owner, int width, int height,
@@ -27,10 +30,15 @@ GenericVSTPluginEditor::~GenericVSTPluginEditor()
         parentWindow = nullptr;
     }
     if (gui != nullptr)
+    {
+        // The GUI script's state outlives the editor: it must not keep the controller.
+        uninstallGUIController(services.luaState(gui), gui, guiParameterController.get());
         services.release(gui);
+    }
     gui = nullptr;
     guiParameterController.reset();
     guiCommunication.reset();
+    guiListener.reset();
 }
 
 bool GenericVSTPluginEditor::getRect(ERect **rectangle)
@@ -71,8 +79,14 @@ bool GenericVSTPluginEditor::createGui()
     critical_section_enter(lock);
     lua_State *guiState = services.luaState(gui);
     registerHostLibrary(guiState, plugin);
+    guiListener.reset(new LuaGUIListener(guiState, gui));
     guiCommunication.reset(new QelSimpleGUICommunicationForGUI(plugin->guiMessageRings()));
+    guiCommunication->setMessageListener(guiListener.get());
     guiParameterController.reset(new QelMultiParameterController(&plugin->parameterStore(), true));
+    guiParameterController->setListener(guiListener.get());
+    if (guiState != nullptr)
+        QelMultiParameterControllerLua::Init(guiState, *guiParameterController);
+    installGUIController(guiState, gui, guiParameterController.get(), guiCommunication.get());
     critical_section_leave(lock);
     return true;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 
 class GenericVSTPlugin;
+class LuaGUIListener;
 class QelMultiParameterController;
 class QelSimpleGUICommunicationForGUI;
 
@@ -53,6 +54,7 @@ private:
     GenericVSTPlugin *plugin = nullptr;
     std::unique_ptr<QelMultiParameterController> guiParameterController;
     std::unique_ptr<QelSimpleGUICommunicationForGUI> guiCommunication;
+    std::unique_ptr<LuaGUIListener> guiListener;
     QelGUIImp *gui = nullptr;
     EditorServices services;
 };

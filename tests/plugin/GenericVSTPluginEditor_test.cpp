@@ -41,9 +41,10 @@ void fakeRelease(QelGUIImp *)
 {
     guiCalls.push_back("free");
 }
+lua_State *fakeGuiState = nullptr; // the state the fake GUI runs its script in
 lua_State *fakeLuaState(QelGUIImp *)
 {
-    return nullptr;
+    return fakeGuiState;
 }
 bool fakeKeyIsDown(t_keyboard_key key)
 {
@@ -72,6 +73,7 @@ protected:
         commaHeld = false;
         keyUsed = true;
         lastCharacter = -1;
+        fakeGuiState = nullptr;
     }
 
     GenericVSTPlugin plugin{nullptr};
@@ -109,6 +111,38 @@ TEST_F(Editor, FirstOpenCreatesLaterOpensReparentAndCloseOnlyHides)
     }
     // Destroyed while open: hidden and detached before the GUI object goes.
     EXPECT_EQ(guiCalls, (std::vector<std::string>{"hide", "free"}));
+}
+
+TEST_F(Editor, FirstOpenBindsTheGuiScriptToTheSynth)
+{
+    lua_State *L = plugin.controllerLuaState();
+    ASSERT_NE(L, nullptr);
+    fakeGuiState = L; // the GUI script shares the controller's state
+    // The worker runs the same state: every call into it holds the controller's lock.
+    auto run = [&](const char *chunk)
+    {
+        LuaCallResult result = runLuaChunk(L, plugin.controllerLock(), chunk);
+        std::string joined;
+        for (const LuaValue &value : result.values)
+            joined += (value.kind == LuaValue::String ? value.text
+                                                      : std::to_string((int)value.number)) +
+                      ",";
+        return result.failed ? std::string("failed") : joined;
+    };
+    ASSERT_EQ(run("initialised = 0\n"
+                  "function callbacks.initParameters() initialised = initialised + 1 end"),
+              "");
+    {
+        GenericVSTPluginEditor editor(&plugin, 200, 200, fakeServices());
+        ASSERT_TRUE(editor.open(&parentA));
+        editor.close();
+        ASSERT_TRUE(editor.open(&parentB));
+        EXPECT_EQ(run("return initialised, type(controller), type(host), "
+                      "type(QelMultiParameterController)"),
+                  "1,table,table,table,");
+    }
+    // With the editor gone the GUI's controller is no longer reachable from the script.
+    EXPECT_EQ(run("return controller.getParameter(1)"), "0,");
 }
 
 TEST_F(Editor, WithoutAScriptedGuiTheEditorDoesNotOpen)
