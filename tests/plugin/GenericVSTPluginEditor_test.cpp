@@ -124,9 +124,9 @@ TEST_F(Editor, FirstOpenBindsTheGuiScriptToTheSynth)
         LuaCallResult result = runLuaChunk(L, plugin.controllerLock(), chunk);
         std::string joined;
         for (const LuaValue &value : result.values)
-            joined += (value.kind == LuaValue::String ? value.text
-                                                      : std::to_string((int)value.number)) +
-                      ",";
+            joined +=
+                (value.kind == LuaValue::String ? value.text : std::to_string((int)value.number)) +
+                ",";
         return result.failed ? std::string("failed") : joined;
     };
     ASSERT_EQ(run("initialised = 0\n"

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -32,4 +33,36 @@ protected:
     }
 
     ScopedEnvironment programFiles{"PROGRAMFILES", QEL_TEST_PROGRAMS};
+};
+
+// A copy of the installed product folder in a program-files folder of its own, whose scripts a
+// test may replace; PROGRAMFILES points at it while the object lives.
+class FixtureProduct
+{
+public:
+    FixtureProduct()
+    {
+        programs.makeFolder("Tevrin Sound Labs");
+        std::filesystem::copy(installedProductFolder(), programs.file(folder),
+                              std::filesystem::copy_options::recursive);
+    }
+    void write(const std::string &script, const std::string &text) const
+    {
+        programs.write(folder + "/" + script, text);
+    }
+    std::string pluginPath() const
+    {
+        return programs.file(folder + "/bin64/oxlin_parvek_kp5_vst.so");
+    }
+    std::unique_ptr<PluginHost> load(HostSettings settings = HostSettings()) const
+    {
+        auto host = std::make_unique<PluginHost>(settings);
+        EXPECT_TRUE(host->load(pluginPath())) << host->error();
+        return host;
+    }
+
+private:
+    const std::string folder = "Tevrin Sound Labs/Oxlin Parvek KP-5";
+    TempFolder programs;
+    ScopedEnvironment programFiles{"PROGRAMFILES", programs.path().c_str()};
 };
