@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <initializer_list>
 #include <math.h>
 #include <sstream>
 #include <string>
@@ -28,16 +29,21 @@ std::string source_file(const std::string &relative)
     return bytes.str();
 }
 
-// The product's support scripts and the fixture converter and graph, installed in a
-// program-files folder of their own.
+// Scripts installed in a program-files folder of their own: the product's support scripts and
+// the fixture converter and graph.
 class InstalledScripts : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        for (const char *name : {"product/support.lua", "product/qel_env_setup.lua",
-                                 "tests/plugin/fixtures/multi_parameter_converter.lua",
-                                 "tests/plugin/fixtures/oxlin_parvek_kp5_graph.lua"})
+        install({"product/support.lua", "product/qel_env_setup.lua",
+                 "tests/plugin/fixtures/multi_parameter_converter.lua",
+                 "tests/plugin/fixtures/oxlin_parvek_kp5_graph.lua"});
+    }
+
+    void install(std::initializer_list<const char *> names)
+    {
+        for (const char *name : names)
         {
             const std::string path(name);
             const std::string bytes = source_file(path);
@@ -62,6 +68,18 @@ protected:
     const std::string folder = "Tevrin Sound Labs/Oxlin Parvek KP-5/";
     TempFolder programs;
     ScopedEnvironment programFiles{"PROGRAMFILES", programs.path().c_str()};
+};
+
+// The demo product's own scripts.
+class DemoProduct : public InstalledScripts
+{
+protected:
+    void SetUp() override
+    {
+        install({"product/support.lua", "product/qel_env_setup.lua",
+                 "product/multi_parameter_converter.lua", "product/oxlin_parvek_kp5_graph.lua",
+                 "product/oxlin_parvek_kp5_params.lua"});
+    }
 };
 
 struct Chunk
@@ -152,4 +170,45 @@ TEST_F(InstalledScripts, LuaSynthModuleInASharedStateLeavesItOpen)
     destroyLuaSynthModule(first);
     destroyLuaSynthModule(broken);
     EXPECT_EQ(shared.eval("1 + 1"), "2") << "the shared state is still open";
+}
+
+TEST_F(DemoProduct, PlaysANoteAndFollowsItsVolumeParameter)
+{
+    OldSchoolSynthWrapper *wrapper = createProductSynth();
+    ASSERT_NE(wrapper, nullptr);
+    ASSERT_EQ(wrapper->parameterCount(), 8u);
+    EXPECT_EQ(wrapper->getParameter(0), -9.0f) << "the volume's default";
+    // Peak of four chunks after a note-on of middle C at the start of the first.
+    auto play = [&]()
+    {
+        Chunk chunk;
+        chunk.midi.add(0, 0x90, 60, 100);
+        float peak = 0.0f;
+        for (int i = 0; i < 4; ++i)
+        {
+            wrapper->process(&chunk.midi, nullptr, nullptr, chunk.outputs, 512, 0, 2, &chunk.time);
+            chunk.midi.clear();
+            for (int k = 0; k < 512; ++k)
+            {
+                EXPECT_TRUE(isfinite(chunk.left[k]) && isfinite(chunk.right[k]));
+                peak = fmaxf(peak, fmaxf(fabsf(chunk.left[k]), fabsf(chunk.right[k])));
+            }
+        }
+        wrapper->process(&chunk.midi, nullptr, nullptr, chunk.outputs, 512, 0, 2, &chunk.time);
+        chunk.midi.add(0, 0x80, 60, 0);
+        for (int i = 0; i < 40; ++i) // past the release
+        {
+            wrapper->process(&chunk.midi, nullptr, nullptr, chunk.outputs, 512, 0, 2, &chunk.time);
+            chunk.midi.clear();
+        }
+        return peak;
+    };
+    const float loud = play();
+    EXPECT_GT(loud, 0.01f);
+    wrapper->setParameter(0, -40.0f);
+    EXPECT_EQ(wrapper->getParameter(0), -40.0f);
+    const float quiet = play();
+    EXPECT_GT(quiet, 0.0f);
+    EXPECT_LT(quiet, loud * 0.1f) << "31 dB down";
+    destroyProductSynth(wrapper);
 }
