@@ -94,6 +94,8 @@ void MidiEventList::release()
 bool MidiEventList::grow()
 {
     const int64_t newCapacity = capacity * 2;
+    if (newCapacity > MIDI_EVENT_LIST_MAX)
+        return false;
     auto *heap = (t_midi_event *)calloc((size_t)newCapacity, sizeof(t_midi_event));
     if (heap == nullptr)
         return false;
@@ -108,7 +110,10 @@ bool MidiEventList::grow()
 void MidiEventList::insert(const t_midi_event &event)
 {
     if (count >= capacity && !grow())
-        return; // the event is dropped, the list unchanged
+    {
+        ++dropped; // the event is dropped, the list unchanged
+        return;
+    }
     t_midi_event e = event;
     // Note-on with velocity 0 on the first channel is stored as a note-off with velocity 64.
     if (e.status == 0x90 && e.data2 == 0)

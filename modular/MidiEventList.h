@@ -1,6 +1,6 @@
 // A time-ordered list of MIDI events with room for 1024 events inline, growing onto the heap
-// beyond that. Events with equal times keep their order of insertion; reads past the end give a
-// zeroed event.
+// beyond that, up to MIDI_EVENT_LIST_MAX events; further events are dropped and counted. Events
+// with equal times keep their order of insertion; reads past the end give a zeroed event.
 #pragma once
 
 #include "modular/midi_event.h"
@@ -8,6 +8,8 @@
 #include <stdint.h>
 
 #define MIDI_EVENT_LIST_INLINE 1024
+// Growth stops here, so a flood of events cannot keep allocating on the audio thread.
+#define MIDI_EVENT_LIST_MAX (1 << 16)
 
 class MidiEventList
 {
@@ -37,6 +39,8 @@ public:
     int64_t size() const { return count; }
     int64_t getCapacity() const { return capacity; }
     bool isOnHeap() const { return data != inlineRoom; }
+    // Events refused because the list was full and could not grow.
+    int64_t droppedCount() const { return dropped; }
 
 private:
     bool grow();
@@ -45,5 +49,6 @@ private:
     t_midi_event dummy{};
     int64_t capacity = MIDI_EVENT_LIST_INLINE;
     int64_t count = 0;
+    int64_t dropped = 0;
     t_midi_event inlineRoom[MIDI_EVENT_LIST_INLINE];
 };

@@ -97,6 +97,17 @@ TEST(MidiEventList, GrowsPastTheInlineRoomWithoutLosingAnEvent)
         list->add(i, 0xB0, 0, 0);
     EXPECT_EQ(list->size(), 5000);
     EXPECT_EQ(list->getCapacity(), 8192);
+    EXPECT_EQ(list->droppedCount(), 0);
+}
+
+TEST(MidiEventList, GrowthStopsAtItsCapAndCountsTheDrops)
+{
+    auto list = std::make_unique<MidiEventList>();
+    for (uint32_t i = 0; i < MIDI_EVENT_LIST_MAX + 10; ++i)
+        list->add(i, 0xB0, 0, 0);
+    EXPECT_EQ(list->size(), MIDI_EVENT_LIST_MAX);
+    EXPECT_EQ(list->droppedCount(), 10);
+    EXPECT_EQ(list->eventAt(MIDI_EVENT_LIST_MAX - 1).time, (uint32_t)MIDI_EVENT_LIST_MAX - 1);
 }
 
 TEST(MidiEventList, ReadsOutsideGiveTheZeroedDummyEvenAfterAWriteIntoIt)
