@@ -7,10 +7,13 @@
 #include "plugin/GenericVSTPluginEditor.h"
 #include "plugin/LiveObjects.h"
 #include "plugin/NopSynth.h"
+#include "plugin/OldSchoolSynthWrapper.h"
 #include "plugin/ProductInfo.h"
+#include "plugin/ProductSynth.h"
 #include "plugin/QelDSPInterface.h"
 #include "plugin/QelSimpleGUICommunication.h"
 #include "plugin/QelSynthController.h"
+#include "plugin/RenderChunks.h"
 #include "plugin/StandaloneFlag.h"
 #include "plugin/lua/LuaBootstrap.h"
 #include "plugin/lua/lib_host.h"
@@ -22,7 +25,6 @@
 
 namespace
 {
-constexpr int maxChunkFrames = 512;
 constexpr VstInt32 timeInfoFilter = 0x602; // tempo, quarter-note position, transport playing
 constexpr int nksTimerPeriod = 500;        // milliseconds
 constexpr int defaultEditorSize = 200;
@@ -126,6 +128,7 @@ GenericVSTPlugin::~GenericVSTPlugin()
     if (synthController)
         synthController->close();
     synthController.reset();
+    destroyProductSynth(synthWrapper);
     synthWrapper = nullptr;
     silence.reset();
     parameterController.reset();
@@ -136,7 +139,9 @@ GenericVSTPlugin::~GenericVSTPlugin()
 
 void GenericVSTPlugin::createEngine()
 {
-    silence.reset(new NopSynth);
+    synthWrapper = createProductSynth();
+    if (synthWrapper == nullptr)
+        silence.reset(new NopSynth);
 }
 
 void GenericVSTPlugin::createController()
@@ -322,13 +327,7 @@ void GenericVSTPlugin::processReplacing(float **, float **outputs, VstInt32 samp
     const bool realtime = level != vst2::processLevelUser && level != kVstProcessLevelOffline;
 
     // A synthesizer has no inputs: the host's input array is never read.
-    float *out[2] = {nullptr, nullptr};
     const bool haveOutputs = outputs != nullptr && outputs[0] != nullptr && outputs[1] != nullptr;
-    if (haveOutputs)
-    {
-        out[0] = outputs[0];
-        out[1] = outputs[1];
-    }
 
     HostTimeInfo time;
     float timeRate = getSampleRate();
@@ -351,22 +350,20 @@ void GenericVSTPlugin::processReplacing(float **, float **outputs, VstInt32 samp
         event.time = (uint32_t)(sampleFrames - 1);
     }
 
-    for (VstInt32 remaining = sampleFrames; remaining > 0;)
-    {
-        const int n = std::min(remaining, (VstInt32)maxChunkFrames);
-        synthController->process(&midiInput, nullptr, nullptr, haveOutputs ? out : nullptr, n,
-                                 realtime, 0, haveOutputs ? 2 : 0,
-                                 hostTime != nullptr ? &time : nullptr);
-        midiInput.advance((uint32_t)n);
-        if (haveOutputs)
-        {
-            out[0] += n;
-            out[1] += n;
-        }
-        remaining -= n;
-        if (remaining > 0 && hostTime != nullptr && timeRate > 0.0f)
-            time.position += n * (1.0 / timeRate) * (time.tempo * (1.0 / 60.0));
-    }
+    renderInChunks(sampleFrames, hostTime != nullptr ? &time : nullptr, timeRate,
+                   [&](int offset, int n, HostTimeInfo *chunkTime)
+                   {
+                       float *chunkOut[2] = {nullptr, nullptr};
+                       if (haveOutputs)
+                       {
+                           chunkOut[0] = outputs[0] + offset;
+                           chunkOut[1] = outputs[1] + offset;
+                       }
+                       synthController->process(&midiInput, nullptr, nullptr,
+                                                haveOutputs ? chunkOut : nullptr, n, realtime, 0,
+                                                haveOutputs ? 2 : 0, chunkTime);
+                       midiInput.advance((uint32_t)n);
+                   });
 }
 
 VstInt32 GenericVSTPlugin::processEvents(VstEvents *events)

@@ -21,6 +21,7 @@
 #include <stdint.h>
 #include <string>
 
+class OldSchoolSynthWrapper;
 class QelDSPInterface;
 class QelMultiParameterController;
 class QelSimpleGUICommunicationForSynth;
@@ -120,7 +121,7 @@ private:
     GUIMessageRings guiRings;
     std::unique_ptr<QelSynthController> synthController;
     std::unique_ptr<QelSimpleGUICommunicationForSynth> synthCommunication;
-    QelDSPInterface *synthWrapper = nullptr;
+    OldSchoolSynthWrapper *synthWrapper = nullptr;
     std::unique_ptr<QelDSPInterface> silence; // the engine when the product's cannot be built
     MidiEventList midiInput;
     std::atomic<int64_t> midiDropped{0};
