@@ -225,6 +225,23 @@ inline void *setup_read_pointer(va_list args)
     return va_arg(args, void *);
 }
 
+struct lua_State;
+class CTypeRepository;
+class QelDSPInterface;
+
+// Kind 17 to a "qel_dsp_interface_module": the engine it is to make (addSubSynth). The receiver
+// takes only a record its sender has registered as live for the length of the call.
+typedef struct t_sub_synth_setup
+{
+    const char *name; // the sub-synth type
+    QelDSPInterface *(*factory)(const char *creationText, lua_State *L,
+                                CTypeRepository *repository);
+    void (*destroy)(QelDSPInterface *engine);
+    const char *creation_text;
+    lua_State *L;
+    CTypeRepository *repository;
+} t_sub_synth_setup;
+
 inline const char *setup_read_module_mode(va_list args)
 {
     return va_arg(args, const char *);
