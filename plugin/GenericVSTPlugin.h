@@ -125,7 +125,7 @@ private:
     std::unique_ptr<QelDSPInterface> silence; // the engine when the product's cannot be built
     MidiEventList midiInput;
     std::atomic<int64_t> midiDropped{0};
-    bool nksEnabled = false;
+    std::atomic<bool> nksEnabled{false}; // read by script calls on the worker too
     NksRequestRecord nksRequests;
     NksClient nksClient{this};
     uintptr_t nksTimerId = 0;
