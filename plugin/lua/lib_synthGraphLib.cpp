@@ -3,10 +3,12 @@
 #include "modular/CModuleType.h"
 #include "modular/CTypeRepository.h"
 #include "modular/module_parameters.h"
+#include "modules/adapters/standard_module_adapter.h"
 #include "parameters/Parameter.h"
 #include "plugin/LiveObjects.h"
 #include "plugin/LuaSynth.h"
 #include "plugin/LuaSynthInterface.h"
+#include "plugin/QelDSPInterfaceModule.h"
 #include "plugin/lua/ModuleTypeDescriptions.h"
 #include "plugin/lua/lib_synthGraph.h"
 
@@ -85,17 +87,23 @@ int synthGraph_addPoly(lua_State *L)
 int synthGraph_addSubSynth(lua_State *L)
 {
     LuaSynthInterface *engine = owner(L);
-    if (engine == nullptr || engine->graph() == nullptr)
+    LuaSynth *synth = engine != nullptr ? engine->graph() : nullptr;
+    if (synth == nullptr)
         return 0;
-    luaL_checkstring(L, 1);
+    const char *name = luaL_checkstring(L, 1);
     const char *typeName = luaL_checkstring(L, 2);
-    luaL_checkstring(L, 3);
+    const char *creationText = luaL_checkstring(L, 3);
     sub_synth_factory factory = nullptr;
     sub_synth_destroyer destroy = nullptr;
     if (!engine->findSubSynthType(typeName, factory, destroy))
         return luaL_error(L, "Unknown sub-synth type: %s", typeName);
-    // The module that hosts an engine is not linked yet.
-    return luaL_error(L, "Unknown module type: %s", "qel_dsp_interface_module");
+    t_module *m = synth->add(name, create_standard_module<QelDSPInterfaceModule>, true, nullptr);
+    if (m == nullptr)
+        return 0;
+    t_sub_synth_setup record{typeName, factory, destroy, creationText, L, synth->typeRepository()};
+    QelDSPInterfaceModule::SetupScope scope(&record); // the module takes only a live record
+    synth->sendMessageToVoices(m, SETUP_POINTER, &record);
+    return 0;
 }
 
 int synthGraph_connect(lua_State *L)

@@ -2,6 +2,9 @@
 #include "modular/TempoInfo.h"
 #include "modular/signals.h"
 #include "modular/time_saver.h"
+#include "modules/adapters/standard_module_adapter.h"
+#include "plugin/ProductSynth.h"
+#include "plugin/QelDSPInterfaceModule.h"
 #include "plugin/lua/lib_synthGraph.h"
 #include "tests/support/LuaSynthFixture.h"
 
@@ -312,4 +315,33 @@ TEST(SynthGraphLib, QueriesAndTheirErrors)
                       "assert(found == 'Test', tostring(found))"),
               "");
     EXPECT_EQ(lua_gettop(g.f.L), 0);
+}
+
+TEST(SynthGraphLib, SubSynthIsAnEngineInsideAModule)
+{
+    LuaSynthFixture f(R"(
+return function(lib)
+    lib.addSubSynth("sub", "LuaSynthModule", [[
+        return 'sub_params', function(inner)
+            inner.addLua('gen', 0, 1, function(n, inputs, outputs) outputs[1]:Init(0.25) end)
+            inner.add('out', 'test_node', '2 0 0 0 1')
+            inner.connect('gen', 1, 'out', 1)
+            inner.connect('gen', 1, 'out', 2)
+        end]])
+    lib.add("out", "test_node", "2 0 0 0 1")
+    lib.connect("sub", 1, "out", 1)
+    lib.connect("sub", 2, "out", 2)
+end)");
+    QelSubSynthType type{"LuaSynthModule", createLuaSynthModule, destroyLuaSynthModule};
+    ASSERT_EQ(f.engine->dispatch(DSP_REGISTER_SUB_SYNTH, &type, nullptr), 0);
+    ASSERT_EQ(f.engine->setSampleRate(44100.0f), 1);
+    t_module *sub = f.graph()->findModule("sub");
+    ASSERT_NE(sub, nullptr);
+    EXPECT_STREQ(sub->type_name, "qel_dsp_interface_module");
+    ASSERT_NE(standard_module_adapter::object<QelDSPInterfaceModule>(sub)->getEngine(), nullptr);
+    f.engine->dispatch(DSP_RESET, nullptr, nullptr);
+    Chunk chunk;
+    f.engine->process(&chunk.midi, nullptr, nullptr, chunk.outputs, 256, 0, 2, &chunk.time);
+    EXPECT_EQ(chunk.left[255], 0.25f);
+    EXPECT_EQ(chunk.right[255], 0.25f);
 }
