@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <math.h>
 #include <random>
 #include <string.h>
@@ -264,4 +265,164 @@ TEST(PluginChunks, HostTextsStayWithinTheirSizesWhateverTheScriptsSay)
         }
     EXPECT_EQ(host->parameterText(0).name, std::string(63, 'N'));
     EXPECT_EQ(host->parameterText(1).display, "a much ");
+}
+
+namespace
+{
+// Sends the events of one effProcessEvents request.
+void sendEvents(PluginHost &host, std::vector<VstMidiEvent> midi, bool withSysex = false)
+{
+    VstMidiSysexEvent sysex{};
+    sysex.type = kVstSysExType;
+    sysex.byteSize = sizeof sysex;
+    std::vector<VstEvent *> pointers;
+    if (withSysex)
+        pointers.push_back(reinterpret_cast<VstEvent *>(&sysex));
+    for (VstMidiEvent &event : midi)
+        pointers.push_back(reinterpret_cast<VstEvent *>(&event));
+    std::vector<unsigned char> block(sizeof(VstEvents) + pointers.size() * sizeof(VstEvent *));
+    auto *events = reinterpret_cast<VstEvents *>(block.data());
+    events->numEvents = (int)pointers.size();
+    for (size_t i = 0; i < pointers.size(); ++i)
+        events->events[i] = pointers[i];
+    EXPECT_EQ(host.dispatch(effProcessEvents, 0, 0, events), 1);
+}
+
+VstMidiEvent midiEvent(int deltaFrames, unsigned char status, unsigned char d1, unsigned char d2)
+{
+    VstMidiEvent e{};
+    e.type = kVstMidiType;
+    e.byteSize = sizeof e;
+    e.deltaFrames = deltaFrames;
+    e.midiData[0] = status;
+    e.midiData[1] = d1;
+    e.midiData[2] = d2;
+    return e;
+}
+
+// Renders one host block with the plug-in's own processReplacing and answers its peak.
+float blockPeak(PluginHost &host, int frames)
+{
+    std::vector<float> left(frames), right(frames);
+    float *outputs[2] = {left.data(), right.data()};
+    host.effect()->processReplacing(host.effect(), nullptr, outputs, frames);
+    float peak = 0.0f;
+    for (int i = 0; i < frames; ++i)
+        peak = std::max({peak, fabsf(left[i]), fabsf(right[i])});
+    return peak;
+}
+} // namespace
+
+TEST_F(PluginPlaying, EventOffsetsAreClampedToTheBlock)
+{
+    const struct
+    {
+        int deltaFrames;
+        int silentBlocks; // blocks of 512 before the note is heard
+    } cases[] = {{-300, 0}, {0, 0}, {100000, 1}};
+    for (const auto &c : cases)
+    {
+        auto host = loadPlugin();
+        started(host);
+        blockPeak(*host, 512); // past the first chunk's fade-in
+        sendEvents(*host, {midiEvent(c.deltaFrames, 0x90, 60, 110)}, true);
+        for (int block = 0; block < c.silentBlocks; ++block)
+            EXPECT_EQ(blockPeak(*host, 512), 0.0f) << c.deltaFrames;
+        float heard = 0.0f;
+        for (int block = 0; block < 3; ++block)
+            heard = std::max(heard, blockPeak(*host, 512));
+        EXPECT_GT(heard, 0.01f) << c.deltaFrames;
+    }
+}
+
+TEST_F(PluginPlaying, StandaloneStyleHostWithoutTimeOrLevel)
+{
+    HostSettings settings;
+    settings.productString = "QEL Universal Host";
+    settings.answerTimeInfo = false;
+    settings.processLevel = 0;
+    settings.canDo.clear();
+    auto host = loadPlugin(settings);
+    host->effect()->resvd1 = 0x5151; // the wrappers keep their instance there
+    host->dispatch(effOpen);
+    host->dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    host->dispatch(effMainsChanged, 0, 1);
+    ERect *rect = nullptr;
+    ASSERT_EQ(host->dispatch(effEditGetRect, 0, 0, &rect), 1);
+    EXPECT_EQ(rect->right, 640); // the script's size, never doubled for the standalone host
+    EXPECT_EQ(rect->bottom, 400);
+    sendEvents(*host, {midiEvent(0, 0x90, 64, 100), midiEvent(0, 0x90, 67, 100)});
+    float peak = 0.0f;
+    for (int block = 0; block < 8; ++block)
+        peak = std::max(peak, blockPeak(*host, 441));
+    EXPECT_GT(peak, 0.01f);
+    EXPECT_EQ(host->effect()->resvd1, 0x5151);
+}
+
+TEST_F(PluginPlaying, ResumeAtANewRateKeepsTheState)
+{
+    auto host = loadPlugin();
+    started(host);
+    host->setParameter(2, 0.7f);
+    host->setParameter(7, 0.1f);
+    const std::vector<unsigned char> before = host->saveChunk();
+    host->suspend();
+    host->dispatch(effSetSampleRate, 0, 0, nullptr, 96000.0f);
+    host->dispatch(effMainsChanged, 0, 1);
+    EXPECT_EQ(host->saveChunk(), before);
+    float peak = 0.0f;
+    sendEvents(*host, {midiEvent(0, 0x90, 60, 100)});
+    for (int block = 0; block < 20; ++block)
+        peak = std::max(peak, blockPeak(*host, 512));
+    EXPECT_GT(peak, 0.01f);
+}
+
+namespace
+{
+// The samples of a 32-bit float WAV file, read from its "data" chunk.
+std::vector<float> floatWavSamples(const std::string &bytes)
+{
+    for (size_t at = 12; at + 8 <= bytes.size();)
+    {
+        uint32_t size = 0;
+        memcpy(&size, bytes.data() + at + 4, 4);
+        if (bytes.compare(at, 4, "data") == 0 && at + 8 + size <= bytes.size())
+        {
+            std::vector<float> samples(size / 4);
+            memcpy(samples.data(), bytes.data() + at + 8, samples.size() * 4);
+            return samples;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+} // namespace
+
+TEST_F(PluginPlaying, TestHostProgramRendersAPhraseIntoAWavFile)
+{
+    TempFolder out;
+    const std::string wav = out.file("phrase.wav");
+    const std::string command = std::string("'") + QEL_TESTHOST + "' '" + installedPluginPath() +
+                                "' --duration 2 --notes 0:48:90:0.8,0:55:80:0.8,0.4:64:110:0.8 "
+                                "--out '" +
+                                wav + "'";
+    FILE *pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string printed;
+    char line[512];
+    while (fgets(line, sizeof line, pipe) != nullptr)
+        printed += line;
+    ASSERT_EQ(pclose(pipe), 0) << printed;
+    EXPECT_NE(printed.find("channel 1: peak "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("channel 2: peak "), std::string::npos) << printed;
+    const std::vector<float> samples = floatWavSamples(out.read("phrase.wav"));
+    ASSERT_EQ(samples.size(), 2u * 96000u);
+    float peak = 0.0f;
+    for (float x : samples)
+    {
+        ASSERT_TRUE(std::isfinite(x));
+        peak = std::max(peak, fabsf(x));
+    }
+    EXPECT_GT(peak, 0.05f);
+    EXPECT_LE(peak, 1.0f);
 }
