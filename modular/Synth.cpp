@@ -170,9 +170,10 @@ int Synth::render(t_midi_bus *bus, t_output_pair *outputs, int n, AudioInSource 
     }
     for (t_module_node *node = outputModules; node != nullptr; node = node->next)
         setup_send_output_pair(node->module, SETUP_AUDIO_OUT, outputs);
-    if (input != nullptr)
-        for (t_module_node *node = inputModules; node != nullptr; node = node->next)
-            setup_send_audio_in(node->module, input);
+    // Sent every chunk, null included: a source lives for one chunk only, so a module must never
+    // keep the previous chunk's.
+    for (t_module_node *node = inputModules; node != nullptr; node = node->next)
+        setup_send_audio_in(node->module, input);
     for (t_module_node *node = midiModules; node != nullptr; node = node->next)
         setup_send_midi_in(node->module, bus, 0);
 

@@ -93,6 +93,23 @@ TEST(AudioInOut, WithoutSourceTheGraphIsSilentAndOffWritesZeros)
     EXPECT_EQ(g.left, ones);
 }
 
+TEST(AudioInOut, AChunkWithoutInputNeverReadsThePreviousChunksSource)
+{
+    AudioGraph g;
+    {
+        std::vector<float> ones(512, 1.0f);
+        const float *channels[1] = {ones.data()};
+        FloatBufferAudioInSource source(channels, 1);
+        g.render(512, &source);
+        EXPECT_EQ(g.left[0], 1.0f);
+    } // the source and its buffer are gone, as after a host's chunk
+    g.render(512, nullptr);
+    EXPECT_EQ(std::vector<float>(g.left.begin(), g.left.begin() + 512),
+              std::vector<float>(512, 0.0f));
+    EXPECT_EQ(std::vector<float>(g.right.begin(), g.right.begin() + 512),
+              std::vector<float>(512, 0.0f));
+}
+
 TEST(AudioInOut, InputModulesReadTheirSourceAndForgetANullOne)
 {
     std::vector<float> a = ramp(512, 10.0f, 1.0f), b = ramp(512, 20.0f, 1.0f);
