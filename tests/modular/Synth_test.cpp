@@ -111,9 +111,10 @@ TEST(Synth, RenderSplitsBlocksIntoSubBlocksWithHooks)
     t_output_pair pair{left.data(), right.data()};
     trace.clear();
     EXPECT_EQ(h.synth.render(h.bus, &pair, 1300, nullptr), 1);
+    // Input modules hear of every chunk, one without input too (a null source).
     EXPECT_EQ(trace.list("BSEKAoam"),
-              (Strings{"B1300:0", "o602:3", "m603:0", "S512:0", "E512:0", "S512:0", "E512:0",
-                       "S276:0", "E276:0", "K0:0", "A1300:0"}));
+              (Strings{"B1300:0", "o602:3", "a603:2", "m603:0", "S512:0", "E512:0", "S512:0",
+                       "E512:0", "S276:0", "E276:0", "K0:0", "A1300:0"}));
     EXPECT_EQ(trace.list("p"),
               (Strings{"p600:512", "p601:512", "p602:512", "p603:512", "p600:512", "p601:512",
                        "p602:512", "p603:512", "p600:276", "p601:276", "p602:276", "p603:276"}));
