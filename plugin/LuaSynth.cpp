@@ -57,8 +57,16 @@ bool LuaSynth::buildContent()
     if (L == nullptr)
         return false;
     const int top = lua_gettop(L);
+    // The tables are made once per state and kept: a sub-synth built in the same state while the
+    // outer graph is being built must not take away the outer graph's Lua modules.
     for (const char *table : moduleTables)
     {
+        lua_pushstring(L, table);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        const bool present = lua_istable(L, -1);
+        lua_pop(L, 1);
+        if (present)
+            continue;
         lua_pushstring(L, table);
         lua_newtable(L);
         lua_rawset(L, LUA_REGISTRYINDEX);

@@ -345,3 +345,29 @@ end)");
     EXPECT_EQ(chunk.left[255], 0.25f);
     EXPECT_EQ(chunk.right[255], 0.25f);
 }
+
+TEST(SynthGraphLib, SubSynthSharingTheStateKeepsTheOuterGraphsLuaModules)
+{
+    LuaSynthFixture f(R"(
+return function(lib)
+    lib.addLua("outer", 0, 1, function(n, inputs, outputs) outputs[1]:Init(0.5) end)
+    lib.addSubSynth("sub", "LuaSynthModule", [[
+        return 'sub_params', function(inner)
+            inner.addLua('inner', 0, 1, function(n, inputs, outputs) outputs[1]:Init(0.25) end)
+            inner.add('out', 'test_node', '2 0 0 0 1')
+            inner.connect('inner', 1, 'out', 1)
+            inner.connect('inner', 1, 'out', 2)
+        end]])
+    lib.add("out", "test_node", "2 0 0 0 1")
+    lib.connect("outer", 1, "out", 1)
+    lib.connect("sub", 2, "out", 2)
+end)");
+    QelSubSynthType type{"LuaSynthModule", createLuaSynthModule, destroyLuaSynthModule};
+    ASSERT_EQ(f.engine->dispatch(DSP_REGISTER_SUB_SYNTH, &type, nullptr), 0);
+    ASSERT_EQ(f.engine->setSampleRate(44100.0f), 1);
+    f.engine->dispatch(DSP_RESET, nullptr, nullptr);
+    Chunk chunk;
+    f.engine->process(&chunk.midi, nullptr, nullptr, chunk.outputs, 256, 0, 2, &chunk.time);
+    EXPECT_EQ(chunk.left[255], 0.5f);
+    EXPECT_EQ(chunk.right[255], 0.25f);
+}
