@@ -18,7 +18,9 @@
 #include "plugin/lua/lib_host.h"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
+#include <stdio.h>
 #include <string.h>
 
 namespace
@@ -96,12 +98,47 @@ GenericVSTPlugin::GenericVSTPlugin(audioMasterCallback audioMaster)
     vst2::copyText(programName, "Default", sizeof programName);
 }
 
+namespace
+{
+// What an instance leaves to a worker that did not end: kept reachable for the rest of the
+// process (the library stays mapped too), never freed under the running worker.
+struct AbandonedObjects
+{
+    std::unique_ptr<QelSynthController> controller;
+    OldSchoolSynthWrapper *engine;
+    std::unique_ptr<QelMultiParameterController> parameterController;
+    std::unique_ptr<QelSimpleGUICommunicationForSynth> communication;
+    AbandonedObjects *next;
+};
+
+AbandonedObjects *abandonedList = nullptr;
+std::mutex abandonedListLock;
+
+void keepForAbandonedWorker(AbandonedObjects *objects)
+{
+    std::lock_guard<std::mutex> guard(abandonedListLock);
+    objects->next = abandonedList;
+    abandonedList = objects;
+}
+} // namespace
+
 GenericVSTPlugin::~GenericVSTPlugin()
 {
     stopNksTimer();
     setEditor(nullptr);
     if (synthController)
         synthController->close();
+    if (synthController && synthController->workerAbandoned())
+    {
+        // The worker may still be running script code that reaches the controller, the engine,
+        // the parameter controller and the message channel: leave them all to it.
+        fprintf(stderr, "GenericVSTPlugin: the controller's worker did not end; its objects are "
+                        "left in memory\n");
+        keepForAbandonedWorker(new AbandonedObjects{std::move(synthController), synthWrapper,
+                                                    std::move(parameterController),
+                                                    std::move(synthCommunication), nullptr});
+        synthWrapper = nullptr;
+    }
     synthController.reset();
     destroyProductSynth(synthWrapper);
     synthWrapper = nullptr;

@@ -322,6 +322,20 @@ void QelSynthController::restoreState(const char *bytes, size_t length)
     lua_settop(L, top);
 }
 
+namespace
+{
+bool enterLockWithin(t_critical_section *lock, int milliseconds)
+{
+    for (int waited = 0; !critical_section_try_enter(lock); ++waited)
+    {
+        if (waited >= milliseconds)
+            return false;
+        thread_sleep(1);
+    }
+    return true;
+}
+} // namespace
+
 void QelSynthController::close()
 {
     if (closed.exchange(true))
@@ -330,22 +344,33 @@ void QelSynthController::close()
     // that still renders gets silent chunks.
     bool ownsDsp = claimDsp();
     active.store(false);
+    // A script call that never returns holds the lock: after the same 5 s the worker gets, the
+    // close goes on without it and leaves the worker everything it may still use.
+    if (!enterLockWithin(lock, 5000))
     {
-        CriticalSectionLock guard(lock);
-        safeContextCount.fetch_add(1);
-        if (L != nullptr)
-        {
-            const int top = lua_gettop(L);
-            callLuaFunction(L, "instanceWillClose", "callbacks", 0);
-            lua_settop(L, top);
-        }
-        // Set under the lock: the worker starts no further script call after this one.
         stopFlag.exchange(1);
+        thread_stop_within(worker, 0);
+        worker = nullptr;
+        abandoned.store(true);
+        fprintf(stderr, "QelSynthController::close(): a script call holds the lock; the worker, "
+                        "its Lua state and lock are left to it\n");
+        return;
     }
+    safeContextCount.fetch_add(1);
+    if (L != nullptr)
+    {
+        const int top = lua_gettop(L);
+        callLuaFunction(L, "instanceWillClose", "callbacks", 0); // a protected call
+        lua_settop(L, top);
+    }
+    // Set under the lock: the worker starts no further script call after this one.
+    stopFlag.exchange(1);
+    critical_section_leave(lock);
     const bool workerEnded = thread_stop_within(worker, 5000);
     worker = nullptr;
     if (!workerEnded)
     {
+        abandoned.store(true);
         // A worker that may still hold the lock keeps the lock, the Lua state and the engine;
         // they are left to it rather than freed under it.
         fprintf(stderr, "QelSynthController::close(): the worker did not end; its Lua state "

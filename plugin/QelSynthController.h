@@ -65,6 +65,9 @@ public:
     size_t saveState(char *buffer, size_t size);
     void restoreState(const char *bytes, size_t length);
     void close();
+    // True once close() gave up waiting for the worker: it may still run, in this object, its Lua
+    // state and the engine, so none of them may be freed.
+    bool workerAbandoned() const { return abandoned.load(); }
     // The host's text for a value of parameter index (0-based): callbacks.getAutomationParameter
     // Display(index + 1, value, extra) when the script defines it, else the store's text.
     std::string getAutomationParameterDisplay(int index, double value, double extra);
@@ -148,4 +151,5 @@ private:
     double (*clock)() = nullptr;
     bool initialized = false;
     std::atomic<bool> closed{false};
+    std::atomic<bool> abandoned{false};
 };

@@ -169,3 +169,26 @@ function callbacks.restoreState(bytes) restored[#restored + 1] = bytes end
     EXPECT_EQ(host->dispatch(effSetChunk, 0, -4, bytes), 0);
     EXPECT_EQ(host->dispatch(effSetChunk, 0, 3, nullptr), 0);
 }
+
+// A controller script stuck in a callback past the close's wait: the instance closes, the host
+// unloads the library, and the worker, once its script call returns, still finds everything it
+// uses in place (AddressSanitizer reports the use of anything freed under it).
+TEST(PluginScripts, CloseWhileTheWorkerIsStuckLeavesItsObjectsToIt)
+{
+    FixtureProduct product;
+    product.write("synth_controller.lua", R"(
+callbacks = {}
+local calls = 0
+function callbacks.idle()
+    calls = calls + 1
+    if calls ~= 20 then return end -- the worker's, well after the host's start-up calls
+    local started = os.clock()
+    while os.clock() - started < 6.5 do end
+end
+)");
+    auto host = product.load(); // not started: resuming would wait for the stuck call too
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the worker is inside idle
+    host->unload();
+    std::this_thread::sleep_for(std::chrono::seconds(3)); // its call returns and it stops
+    SUCCEED();
+}
