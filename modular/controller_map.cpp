@@ -22,13 +22,18 @@ controller_map *controller_map_new(void)
     map->index = (t_module_node *)calloc(MODULE_INDEX_COUNT, sizeof(t_module_node));
     map->assignments = (controller_assignment **)calloc(CONTROLLER_MAP_ROWS * CONTROLLER_MAP_SLOTS,
                                                         sizeof(controller_assignment *));
-    if (map->index == nullptr || map->assignments == nullptr)
+    map->pool = (controller_assignment *)calloc(CONTROLLER_MAP_POOL, sizeof(controller_assignment));
+    if (map->index == nullptr || map->assignments == nullptr || map->pool == nullptr)
     {
         free(map->index);
         free(map->assignments);
+        free(map->pool);
         free(map);
         return nullptr;
     }
+    for (int i = 0; i < CONTROLLER_MAP_POOL; ++i)
+        map->pool[i].next = i + 1 < CONTROLLER_MAP_POOL ? &map->pool[i + 1] : nullptr;
+    map->free_assignments = map->pool;
     map->next_id = 1;
     return map;
 }
@@ -37,16 +42,7 @@ void controller_map_free(controller_map *map)
 {
     if (map == nullptr)
         return;
-    for (int i = 0; i < CONTROLLER_MAP_ROWS * CONTROLLER_MAP_SLOTS; ++i)
-    {
-        controller_assignment *a = map->assignments[i];
-        while (a != nullptr)
-        {
-            controller_assignment *next = a->next;
-            free(a);
-            a = next;
-        }
-    }
+    free(map->pool); // every assignment lives in it
     free(map->assignments);
     free(map->index);
     free(map);
@@ -86,9 +82,13 @@ void controller_map_add_assignment(controller_map *map, t_module *module, int pa
     controller_assignment **list = controller_map_list(map, channel, slot);
     if (list == nullptr || module == nullptr)
         return;
-    auto *a = (controller_assignment *)malloc(sizeof(controller_assignment));
+    controller_assignment *a = map->free_assignments;
     if (a == nullptr)
+    {
+        ++map->dropped_assignments;
         return;
+    }
+    map->free_assignments = a->next;
     a->module = module;
     a->module_index = module->index;
     a->parameter = parameter;
@@ -156,7 +156,8 @@ int controller_map_remove_module_assignments(t_midi_bus *bus, controller_map *ma
                     continue;
                 }
                 *link = a->next;
-                free(a);
+                a->next = map->free_assignments;
+                map->free_assignments = a;
                 ++removed;
                 if (bus != nullptr)
                     midi_bus_unsubscribe(bus, row);

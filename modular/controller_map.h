@@ -12,6 +12,8 @@ struct t_midi_bus;
 #define CONTROLLER_MAP_ROWS  17
 #define CONTROLLER_MAP_SLOTS 130 // 0-127 controllers, 128 channel pressure, 129 pitch bend
 
+#define CONTROLLER_MAP_POOL 1024
+
 typedef struct controller_assignment
 {
     t_module *module;
@@ -27,6 +29,11 @@ typedef struct controller_map
     t_module_node *index;                // MODULE_INDEX_COUNT entries; next is always null
     controller_assignment **assignments; // CONTROLLER_MAP_ROWS x CONTROLLER_MAP_SLOTS heads
     int32_t next_id;
+    // Assignments come from a block reserved with the map, so MIDI learn on the audio thread
+    // never allocates; past CONTROLLER_MAP_POOL assignments new ones are dropped and counted.
+    controller_assignment *pool;
+    controller_assignment *free_assignments;
+    int32_t dropped_assignments;
 } controller_map;
 
 controller_map *controller_map_new(void);

@@ -148,3 +148,20 @@ TEST(ControllerMap, RemovalUnsubscribesTheRowOncePerAssignment)
     module_free(a);
     module_free(b);
 }
+
+TEST(ControllerMap, AssignmentsComeFromTheReservedPoolAndReturnToIt)
+{
+    Map m;
+    t_module *a = probe_new("a");
+    for (int k = 0; k < CONTROLLER_MAP_POOL + 5; ++k)
+        controller_map_add_assignment(m.map, a, k, 1 + k % 17, k % 130, 0.0f, 1.0f);
+    EXPECT_EQ(m.map->dropped_assignments, 5);
+    EXPECT_EQ(controller_map_has_assignment(m.map, a, CONTROLLER_MAP_POOL - 1), 1);
+    EXPECT_EQ(controller_map_has_assignment(m.map, a, CONTROLLER_MAP_POOL), 0);
+    // A removed assignment makes room for the next one.
+    EXPECT_EQ(controller_map_remove_module_assignments(nullptr, m.map, a, 7), 1);
+    controller_map_add_assignment(m.map, a, 5000, 2, 3, 0.0f, 1.0f);
+    EXPECT_EQ(controller_map_has_assignment(m.map, a, 5000), 1);
+    EXPECT_EQ(m.map->dropped_assignments, 5);
+    module_free(a);
+}
