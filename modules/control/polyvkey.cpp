@@ -16,6 +16,7 @@
 #include "modules/control/creators.h"
 #include "modules/control/state_pairs.h"
 #include "modules/dsp/rand15.h"
+#include "parameters/parameter_math.h"
 
 #include <math.h>
 #include <new>
@@ -309,13 +310,13 @@ static bool polyvkey_reported(const t_polyvkey *x, int id, int *value)
     switch (id)
     {
         case STRETCH_PARAM:
-            *value = (int)((x->stretch - 1.0f) * 3200.0f + 64.5f);
+            *value = parameter_math::truncToInt((x->stretch - 1.0f) * 3200.0f + 64.5f);
             return true;
         case ERROR_PARAM:
-            *value = (int)(6350.0f * x->error + 0.5f);
+            *value = parameter_math::truncToInt(6350.0f * x->error + 0.5f);
             return true;
         case VELOCITY_CURVE_PARAM:
-            *value = (int)(64.0f * x->velocity_curve + 0.5f);
+            *value = parameter_math::truncToInt(64.0f * x->velocity_curve + 0.5f);
             return true;
         default:
             return false;

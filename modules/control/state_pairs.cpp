@@ -5,6 +5,7 @@
 
 #include <iomanip>
 #include <istream>
+#include <math.h>
 #include <ostream>
 
 bool state_read_pair(std::istream &in, char *name, char *value)
@@ -47,7 +48,8 @@ bool state_value_float(const char *value, float *out)
 {
     char *end = nullptr;
     const float v = text_to_float(value, &end);
-    if (end == value)
+    // "nan", "inf" or a number beyond float would stay in the setting and be saved again.
+    if (end == value || !isfinite(v))
         return false;
     *out = v;
     return true;

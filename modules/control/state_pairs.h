@@ -17,6 +17,7 @@ void state_skip_pairs(std::istream &in);
 void state_write_int(std::ostream &out, const char *indent, const char *field, int value);
 void state_write_float(std::ostream &out, const char *indent, const char *field, float value);
 
-// The value token as an integer or a float; false, leaving the target, when it is not a number.
+// The value token as an integer or a float; false, leaving the target, when it is not a (finite)
+// number.
 bool state_value_int(const char *value, int *out);
 bool state_value_float(const char *value, float *out);

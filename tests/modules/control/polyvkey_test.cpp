@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <math.h>
 #include <sstream>
 #include <string>
@@ -196,4 +197,44 @@ TEST(Polyvkey, SettingsAnswerQueriesAndSurviveStateText)
     ASSERT_LT(sounding, 4);
     EXPECT_NEAR(h.pitch(sounding, 511), 1.003125f, 1e-6f);
     EXPECT_NEAR(h.velocity(sounding, 511), powf(0.5f, 1.5f), 1e-6f);
+}
+
+TEST(Polyvkey, StateTextValuesThatAreNoNumbersChangeNothing)
+{
+    for (const char *value : {"nan", "-nan", "inf", "-inf", "1e39"})
+    {
+        KeyboardGraph g;
+        for (const char *name : {"stretch", "error", "velocity_curve"})
+        {
+            std::istringstream in(std::string(name) + " " + value + "\n}\n");
+            g.keys->load_state(g.keys, in);
+        }
+        std::ostringstream saved;
+        g.keys->save_state(g.keys, saved, "");
+        EXPECT_EQ(saved.str(), " stretch           1\n"
+                               " error             0\n"
+                               " velocity_curve    1\n")
+            << value;
+        g.render(512, {noteOn(0, 72, 64)});
+        int sounding = 0;
+        while (sounding < 4 && g.gate(sounding, 511) != 1.0f)
+            ++sounding;
+        ASSERT_LT(sounding, 4) << value;
+        EXPECT_EQ(g.pitch(sounding, 511), 1.0f) << value;
+        EXPECT_EQ(g.velocity(sounding, 511), 0.5f) << value;
+    }
+}
+
+TEST(Polyvkey, QueriesOfHugeLoadedSettingsStayInRange)
+{
+    KeyboardGraph g;
+    std::istringstream in("stretch 1e30\n error -1e30\n velocity_curve 1e30\n}\n");
+    g.keys->load_state(g.keys, in);
+    t_message reply{};
+    ASSERT_EQ(g.keys->get_parameter(g.keys, 2, &reply), 0);
+    EXPECT_EQ(reply.value.i, INT_MAX);
+    ASSERT_EQ(g.keys->get_parameter(g.keys, 3, &reply), 0);
+    EXPECT_EQ(reply.value.i, INT_MIN);
+    ASSERT_EQ(g.keys->get_parameter(g.keys, 4, &reply), 0);
+    EXPECT_EQ(reply.value.i, INT_MAX);
 }

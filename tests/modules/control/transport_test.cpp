@@ -331,6 +331,20 @@ TEST(Transport, StateTextRoundTrip)
     EXPECT_EQ(tempo_of(loaded), 199.0f);
 }
 
+TEST(Transport, StateTextTempoThatIsNoNumberKeepsTheClock)
+{
+    for (const char *value : {"nan", "-nan", "inf", "-inf", "1e39"})
+    {
+        ModuleBench t(create_transport("44100 1024 clock"));
+        std::istringstream in(std::string("  tempo ") + value + "\n}\n");
+        t.m->load_state(t.m, in);
+        EXPECT_EQ(tempo_of(t), 120.0f) << value;
+        std::ostringstream saved;
+        t.m->save_state(t.m, saved, "");
+        EXPECT_EQ(saved.str(), " tempo       120\n sync_on_off 0\n") << value;
+    }
+}
+
 TEST(Transport, ClockFollowsAFakeHostInsideAGraph)
 {
     // transport -> stereo_audio_out: the host buffers receive the clock (left) and gate (right).
