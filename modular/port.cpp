@@ -6,6 +6,7 @@
 #include "platform/debug_trace.h"
 #include "platform/last_error.h"
 
+#include <climits>
 #include <stdlib.h>
 
 static t_port *port_new(t_module *owner, int number, int32_t state)
@@ -230,6 +231,13 @@ static t_module *module_enslaved_voice(const t_module *master, unsigned count, u
     return node->module;
 }
 
+// Port number first + k x step; 0 (never a port) when it lies beyond the int range.
+static int module_stepped_port(int first, unsigned k, int step)
+{
+    const long long port = (long long)first + (long long)k * (long long)step;
+    return port >= 1 && port <= INT_MAX ? (int)port : 0;
+}
+
 static unsigned module_slave_count(const t_module *m)
 {
     unsigned count = 0;
@@ -246,7 +254,7 @@ int module_connect_poly_to_mono(t_module *source, int n, t_module *destination, 
     const unsigned count = module_slave_count(source);
     for (unsigned k = 1; k <= count && result == 1; ++k)
         result = module_connect(module_enslaved_voice(source, count, k), n, destination,
-                                m + (int)k * step);
+                                module_stepped_port(m, k, step));
     return result;
 }
 
@@ -257,7 +265,7 @@ int module_connect_mono_to_poly(t_module *source, int n, int step, t_module *des
         return result;
     const unsigned count = module_slave_count(destination);
     for (unsigned k = 1; k <= count && result == 1; ++k)
-        result = module_connect(source, n + (int)k * step,
+        result = module_connect(source, module_stepped_port(n, k, step),
                                 module_enslaved_voice(destination, count, k), m);
     return result;
 }

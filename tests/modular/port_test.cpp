@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <set>
 
 namespace
@@ -254,4 +255,24 @@ TEST(Ports, PolyToMonoAndMonoToPolyStepThroughPortNumbers)
     EXPECT_EQ(last_error_text(),
               "can't connect u output 1 to small input 5\nsmall has only 3 input\n");
     EXPECT_TRUE(joined(uv[0]->outputs[0], small->inputs[2]));
+}
+
+// Port numbers past the int range (a script's step) are refused, not wrapped around.
+TEST(Ports, StepsBeyondThePortNumberRangeAreRefused)
+{
+    Tree tree;
+    std::vector<t_module *> sv;
+    t_module *s = poly(tree, "s", 2, 0, 1, &sv);
+    t_module *mix = tree.add("mix", 3, 1);
+    EXPECT_EQ(module_connect_poly_to_mono(s, 1, mix, 3, INT_MAX), -1);
+    EXPECT_TRUE(module_input_connected(mix, 3));
+    EXPECT_FALSE(module_input_connected(mix, 1));
+    EXPECT_EQ(module_connect_poly_to_mono(s, 1, mix, 2, INT_MIN), -1);
+
+    std::vector<t_module *> tv;
+    t_module *t = poly(tree, "t", 2, 1, 0, &tv);
+    EXPECT_EQ(module_connect_mono_to_poly(mix, 1, INT_MAX, t, 1), -1);
+    EXPECT_TRUE(module_input_connected(t, 1));
+    EXPECT_FALSE(module_input_connected(tv[0], 1));
+    EXPECT_FALSE(module_input_connected(tv[1], 1));
 }
