@@ -10,6 +10,7 @@
 #include "modular/text_scan.h"
 #include "modules/control/creators.h"
 #include "modules/control/state_pairs.h"
+#include "parameters/parameter_math.h"
 
 #include <stdarg.h>
 #include <stdlib.h>
@@ -83,7 +84,7 @@ static int audio_send_set_parameter(t_module *m, t_message *message)
     if (message->kind == MESSAGE_MIDI_INT)
         v = message->value.i;
     else if (message->kind == MESSAGE_MIDI_FLOAT)
-        v = (int)message->value.f; // 0.7 switches off
+        v = parameter_math::truncToInt(message->value.f); // 0.7 switches off
     x->on = v != 0 ? 1 : 0;
     if (m->saved != 0 && m->listener != nullptr)
         m->listener->writeInt(m, ON_REPORT, x->on);
@@ -112,8 +113,11 @@ static int audio_send_load_state(t_module *m, std::istream &in)
     t_audio_send *x = (t_audio_send *)m;
     char name[STATE_TOKEN_SIZE], value[STATE_TOKEN_SIZE];
     while (state_read_pair(in, name, value))
-        if (strcmp(name, "on") == 0)
-            state_value_int(value, &x->on);
+    {
+        int on = 0;
+        if (strcmp(name, "on") == 0 && state_value_int(value, &on))
+            x->on = on != 0 ? 1 : 0; // as a message switches it
+    }
     if (m->saved != 0 && m->listener != nullptr)
     {
         m->listener->writeQueryResult(m, ON_PARAM);

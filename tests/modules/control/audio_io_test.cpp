@@ -287,6 +287,33 @@ TEST(AudioInOut, AudioOutStateAndReports)
     }
 }
 
+// The switch is 0 or 1 whatever a state text or a message holds: any other number switches on.
+TEST(AudioInOut, AudioOutSwitchStaysZeroOrOne)
+{
+    ModuleBench out(create_audio_out("44100 1024 aout"));
+    std::vector<float> left(4, 0.0f), right(4, 0.0f);
+    t_output_pair pair{left.data(), right.data()};
+    setup_send_output_pair(out.m, SETUP_AUDIO_SEND, &pair);
+    out.input(1, ramp(512, 1.0f, 1.0f));
+    for (const char *block : {"  on 7\n}\n", "  on -1\n}\n"})
+    {
+        out.set(1, MESSAGE_MIDI_INT, 0);
+        std::istringstream in(block);
+        out.m->load_state(out.m, in);
+        EXPECT_EQ(out.get(1).second.value.i, 1) << block;
+        std::ostringstream saved;
+        out.m->save_state(out.m, saved, "");
+        EXPECT_EQ(saved.str(), " on     1\n") << block;
+        left.assign(4, 0.0f);
+        out.process(2);
+        EXPECT_EQ(left[1], 2.0f) << block;
+    }
+    out.set(1, MESSAGE_MIDI_FLOAT, 3e9f);
+    EXPECT_EQ(out.get(1).second.value.i, 1);
+    out.set(1, MESSAGE_MIDI_FLOAT, -3e9f);
+    EXPECT_EQ(out.get(1).second.value.i, 1);
+}
+
 TEST(AudioInOut, EachTypeAcceptsOnlyItsOwnSetupKind)
 {
     struct Case
