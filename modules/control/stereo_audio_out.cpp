@@ -10,6 +10,7 @@
 #include "modular/text_scan.h"
 #include "modules/control/creators.h"
 #include "parameters/Parameter_T.h"
+#include "parameters/parameter_math.h"
 
 #include <math.h>
 #include <new>
@@ -89,7 +90,7 @@ static int stereo_audio_out_set_parameter(t_module *m, t_message *message)
     if (message->kind == MESSAGE_MIDI_INT)
         v = message->value.i;
     else if (message->kind == MESSAGE_MIDI_FLOAT)
-        v = (int)message->value.f;
+        v = parameter_math::truncToInt(message->value.f);
     x->on.updateMidiValue(v);
     if (m->saved != 0 && m->listener != nullptr)
         m->listener->writeInt(m, ON_REPORT, x->on.getMidiValue());

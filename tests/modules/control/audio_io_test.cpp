@@ -204,7 +204,9 @@ TEST(AudioInOut, StereoOutputSwitchReportsAndSaves)
     } cases[] = {{MESSAGE_MIDI_FLOAT, 0.7f, 0},
                  {MESSAGE_MIDI_INT, 5, 1},
                  {MESSAGE_VALUE, 1.0f, 0},
-                 {MESSAGE_MIDI_FLOAT, 1.0f, 1}};
+                 {MESSAGE_MIDI_FLOAT, 1.0f, 1},
+                 {MESSAGE_MIDI_INT, 0, 0},
+                 {MESSAGE_MIDI_FLOAT, 3e9f, 1}}; // beyond int: the top of the range
     for (const Case &c : cases)
     {
         listener.messages.clear();
