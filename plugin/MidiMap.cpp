@@ -62,7 +62,7 @@ MidiMap::MidiMap()
 MidiMap::~MidiMap()
 {
     removeAll();
-    compact();
+    freeMarked(); // nothing walks a map that is being destroyed
 }
 
 bool MidiMap::add(int controlId, int channel, int parameter, const float values[128])
@@ -119,7 +119,20 @@ void MidiMap::removeAll()
             link->removed.store(true, std::memory_order_release);
 }
 
+void MidiMap::setCompactGuard(bool (*isSafe)(const void *context), const void *context)
+{
+    compactGuard = isSafe;
+    guardContext = context;
+}
+
 void MidiMap::compact()
+{
+    if (compactGuard != nullptr && !compactGuard(guardContext))
+        return;
+    freeMarked();
+}
+
+void MidiMap::freeMarked()
 {
     for (std::atomic<MidiMapLink *> &bucket : buckets)
     {

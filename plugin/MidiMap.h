@@ -56,7 +56,10 @@ public:
     void remove(int controlId, int channel, int parameter);
     void removeByParameter(int parameter);
     void removeAll();
+    // Frees the marked links, unless a guard is set and says the audio thread may be walking
+    // them: then they stay marked (and ignored) until a compact in a safe moment.
     void compact();
+    void setCompactGuard(bool (*isSafe)(const void *context), const void *context);
 
     MidiMapLink *firstLink(int controlId) const;
     bool isEnabled() const { return enabled.load(std::memory_order_acquire); }
@@ -66,6 +69,10 @@ public:
     static int controlIdOfEvent(uint8_t status, uint8_t data1);
 
 private:
+    void freeMarked();
+
     std::atomic<MidiMapLink *> buckets[bucketCount];
+    bool (*compactGuard)(const void *context) = nullptr;
+    const void *guardContext = nullptr;
     std::atomic<bool> enabled{true};
 };

@@ -83,6 +83,11 @@ MidiMap *QelSynthController::enableMidiLinks()
     if (map == nullptr && !closed.load())
     {
         map = new (std::nothrow) MidiMap;
+        if (map != nullptr) // the audio thread walks the links outside a safe context
+            map->setCompactGuard(
+                [](const void *self)
+                { return static_cast<const QelSynthController *>(self)->isInSafeContext(); },
+                this);
         midiMap.store(map, std::memory_order_release);
     }
     return map;

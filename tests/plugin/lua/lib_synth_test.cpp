@@ -1,4 +1,5 @@
 #include "plugin/DSPSharedSlots.h"
+#include "plugin/MidiMap.h"
 #include "tests/plugin/ControllerRig.h"
 
 #include <gtest/gtest.h>
@@ -114,4 +115,20 @@ TEST_F(SynthLibrary, SmallFunctions)
               "");
     EXPECT_EQ(rig.eval("type(first), first ~= synth.midiMapController"), "userdata,true");
     EXPECT_EQ(rig.eval("select('#', synth.debugPrint('debug', 1, nil))"), "0");
+}
+
+// The audio thread walks the MIDI links outside a safe context, so a compact there frees nothing:
+// the removed link stays marked (and ignored) until a compact while the DSP is out of its reach.
+TEST_F(SynthLibrary, MidiLinksAreFreedOnlyInsideASafeContext)
+{
+    ASSERT_EQ(rig.run("synth.enableMIDILinks()\n"
+                      "synth.midiMapController:Add(7, nil, 2, {0.5})\n"
+                      "synth.midiMapController:RemoveAll()\n"
+                      "synth.midiMapController:Compact()"),
+              "");
+    MidiMap *map = rig.controller.enableMidiLinks();
+    ASSERT_NE(map->firstLink(7), nullptr);
+    rig.controller.suspend();
+    ASSERT_EQ(rig.run("synth.midiMapController:Compact()"), "");
+    EXPECT_EQ(map->firstLink(7), nullptr);
 }
