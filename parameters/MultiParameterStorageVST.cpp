@@ -13,7 +13,7 @@ constexpr int shortNameLimit = 8; // the one host known to cut names at 8 charac
 MultiParameterStorageVST::MultiParameterStorageVST(HostParameterLink *newPlugin) : plugin(newPlugin)
 {
     char vendor[vendorStringSize] = {};
-    if (plugin != nullptr && plugin->hostVendorString(vendor, sizeof vendor))
+    if (newPlugin != nullptr && newPlugin->hostVendorString(vendor, sizeof vendor))
     {
         vendor[vendorStringSize - 1] = '\0'; // a host that fills the buffer gets no overrun
         if (strcmp(vendor, "MAGIX") == 0)
@@ -51,24 +51,26 @@ void MultiParameterStorageVST::setNormalizedValueAndAutomate(int index, float va
     if (index < 0 || index >= valueCount)
         return;
     setNormalizedValue(index, value);
-    if (plugin != nullptr)
-        plugin->hostAutomate(index, value);
+    if (HostParameterLink *link = plugin.load())
+        link->hostAutomate(index, value);
 }
 
 bool MultiParameterStorageVST::beginEdit(int index)
 {
-    return plugin != nullptr && plugin->hostBeginEdit(index);
+    HostParameterLink *link = plugin.load();
+    return link != nullptr && link->hostBeginEdit(index);
 }
 
 bool MultiParameterStorageVST::endEdit(int index)
 {
-    return plugin != nullptr && plugin->hostEndEdit(index);
+    HostParameterLink *link = plugin.load();
+    return link != nullptr && link->hostEndEdit(index);
 }
 
 void MultiParameterStorageVST::updateDisplay()
 {
-    if (plugin != nullptr)
-        plugin->hostUpdateDisplay();
+    if (HostParameterLink *link = plugin.load())
+        link->hostUpdateDisplay();
 }
 
 void MultiParameterStorageVST::parameterName(int index, char *text) const

@@ -6,6 +6,8 @@
 #include "parameters/HostParameterLink.h"
 #include "parameters/MultiParameterStorage.h"
 
+#include <atomic>
+
 class MultiParameterStorageVST : public MultiParameterStorage
 {
 public:
@@ -20,6 +22,9 @@ public:
     bool endEdit(int index) override;
     void updateDisplay() override;
 
+    // From here on nothing is reported to the plug-in (it is going away while the store stays).
+    void detachHostLink() { plugin.store(nullptr); }
+
     int getMaxNameLength() const { return maxNameLength; }
     int getMaxValueLength() const { return maxValueLength; }
 
@@ -33,7 +38,7 @@ public:
 private:
     int maxNameLength = 64;
     int maxValueLength = 8;
-    HostParameterLink *plugin = nullptr;
+    std::atomic<HostParameterLink *> plugin{nullptr};
     int valueCount = 0;
     std::unique_ptr<std::atomic<float>[]> values;
 };

@@ -61,7 +61,8 @@ EditorSize editorSizeFor(const LuaCallResult &viewSize, bool standalone, int dpi
 
 GenericVSTPlugin::GenericVSTPlugin(audioMasterCallback audioMaster)
     : AudioEffectX(audioMaster, 1, 0),
-      parameters(this)
+      parameters(new MultiParameterStorageVST(this)),
+      guiRings(new GUIMessageRings)
 {
     LiveObjects<HostServices>::add(this);
     char product[vst2::nameTextSize] = {};
@@ -77,7 +78,7 @@ GenericVSTPlugin::GenericVSTPlugin(audioMasterCallback audioMaster)
     const uint64_t exported = engine->exportedParameterCount();
     const VstInt32 count = (VstInt32)std::min<uint64_t>(exported, INT32_MAX);
     setNumParams(count);
-    parameters.setParameterCount(count);
+    parameters->setParameterCount(count);
 
     setNumOutputs(2);
     setNumInputs(0);
@@ -88,8 +89,8 @@ GenericVSTPlugin::GenericVSTPlugin(audioMasterCallback audioMaster)
 
     prologue = std::string(baseLuaPrologue) + "\n" +
                buildHostPrologue(hostProduct.empty() ? nullptr : hostProduct.c_str());
-    synthCommunication.reset(new QelSimpleGUICommunicationForSynth(guiRings));
-    parameterController.reset(new QelMultiParameterController(&parameters, false));
+    synthCommunication.reset(new QelSimpleGUICommunicationForSynth(*guiRings));
+    parameterController.reset(new QelMultiParameterController(parameters.get(), false));
     createController();
     synthController->initialize(engine, parameterController.get(), synthCommunication.get());
 
@@ -108,6 +109,8 @@ struct AbandonedObjects
     OldSchoolSynthWrapper *engine;
     std::unique_ptr<QelMultiParameterController> parameterController;
     std::unique_ptr<QelSimpleGUICommunicationForSynth> communication;
+    std::unique_ptr<MultiParameterStorageVST> parameters; // the parameter controller's store
+    std::unique_ptr<GUIMessageRings> rings;               // the message channel's rings
     AbandonedObjects *next;
 };
 
@@ -131,12 +134,14 @@ GenericVSTPlugin::~GenericVSTPlugin()
     if (synthController && synthController->workerAbandoned())
     {
         // The worker may still be running script code that reaches the controller, the engine,
-        // the parameter controller and the message channel: leave them all to it.
+        // the parameter controller with its store and the message channel with its rings: leave
+        // them all to it. The store no longer reports to this plug-in.
         fprintf(stderr, "GenericVSTPlugin: the controller's worker did not end; its objects are "
                         "left in memory\n");
-        keepForAbandonedWorker(new AbandonedObjects{std::move(synthController), synthWrapper,
-                                                    std::move(parameterController),
-                                                    std::move(synthCommunication), nullptr});
+        parameters->detachHostLink();
+        keepForAbandonedWorker(new AbandonedObjects{
+            std::move(synthController), synthWrapper, std::move(parameterController),
+            std::move(synthCommunication), std::move(parameters), std::move(guiRings), nullptr});
         synthWrapper = nullptr;
     }
     synthController.reset();
@@ -212,14 +217,14 @@ void GenericVSTPlugin::resume()
 void GenericVSTPlugin::setParameter(VstInt32 index, float value)
 {
     if (index >= 0 && index < getNumParams())
-        parameters.setNormalizedValue(index, value);
+        parameters->setNormalizedValue(index, value);
 }
 
 float GenericVSTPlugin::getParameter(VstInt32 index)
 {
     if (index < 0 || index >= getNumParams())
         return 0.0f;
-    return parameters.getNormalizedValue(index);
+    return parameters->getNormalizedValue(index);
 }
 
 void GenericVSTPlugin::getParameterName(VstInt32 index, char *text)
@@ -229,7 +234,7 @@ void GenericVSTPlugin::getParameterName(VstInt32 index, char *text)
     text[0] = '\0';
     if (index < 0 || index >= getNumParams())
         return;
-    const ParameterInfoReader info = parameters.record(index);
+    const ParameterInfoReader info = parameters->record(index);
     if (info)
         vst2::copyText(text, info->name.c_str(), vst2::nameTextSize);
 }
@@ -240,7 +245,7 @@ void GenericVSTPlugin::getParameterDisplay(VstInt32 index, char *text)
         return;
     text[0] = '\0';
     if (index >= 0 && index < getNumParams())
-        parameters.parameterDisplay(index, text);
+        parameters->parameterDisplay(index, text);
 }
 
 void GenericVSTPlugin::getParameterLabel(VstInt32, char *) {}

@@ -86,8 +86,8 @@ public:
     // What the editor binds the GUI script to.
     lua_State *controllerLuaState();
     t_critical_section *controllerLock();
-    GUIMessageRings &guiMessageRings() { return guiRings; }
-    MultiParameterStorageVST &parameterStore() { return parameters; }
+    GUIMessageRings &guiMessageRings() { return *guiRings; }
+    MultiParameterStorageVST &parameterStore() { return *parameters; }
     // The Lua prologue of the instance's states: the product's, "\n", then the host's.
     const std::string &luaPrologue() const { return prologue; }
 
@@ -115,10 +115,11 @@ private:
     static void nksTimerTick(uintptr_t timerId);
 
     std::unique_ptr<char[]> chunkBuffer;
-    MultiParameterStorageVST parameters;
+    // On the heap, so that a worker that did not end can be left the store and the rings.
+    std::unique_ptr<MultiParameterStorageVST> parameters;
     std::unique_ptr<QelMultiParameterController> parameterController;
     char programName[25] = {};
-    GUIMessageRings guiRings;
+    std::unique_ptr<GUIMessageRings> guiRings;
     std::unique_ptr<QelSynthController> synthController;
     std::unique_ptr<QelSimpleGUICommunicationForSynth> synthCommunication;
     OldSchoolSynthWrapper *synthWrapper = nullptr;

@@ -172,7 +172,8 @@ function callbacks.restoreState(bytes) restored[#restored + 1] = bytes end
 
 // A controller script stuck in a callback past the close's wait: the instance closes, the host
 // unloads the library, and the worker, once its script call returns, still finds everything it
-// uses in place (AddressSanitizer reports the use of anything freed under it).
+// uses in place, the GUI message rings included (AddressSanitizer reports the use of anything
+// freed under it).
 TEST(PluginScripts, CloseWhileTheWorkerIsStuckLeavesItsObjectsToIt)
 {
     FixtureProduct product;
@@ -184,6 +185,8 @@ function callbacks.idle()
     if calls ~= 20 then return end -- the worker's, well after the host's start-up calls
     local started = os.clock()
     while os.clock() - started < 6.5 do end
+    qelGUICommunicationInterface.send('still here') -- into the instance's message ring
+    synth.setParameter(1, 0.25) -- into the instance's parameter store
 end
 )");
     auto host = product.load(); // not started: resuming would wait for the stuck call too
