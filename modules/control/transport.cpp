@@ -16,6 +16,8 @@
 #include "parameters/parameter_math.h"
 #include "platform/clock.h"
 
+#include <climits>
+#include <math.h>
 #include <new>
 #include <stdarg.h>
 #include <stdint.h>
@@ -77,6 +79,9 @@ static void transport_apply_modulation(t_transport *x)
 
 static float transport_fraction(float tempo)
 {
+    // Every float from 2^23 up is whole; beyond the int range the difference would be garbage.
+    if (!(fabsf(tempo) < 8388608.0f))
+        return 0.0f;
     return tempo - (float)parameter_math::truncToInt(tempo);
 }
 
@@ -246,8 +251,11 @@ static int transport_get_parameter(t_module *m, int id, t_message *out)
     switch (id)
     {
         case TEMPO_WHOLE_PARAM:
-            out->value.i = transport_whole(x->tempo) - 1;
+        {
+            const int whole = transport_whole(x->tempo);
+            out->value.i = whole > INT_MIN ? whole - 1 : INT_MIN;
             return 0;
+        }
         case TEMPO_TENTHS_PARAM:
             out->value.i = transport_tenths(x->tempo);
             return 0;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -343,6 +344,20 @@ TEST(Transport, StateTextTempoThatIsNoNumberKeepsTheClock)
         t.m->save_state(t.m, saved, "");
         EXPECT_EQ(saved.str(), " tempo       120\n sync_on_off 0\n") << value;
     }
+}
+
+TEST(Transport, TempoReadingsOfAHugeTempoStayInRange)
+{
+    ModuleBench t(create_transport("44100 1024 clock"));
+    std::istringstream in("  tempo 3e9\n}\n");
+    t.m->load_state(t.m, in);
+    EXPECT_EQ(tempo_of(t), 3e9f);
+    EXPECT_EQ(t.get(2).second.value.i, INT_MAX - 1); // the whole beats, clamped, minus one
+    EXPECT_EQ(t.get(3).second.value.i, 0);
+    std::istringstream negative("  tempo -3e9\n}\n");
+    t.m->load_state(t.m, negative);
+    EXPECT_EQ(t.get(2).second.value.i, INT_MIN);
+    EXPECT_EQ(t.get(3).second.value.i, 0);
 }
 
 TEST(Transport, ClockFollowsAFakeHostInsideAGraph)
