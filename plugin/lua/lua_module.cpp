@@ -257,11 +257,13 @@ int lua_module_load_state(t_module *m, std::istream &in)
 void lua_module_destroy(t_module *m)
 {
     auto *x = (t_lua_module *)m;
+    // The buffers live in the state: once it has closed they went with it.
+    const bool live = x->lua != nullptr && LiveObjects<lua_State>::find(x->lua) != nullptr;
     const int count = m->num_inputs + m->num_outputs;
-    for (int i = 0; i < count && x->buffers != nullptr; ++i)
+    for (int i = 0; live && i < count && x->buffers != nullptr; ++i)
         if (x->buffers[i] != nullptr)
             x->buffers[i]->samples = nullptr; // a script may still hold the buffer
-    if (x->lua != nullptr && x->buffers_ref != LUA_NOREF)
+    if (live && x->buffers_ref != LUA_NOREF)
         luaL_unref(x->lua, LUA_REGISTRYINDEX, x->buffers_ref);
     free(x->buffers);
     free(x->private_inputs);

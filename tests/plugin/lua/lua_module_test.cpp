@@ -231,3 +231,18 @@ TEST_F(LuaModule, ValuesBeyondTheTableAreCounted)
     EXPECT_EQ(lua_module_dropped_values(m), 3u);
     EXPECT_NE(saved().find("  5 2\n"), std::string::npos);
 }
+
+// A state closed before the graph goes took the module's buffers with it: freeing the module
+// then must not write into them or unreference in the closed state.
+TEST(LuaModuleCreation, StateClosedBeforeTheModuleIsFreed)
+{
+    lua_State *L = luaL_newstate();
+    acceptLuaModuleState(L);
+    t_module *root = module_new_root_container("44100 1024 0 0 main_synth ls");
+    t_module *m = create_lua_module(creation_text(L, 2, 1, "lm").c_str());
+    ASSERT_NE(m, nullptr);
+    module_append_child(root, m);
+    lua_close(L);
+    module_free(root);
+    EXPECT_EQ(create_lua_module(creation_text(L, 2, 1, "again").c_str()), nullptr);
+}
