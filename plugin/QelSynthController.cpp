@@ -255,9 +255,9 @@ void QelSynthController::resume(float newSampleRate)
         snapshotSize = saveState(nullptr, 0);
         if (snapshotSize > 0)
         {
+            // The script is asked again to copy: only what that call wrote is restored.
             snapshot = (char *)malloc(snapshotSize);
-            if (snapshot == nullptr || saveState(snapshot, snapshotSize) == 0)
-                snapshotSize = 0;
+            snapshotSize = snapshot != nullptr ? saveState(snapshot, snapshotSize) : 0;
         }
     }
     sampleRate.store(newSampleRate, std::memory_order_relaxed);

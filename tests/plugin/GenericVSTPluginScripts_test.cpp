@@ -170,6 +170,29 @@ function callbacks.restoreState(bytes) restored[#restored + 1] = bytes end
     EXPECT_EQ(host->dispatch(effSetChunk, 0, 3, nullptr), 0);
 }
 
+// The state carried across a change of sample rate is what the script gave, however its length
+// varies between calls, and nothing beyond it.
+TEST(PluginScripts, ResumeAtANewRateRestoresOnlyTheBytesTheScriptGave)
+{
+    FixtureProduct product;
+    product.write("synth_controller.lua", R"(
+callbacks = {}
+local calls = 0
+local restored
+function callbacks.saveState()
+    if restored then return restored end
+    calls = calls + 1
+    return string.rep('s', 10 - calls) -- shorter at every call
+end
+function callbacks.restoreState(bytes) restored = bytes end
+)");
+    auto host = product.load();
+    host->start(48000.0f, 512); // from 44100: the state is saved and restored around the change
+    const std::vector<unsigned char> chunk = host->saveChunk();
+    ASSERT_FALSE(chunk.empty());
+    EXPECT_EQ(std::string(chunk.begin(), chunk.end()), std::string(chunk.size(), 's'));
+}
+
 // A controller script stuck in a callback past the close's wait: the instance closes, the host
 // unloads the library, and the worker, once its script call returns, still finds everything it
 // uses in place, the GUI message rings included (AddressSanitizer reports the use of anything
