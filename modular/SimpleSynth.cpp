@@ -247,9 +247,15 @@ void SimpleSynth::beginPolyTimeSaver()
     polyAttach = true;
 }
 
+// Not a number counts as none (the default); beyond the counter, its longest delay.
 static int32_t delay_samples(double seconds, int rate)
 {
-    return (int32_t)(seconds * (double)rate);
+    const double samples = seconds * (double)rate;
+    if (!(samples == samples))
+        return 0;
+    if (samples >= (double)INT32_MAX)
+        return INT32_MAX;
+    return samples <= (double)INT32_MIN ? INT32_MIN : (int32_t)samples;
 }
 
 void SimpleSynth::setTimeSaverDelay(double seconds)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdint.h>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,13 @@ TEST(SynthGraphLib, TimeSaverSettingsInSamplesAtTheGraphsRate)
     EXPECT_EQ(g.module("free")->time_saver, nullptr);
     EXPECT_EQ(g.f.run("LIB.setTimeSaverDelay(0.5)"), "");
     EXPECT_EQ(s->monoTimeSaver()->delay, 22050);
+    // A delay beyond the sample counter is its longest one, not a wrapped-around short one.
+    EXPECT_EQ(g.f.run("LIB.setTimeSaverDelay(1e9) LIB.setPolyTimeSaverDelay(1e9)"), "");
+    EXPECT_EQ(s->monoTimeSaver()->delay, INT32_MAX);
+    EXPECT_EQ(s->voiceSaver(0)->delay, INT32_MAX);
+    EXPECT_EQ(s->voiceLink()->default_delay, INT32_MAX);
+    EXPECT_EQ(g.f.run("LIB.setTimeSaverDelay(0/0)"), "");
+    EXPECT_EQ(s->monoTimeSaver()->delay, 4000);
 }
 
 TEST(SynthGraphLib, VoicesMadeFromNamedModules)
