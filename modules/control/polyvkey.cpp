@@ -435,8 +435,10 @@ t_module *create_polyvkey(const char *text)
     float rate = 0.0f, range = 0.0f;
     int buffer_size = 0, channel = 0, voices = 0;
     char name[64];
-    if (text == nullptr || text_scan(text, "%f %d %f %d %d %63s", &rate, &buffer_size, &range,
-                                     &channel, &voices, name) != 6)
+    if (text == nullptr ||
+        text_scan(text, "%f %d %f %d %d %63s", &rate, &buffer_size, &range, &channel, &voices,
+                  name) != 6 ||
+        !isfinite(range))
         return nullptr;
     if (voices < 1)
         voices = 1;

@@ -157,7 +157,9 @@ TEST(Polyvkey, ChannelRuleAndNoBus)
         EXPECT_EQ(m->get_midi_channel(m), c.second == 0 ? 1 : c.second) << c.first;
         module_free(m);
     }
-    for (const char *bad : {"", "48000 1024 0.2 1", "48000 1024 x 1 4 k"})
+    // A bend range that is no finite number would turn every pitch to NaN for good.
+    for (const char *bad : {"", "48000 1024 0.2 1", "48000 1024 x 1 4 k", "48000 1024 nan 1 4 k",
+                            "48000 1024 -inf 1 4 k"})
         EXPECT_EQ(create_polyvkey(bad), nullptr) << bad;
     t_module *many = create_polyvkey("48000 1024 0.2 1 100 k");
     ASSERT_NE(many, nullptr);
