@@ -234,9 +234,10 @@ void GenericVSTPlugin::getParameterName(VstInt32 index, char *text)
     text[0] = '\0';
     if (index < 0 || index >= getNumParams())
         return;
-    const ParameterInfoReader info = parameters->record(index);
-    if (info)
-        vst2::copyText(text, info->name.c_str(), vst2::nameTextSize);
+    // The store cuts names to what this host takes (8 characters for one host, 64 for the rest).
+    char name[vst2::nameTextSize + 1];
+    parameters->parameterName(index, name);
+    vst2::copyText(text, name, vst2::nameTextSize);
 }
 
 void GenericVSTPlugin::getParameterDisplay(VstInt32 index, char *text)

@@ -97,6 +97,14 @@ TEST_F(GenericVSTPluginHost, NamesAndCanDoAnswers)
     EXPECT_EQ(host->dispatch(effCanDo), 0); // no text at all
 }
 
+TEST_F(GenericVSTPluginHost, ParameterNamesFollowTheHostsNameLength)
+{
+    EXPECT_EQ(loadPlugin()->parameterText(6).name, "Brightness");
+    HostSettings shortNames;
+    shortNames.vendorString = "MAGIX"; // the one host that takes 8 characters
+    EXPECT_EQ(loadPlugin(shortNames)->parameterText(6).name, "Brightne");
+}
+
 TEST_F(GenericVSTPluginHost, PinsAndProgramName)
 {
     auto host = loadPlugin();
