@@ -5,7 +5,7 @@
 #include "modular/SimpleSynth.h"
 #include "modular/midi_bus.h"
 #include "modular/signals.h"
-#include "modular/text_scan.h"
+#include "platform/text_scan.h"
 
 #include <benchmark/benchmark.h>
 

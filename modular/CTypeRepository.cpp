@@ -57,22 +57,6 @@ CCategory *CTypeRepository::category(uint32_t i)
     return i < categories.size() ? categories[i] : nullptr;
 }
 
-void CTypeRepository::registerAll()
-{
-    fillDefaultCategory(this);
-    fillGeneratorsCategory(this);
-    fillResonatorsCategory(this);
-    fillFiltersCategory(this);
-    fillEnvelopesCategory(this);
-    fillEffectsCategory(this);
-    fillInOutCategory(this);
-    fillLogicCategory(this);
-    fillSequencersCategory(this);
-    fillMixersCategory(this);
-    fillRoutingCategory(this);
-    fillMidiCategory(this);
-}
-
 void CTypeRepository::indexModuleType(CModuleType *type)
 {
     if (type == nullptr)
@@ -97,4 +81,14 @@ void CTypeRepository::dumpModuleTypes(FILE *file)
 {
     for (uint32_t i = 0; i < moduleTypeCount(); ++i)
         writeModuleTypeDescription(moduleType(i), file);
+}
+
+CModuleType *CTypeRepository::addCustomModuleType(const char *typeName, module_creator creator)
+{
+    if (typeName == nullptr || lookupModuleType(typeName) != nullptr)
+        return nullptr; // nothing added, not even the category
+    CModuleType *type = getCategory("Lua Synth Custom Modules")->addModuleType(typeName);
+    type->setNames(typeName, typeName, "Extra module");
+    type->setCreator(creator);
+    return type;
 }

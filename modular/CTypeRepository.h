@@ -33,13 +33,14 @@ public:
     CCategory *category(uint32_t i) override;
 
     // The twelve catalogue fills, in category order: Default, Generators, Resonators, Filters,
-    // Envelopes, Effects, In/Out, Logic, Sequencers, Mixers, Routing, MIDI.
+    // Envelopes, Effects, In/Out, Logic, Sequencers, Mixers, Routing, MIDI. Defined with the fills
+    // by the module catalogue (modules/catalogue/), so only a caller that links it may call these.
     void registerAll();
     void indexModuleType(CModuleType *type);
     void unindexModuleType(CModuleType *type);
     void dumpModuleTypes(FILE *file);
 
-    // Filled by the module catalogue.
+    // Each fills its category; defined by the module catalogue.
     static void fillDefaultCategory(CTypeRepository *repository);
     static void fillGeneratorsCategory(CTypeRepository *repository);
     static void fillResonatorsCategory(CTypeRepository *repository);

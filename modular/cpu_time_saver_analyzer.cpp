@@ -5,8 +5,8 @@
 #include "modular/creators.h"
 #include "modular/setup_messages.h"
 #include "modular/signals.h"
-#include "modular/text_scan.h"
 #include "modular/time_saver.h"
+#include "platform/text_scan.h"
 
 #include <stdarg.h>
 #include <stdlib.h>

@@ -3,8 +3,8 @@
 #include "modular/module_parameters.h"
 #include "modular/port.h"
 #include "modular/state_text.h"
-#include "modular/text_scan.h"
 #include "platform/last_error.h"
+#include "platform/text_scan.h"
 
 #include <stdlib.h>
 #include <string.h>

@@ -1,6 +1,6 @@
 #include "modular/module_type_description.h"
 
-#include "modular/text_scan.h"
+#include "platform/text_scan.h"
 
 #include <string>
 

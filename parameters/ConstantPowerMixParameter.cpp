@@ -1,7 +1,7 @@
 #include "parameters/ConstantPowerMixParameter.h"
 
-#include "modular/text_scan.h"
 #include "parameters/parameter_math.h"
+#include "platform/text_scan.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "parameters/FormatterNumbers.h"
 
-#include "modular/text_scan.h"
+#include "platform/text_scan.h"
 
 #include <math.h>
 #include <string>

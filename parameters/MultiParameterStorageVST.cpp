@@ -1,6 +1,6 @@
 #include "parameters/MultiParameterStorageVST.h"
 
-#include "modular/text_scan.h"
+#include "platform/text_scan.h"
 
 #include <string.h>
 

@@ -1,6 +1,6 @@
 #include "parameters/Parameter.h"
 
-#include "modular/text_scan.h"
+#include "platform/text_scan.h"
 
 #include <float.h>
 #include <math.h>

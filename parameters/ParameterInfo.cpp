@@ -1,7 +1,7 @@
 #include "parameters/ParameterInfo.h"
 
-#include "modular/text_scan.h"
 #include "parameters/FormatterRegistry.h"
+#include "platform/text_scan.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "parameters/UnitFormatters.h"
 
-#include "modular/text_scan.h"
 #include "parameters/FormatterNumbers.h"
 #include "parameters/FormatterRegistry.h"
 #include "parameters/FormatterScales.h"
+#include "platform/text_scan.h"
 
 #include <math.h>
 #include <string.h>

@@ -1,8 +1,8 @@
 #include "plugin/GenericVSTPlugin.h"
 
-#include "modular/text_scan.h"
 #include "parameters/QelMultiParameterController.h"
 #include "platform/screen_dpi.h"
+#include "platform/text_scan.h"
 #include "plugin/GenericVSTPluginEditor.h"
 #include "plugin/LiveObjects.h"
 #include "plugin/NopSynth.h"

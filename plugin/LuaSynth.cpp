@@ -1,7 +1,7 @@
 #include "plugin/LuaSynth.h"
 
 #include "modular/CModuleType.h"
-#include "modular/text_scan.h"
+#include "platform/text_scan.h"
 #include "plugin/lua/lua_module.h"
 
 #include <locale>

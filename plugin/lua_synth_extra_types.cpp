@@ -1,8 +1,8 @@
 #include "plugin/lua_synth_extra_types.h"
 
 #include "modular/CTypeRepository.h"
-#include "modules/adapters/lua_synth_custom_types.h"
 #include "modules/control/creators.h"
+#include "plugin/lua_synth_custom_types.h"
 
 // A callback-based type's row gains its creator with the change that brings the type; the
 // class-based types take theirs from the adapters' rows.

@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 bash scripts/check-format.sh
+bash scripts/check-layering.sh
 
 jobs="$(nproc)"
 cmake --preset default >/dev/null

@@ -7,10 +7,10 @@
 #include "modular/setup_messages.h"
 #include "modular/signals.h"
 #include "modular/state_text.h"
-#include "modular/text_scan.h"
 #include "modules/control/creators.h"
 #include "modules/control/state_pairs.h"
 #include "parameters/parameter_math.h"
+#include "platform/text_scan.h"
 
 #include <stdarg.h>
 #include <stdlib.h>

@@ -1,7 +1,7 @@
 // n inputs copied unchanged to n outputs, block by block.
 #include "modular/signals.h"
-#include "modular/text_scan.h"
 #include "modules/control/creators.h"
+#include "platform/text_scan.h"
 
 #include <stdlib.h>
 #include <string.h>

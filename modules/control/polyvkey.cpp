@@ -11,12 +11,12 @@
 #include "modular/signals.h"
 #include "modular/state_text.h"
 #include "modular/t_VoiceAllocator.h"
-#include "modular/text_scan.h"
 #include "modular/time_saver.h"
 #include "modules/control/creators.h"
 #include "modules/control/state_pairs.h"
 #include "modules/dsp/rand15.h"
 #include "parameters/parameter_math.h"
+#include "platform/text_scan.h"
 
 #include <math.h>
 #include <new>

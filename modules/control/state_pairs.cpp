@@ -1,7 +1,7 @@
 #include "modules/control/state_pairs.h"
 
 #include "modular/state_text.h"
-#include "modular/text_scan.h"
+#include "platform/text_scan.h"
 
 #include <iomanip>
 #include <istream>

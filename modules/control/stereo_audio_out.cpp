@@ -7,10 +7,10 @@
 #include "modular/module_parameters.h"
 #include "modular/setup_messages.h"
 #include "modular/signals.h"
-#include "modular/text_scan.h"
 #include "modules/control/creators.h"
 #include "parameters/Parameter_T.h"
 #include "parameters/parameter_math.h"
+#include "platform/text_scan.h"
 
 #include <math.h>
 #include <new>

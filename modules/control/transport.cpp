@@ -8,13 +8,13 @@
 #include "modular/module_parameters.h"
 #include "modular/setup_messages.h"
 #include "modular/signals.h"
-#include "modular/text_scan.h"
 #include "modules/control/creators.h"
 #include "modules/control/state_pairs.h"
 #include "modules/dsp/fast_exp2.h"
 #include "parameters/DirectParameter.h"
 #include "parameters/parameter_math.h"
 #include "platform/clock.h"
+#include "platform/text_scan.h"
 
 #include <climits>
 #include <math.h>

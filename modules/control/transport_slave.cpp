@@ -2,8 +2,8 @@
 // handed over with setup message virtual_sync_input go to outputs 1, 2 and 3 block by block.
 #include "modular/setup_messages.h"
 #include "modular/signals.h"
-#include "modular/text_scan.h"
 #include "modules/control/creators.h"
+#include "platform/text_scan.h"
 
 #include <stdarg.h>
 #include <stdlib.h>

@@ -1,7 +1,7 @@
 #include "plugin/lua/ModuleTypeDescriptions.h"
 
 #include "modular/CTypeRepository.h"
-#include "modular/text_scan.h"
+#include "platform/text_scan.h"
 
 #include <string>
 

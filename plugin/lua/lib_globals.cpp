@@ -1,7 +1,7 @@
 // The global functions given to every Lua state.
-#include "modular/text_scan.h"
 #include "platform/clock.h"
 #include "platform/debugger.h"
+#include "platform/text_scan.h"
 #include "platform/thread.h"
 #include "plugin/lua/LuaArguments.h"
 #include "plugin/lua/LuaCalls.h"

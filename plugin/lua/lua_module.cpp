@@ -2,7 +2,7 @@
 
 #include "modular/signals.h"
 #include "modular/state_text.h"
-#include "modular/text_scan.h"
+#include "platform/text_scan.h"
 #include "plugin/LiveObjects.h"
 #include "plugin/lua/lua_synth_buffer.h"
 

@@ -2,8 +2,8 @@
 
 #include "modular/AudioInSource.h"
 #include "modular/module_parameters.h"
-#include "modular/text_scan.h"
 #include "modular/wires.h"
+#include "platform/text_scan.h"
 
 #include <gtest/gtest.h>
 

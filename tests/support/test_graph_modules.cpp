@@ -1,6 +1,6 @@
 #include "tests/support/test_graph_modules.h"
 
-#include "modular/text_scan.h"
+#include "platform/text_scan.h"
 
 #include <stdarg.h>
 #include <stdio.h>

@@ -1,6 +1,6 @@
 // Test plug-in for the host tests: a sine per held note on two outputs, a gain and a detune
 // parameter, a chunk holding both, and vendor-specific requests that report what it received.
-#include "modular/text_scan.h"
+#include "platform/text_scan.h"
 #include "platform/vst2/AudioEffectX.h"
 #include "platform/vst2/plugin_entry.h"
 #include "tests/testhost/fixture_protocol.h"

@@ -1,7 +1,7 @@
-#include "modular/text_scan.h"
 #include "modules/dsp/fast_exp2.h"
 #include "modules/dsp/rand15.h"
 #include "modules/dsp/tempo_divisions.h"
+#include "platform/text_scan.h"
 
 #include <gtest/gtest.h>
 

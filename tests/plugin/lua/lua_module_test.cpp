@@ -1,7 +1,7 @@
 #include "modular/signal_pool.h"
 #include "modular/signals.h"
-#include "modular/text_scan.h"
 #include "modular/wires.h"
+#include "platform/text_scan.h"
 #include "plugin/lua/LuaState.h"
 #include "plugin/lua/lua_module.h"
 #include "tests/support/LuaTestState.h"

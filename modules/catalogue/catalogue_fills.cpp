@@ -1,8 +1,7 @@
-// The category fills until the module catalogue brings its own definitions of these functions:
-// each creates its category, so the repository stands in its final order; addCustomModuleType
-// is complete. The catalogue replaces this file.
+// The category fills until the catalogue's own units replace them: each creates its category, so
+// the repository stands in its final order. Creators come from the link table by type name.
 #include "modular/CTypeRepository.h"
-#include "modules/control/creators.h"
+#include "modules/catalogue/creator_links.h"
 
 void CTypeRepository::fillDefaultCategory(CTypeRepository *repository)
 {
@@ -44,7 +43,7 @@ void CTypeRepository::fillInOutCategory(CTypeRepository *repository)
         type->setNames("Audio In", "audio_in", "");
         type->addOutputName("Output Signal");
         type->markAudioInput();
-        type->setCreator(create_audio_in);
+        type->setCreator(findLinkedCreator(type->name()));
     }
     if (CModuleType *type = inputs->addModuleType("stereo_audio_in"))
     {
@@ -52,7 +51,7 @@ void CTypeRepository::fillInOutCategory(CTypeRepository *repository)
         type->addOutputName("Output Left Signal");
         type->addOutputName("Output Right Signal");
         type->markAudioInput();
-        type->setCreator(create_stereo_audio_in);
+        type->setCreator(findLinkedCreator(type->name()));
     }
     CCategory *outputs = inOut->getSubCategory("Outputs");
     if (CModuleType *type = outputs->addModuleType("audio_out"))
@@ -61,7 +60,7 @@ void CTypeRepository::fillInOutCategory(CTypeRepository *repository)
         type->addInputName("Input Signal");
         type->addMessage(1, "On", "Switch the audio_out");
         type->markAudioOutput();
-        type->setCreator(create_audio_out);
+        type->setCreator(findLinkedCreator(type->name()));
     }
     if (CModuleType *type = outputs->addModuleType("stereo_audio_out"))
     {
@@ -70,7 +69,7 @@ void CTypeRepository::fillInOutCategory(CTypeRepository *repository)
         type->addInputName("Input Right Signal");
         type->addMessage(1, "On", "Switch the stereo_audio_out");
         type->markAudioOutput();
-        type->setCreator(create_stereo_audio_out);
+        type->setCreator(findLinkedCreator(type->name()));
     }
     CCategory *sync = inOut->getSubCategory("Sync");
     if (CModuleType *type = sync->addModuleType("master_sync_input"))
@@ -79,13 +78,13 @@ void CTypeRepository::fillInOutCategory(CTypeRepository *repository)
         type->addOutputName("Sync Signal");
         type->addOutputName("Start / Stop Signal");
         type->addOutputName("Reset Signal");
-        type->setCreator(create_transport_slave);
+        type->setCreator(findLinkedCreator(type->name()));
     }
     if (CModuleType *type = sync->addModuleType("master_recorder_trig"))
     {
         type->setNames("Master Recorder Trig", "master_recorder_trig", "");
         type->addInputName("Start / Stop Signal");
-        type->setCreator(create_start_stop_send);
+        type->setCreator(findLinkedCreator(type->name()));
     }
 }
 
@@ -119,16 +118,6 @@ void CTypeRepository::fillMidiCategory(CTypeRepository *repository)
         type->addMessage(2, "Stretch", "Pitch per semitone");
         type->addMessage(3, "Error", "Random pitch error per note");
         type->addMessage(4, "Velocity Curve", "Exponent of the velocity output");
-        type->setCreator(create_polyvkey);
+        type->setCreator(findLinkedCreator(type->name()));
     }
-}
-
-CModuleType *CTypeRepository::addCustomModuleType(const char *typeName, module_creator creator)
-{
-    if (typeName == nullptr || lookupModuleType(typeName) != nullptr)
-        return nullptr; // nothing added, not even the category
-    CModuleType *type = getCategory("Lua Synth Custom Modules")->addModuleType(typeName);
-    type->setNames(typeName, typeName, "Extra module");
-    type->setCreator(creator);
-    return type;
 }

@@ -1,4 +1,4 @@
-#include "modular/text_scan.h"
+#include "platform/text_scan.h"
 
 #include <locale.h>
 #include <stdio.h>

@@ -1,4 +1,4 @@
-#include "modules/adapters/lua_synth_custom_types.h"
+#include "plugin/lua_synth_custom_types.h"
 
 #include "modular/EffectController.h"
 #include "modular/MidiPolyphonyManagerModule.h"

@@ -1,0 +1,30 @@
+#include "modules/catalogue/creator_links.h"
+
+#include "modules/control/creators.h"
+
+#include <algorithm>
+#include <string.h>
+
+// One row per type name, kept in strcmp order: the lookup searches by halves.
+const t_creator_link creator_links[] = {
+    {"audio_in", create_audio_in},
+    {"audio_out", create_audio_out},
+    {"master_recorder_trig", create_start_stop_send},
+    {"master_sync_input", create_transport_slave},
+    {"polyvkey", create_polyvkey},
+    {"stereo_audio_in", create_stereo_audio_in},
+    {"stereo_audio_out", create_stereo_audio_out},
+};
+
+const size_t creator_link_count = sizeof creator_links / sizeof creator_links[0];
+
+module_creator findLinkedCreator(const char *typeName)
+{
+    if (typeName == nullptr)
+        return nullptr;
+    const t_creator_link *end = creator_links + creator_link_count;
+    const t_creator_link *found = std::lower_bound(creator_links, end, typeName,
+                                                   [](const t_creator_link &row, const char *name)
+                                                   { return strcmp(row.type_name, name) < 0; });
+    return found != end && strcmp(found->type_name, typeName) == 0 ? found->creator : nullptr;
+}
