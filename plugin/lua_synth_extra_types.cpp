@@ -2,6 +2,7 @@
 
 #include "modular/CTypeRepository.h"
 #include "modules/control/creators.h"
+#include "modules/synthesis/creators.h"
 #include "plugin/lua_synth_custom_types.h"
 
 // A callback-based type's row gains its creator with the change that brings the type; the
@@ -66,7 +67,7 @@ const t_extra_module_type lua_synth_extra_types[] = {
     {"passthrough", 0, 0, create_passthrough},
     {"level_rms", 1, 0, nullptr},
     {"pm_amp_kp8", 0, 0, nullptr},
-    {"pm_vco_dc_fix", 0, 0, nullptr},
+    {"pm_vco_dc_fix", 0, 0, create_pm_vco_dc_fix},
     {"string_machine", 0, 0, nullptr},
     {"tindel_vosk_equalizer", 0, 0, nullptr},
     {"tindel_vosk_pitch_wheel_handler", 2, 4, nullptr},

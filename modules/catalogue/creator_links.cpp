@@ -1,6 +1,7 @@
 #include "modules/catalogue/creator_links.h"
 
 #include "modules/control/creators.h"
+#include "modules/synthesis/creators.h"
 
 #include <algorithm>
 #include <string.h>
@@ -11,6 +12,7 @@ const t_creator_link creator_links[] = {
     {"audio_out", create_audio_out},
     {"master_recorder_trig", create_start_stop_send},
     {"master_sync_input", create_transport_slave},
+    {"pm_vco", create_pm_vco},
     {"polyvkey", create_polyvkey},
     {"stereo_audio_in", create_stereo_audio_in},
     {"stereo_audio_out", create_stereo_audio_out},

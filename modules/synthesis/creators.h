@@ -1,0 +1,10 @@
+// Creators of the synthesis module types, sorted by creator name.
+#pragma once
+
+#include "modular/module.h"
+
+extern "C"
+{
+    t_module *create_pm_vco(const char *text);
+    t_module *create_pm_vco_dc_fix(const char *text);
+}
