@@ -8,7 +8,6 @@
 #include "modular/module_parameters.h"
 #include "modular/signals.h"
 #include "modular/state_text.h"
-#include "platform/text_scan.h"
 #include "modules/control/state_pairs.h"
 #include "modules/dsp/rand15.h"
 #include "modules/synthesis/creators.h"
@@ -16,6 +15,7 @@
 #include "parameters/Parameter_T.h"
 #include "parameters/parameter_math.h"
 #include "parameters/smooth_var.h"
+#include "platform/text_scan.h"
 
 #include <istream>
 #include <limits.h>

@@ -371,6 +371,22 @@ TEST(PmVco, SawtoothRisesFromMinusHalfToHalf)
     }
 }
 
+TEST(PmVco, SawtoothSubVoiceLeaksItsOffsetAway)
+{
+    // The sub amount makes every other edge 1 + s high and the ones between 1 - s: the sawtooth
+    // starts s / 2 low, which its integrator's leak takes out within a few thousand samples.
+    Vco v;
+    v.midi(4, 1);
+    v.midi(17, 127);
+    const std::vector<float> s = v.render(30000);
+    const size_t lag = (size_t)lround(middleC);
+    double change = 0.0;
+    for (size_t i = 20000; i < 22000; ++i)
+        change = std::max(change, (double)fabsf(s[i] - s[i + lag]));
+    EXPECT_GT(change, 0.5) << "cycles alternate";
+    EXPECT_NEAR(mean(s, 20000, 20000 + (size_t)lround(40 * middleC)), 0.0, 0.02);
+}
+
 TEST(PmVco, SyncedPulseAtRatioOneSoundsAsTheFreePulse)
 {
     Vco free, synced;
@@ -400,7 +416,19 @@ TEST(PmVco, HardSyncRestartsTheSlaveAtTheMasterPeriod)
         for (size_t i = 8192; i < 12000; ++i)
             change = std::max(change, (double)fabsf(s[i] - s[i + lag]));
         EXPECT_LT(change, 0.1) << wave;
-        EXPECT_GT(rising(s, 0.0f, 8192).size(), 1.5 * (8192 / middleC)) << wave;
+        // A slave cycle of 65.5 samples: two whole sawtooth ramps per master cycle, cut off
+        // before a third reaches 0.25. The pulse (high 13.1 samples) rises twice: the reset falls
+        // in its low phase, which then starts again instead of rising.
+        const std::vector<float> window(s.begin() + 8192, s.begin() + 8192 + (long)lag);
+        const float middle = wave == 1 ? 0.25f : 0.295f;
+        EXPECT_EQ(rising(window, middle).size(), 32u) << wave;
+        if (wave == 2)
+        {
+            const long high =
+                std::count_if(window.begin(), window.end(), [&](float y) { return y > middle; });
+            EXPECT_NEAR((double)high / (double)window.size(), 0.4 / exp2(40 / 127.0 * log2(20.0)),
+                        0.01);
+        }
     }
 }
 
