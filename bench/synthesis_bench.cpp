@@ -1,10 +1,13 @@
-// Per-sample cost of the voice oscillator's kernels, each with and without its offset filter.
+// Per-sample cost of the synthesis modules: the voice oscillator's kernels, each with and without
+// its offset filter; the voice envelope (each curve) and amplifier.
 #include "modular/message.h"
 #include "modular/module.h"
 #include "modules/synthesis/creators.h"
+#include "tests/modules/control/control_bench.h"
 
 #include <benchmark/benchmark.h>
 
+#include <stdint.h>
 #include <stdlib.h>
 #include <vector>
 
@@ -62,3 +65,44 @@ void BM_PmVcoKernel(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_PmVcoKernel)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}});
+
+// A gate of 2,000 samples in every 4,096, so attack, decay, sustain and release all run.
+static void BM_PmVadsr(benchmark::State &state)
+{
+    ModuleBench env(create_pm_vadsr("44100 512 0.005 0.01 0.5 0.01 0 env"));
+    env.set(5, MESSAGE_MIDI_INT, (float)state.range(0)); // lin_exp
+    int64_t clock = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < 512; ++i)
+            env.in[0][(size_t)i] = ((clock + i) & 4095) < 2000 ? 1.0f : 0.0f;
+        env.process(512);
+        clock += 512;
+        benchmark::DoNotOptimize(env.out[0][511]);
+    }
+    state.SetItemsProcessed(state.iterations() * 512);
+}
+BENCHMARK(BM_PmVadsr)->ArgName("lin_exp")->Arg(0)->Arg(1);
+
+// Signal, envelope and LFO inputs moving, so every control tick sets new gain ramps.
+static void BM_PmAmp(benchmark::State &state)
+{
+    ModuleBench amp(create_pm_amp("44100 512 amp"));
+    amp.set(1, MESSAGE_VALUE, 1.0f);
+    amp.set(6, MESSAGE_VALUE, 0.5f);
+    amp.set(13, MESSAGE_VALUE, 0.5f);
+    for (int i = 0; i < 512; ++i)
+    {
+        amp.in[0][(size_t)i] = (float)(i % 64) / 32.0f - 1.0f;
+        amp.in[2][(size_t)i] = (float)i / 512.0f;
+        amp.in[3][(size_t)i] = (float)(i % 128) / 64.0f - 1.0f;
+        amp.in[6][(size_t)i] = amp.in[3][(size_t)i];
+    }
+    for (auto _ : state)
+    {
+        amp.process(512);
+        benchmark::DoNotOptimize(amp.out[1][511]);
+    }
+    state.SetItemsProcessed(state.iterations() * 512);
+}
+BENCHMARK(BM_PmAmp);

@@ -66,7 +66,7 @@ const t_extra_module_type lua_synth_extra_types[] = {
     {"multichannel_audio_in", 0, 16, nullptr},
     {"passthrough", 0, 0, create_passthrough},
     {"level_rms", 1, 0, nullptr},
-    {"pm_amp_kp8", 0, 0, nullptr},
+    {"pm_amp_kp8", 0, 0, create_pm_amp_kp8},
     {"pm_vco_dc_fix", 0, 0, create_pm_vco_dc_fix},
     {"string_machine", 0, 0, nullptr},
     {"tindel_vosk_equalizer", 0, 0, nullptr},

@@ -12,6 +12,8 @@ const t_creator_link creator_links[] = {
     {"audio_out", create_audio_out},
     {"master_recorder_trig", create_start_stop_send},
     {"master_sync_input", create_transport_slave},
+    {"pm_amp", create_pm_amp},
+    {"pm_vadsr", create_pm_vadsr},
     {"pm_vco", create_pm_vco},
     {"polyvkey", create_polyvkey},
     {"stereo_audio_in", create_stereo_audio_in},

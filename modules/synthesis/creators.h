@@ -5,6 +5,9 @@
 
 extern "C"
 {
+    t_module *create_pm_amp(const char *text);
+    t_module *create_pm_amp_kp8(const char *text);
+    t_module *create_pm_vadsr(const char *text);
     t_module *create_pm_vco(const char *text);
     t_module *create_pm_vco_dc_fix(const char *text);
 }
