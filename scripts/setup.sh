@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the benchmarks need.
+# Fetches the Lua 5.1 source package (with its Debian patches applied) into a cache folder outside
+# the tree, where the build compiles it into the libraries we ship.
 # Idempotent; run as root (or with sudo available) on a fresh machine.
 set -euo pipefail
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
 
 packages=(
     # toolchain
@@ -10,8 +16,9 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev libstk-dev
     # fuzz preset (libFuzzer)
     clang-14 libclang-rt-14-dev
-    # Lua 5.1 (C++ build), LuaSocket
-    lua5.1 liblua5.1-0-dev lua-socket lua-socket-dev
+    # Lua 5.1 (built from Debian's source package, below), LuaSocket; dpkg-dev for apt's source
+    # download; another Lua for the test host that plays a host embedding its own
+    lua5.1 liblua5.1-0-dev lua-socket lua-socket-dev dpkg-dev liblua5.4-dev
     # libraries given to scripts and used by the GUI and standalone application
     zlib1g-dev libfreetype-dev nlohmann-json3-dev uuid-dev
     # JUCE and what its Linux modules need
@@ -31,12 +38,55 @@ done
 
 if [ ${#missing[@]} -eq 0 ]; then
     echo "setup: all packages present"
-    exit 0
+else
+    $SUDO apt-get update -qq
+    $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    echo "setup: installed ${missing[*]}"
 fi
 
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-echo "setup: installed ${missing[*]}"
+# Lua 5.1 source: apt's source download needs deb-src entries. Where the machine has none, they are
+# derived from its own deb entries (same archives, suites, components and keys).
+if ! apt-cache showsrc lua5.1 2>/dev/null | grep -q '^Package: lua5.1$'; then
+    shopt -s nullglob
+    derived=""
+    for f in /etc/apt/sources.list.d/*.sources; do
+        # deb822 stanzas: keep the enabled ones that carry binary packages, as source stanzas.
+        derived+="$(awk 'BEGIN { RS = ""; ORS = "\n\n" }
+            /(^|\n)Types:[^\n]*[ \t]deb([ \t]|\n|$)/ && !/(^|\n)Enabled:[ \t]*no/ {
+                out = ""; n = split($0, lines, "\n")
+                for (i = 1; i <= n; i++) {
+                    if (lines[i] ~ /^#/) continue
+                    if (lines[i] ~ /^Types:/) lines[i] = "Types: deb-src"
+                    out = out lines[i] "\n"
+                }
+                printf "%s\n", out
+            }' "$f")"$'\n\n'
+    done
+    one_line=""
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -f "$f" ] && one_line+="$(sed -n 's/^[ \t]*deb[ \t]/deb-src /p' "$f")"$'\n'
+    done
+    shopt -u nullglob
+    [ -n "${derived//[$'\n']/}" ] &&
+        printf '%s' "$derived" | $SUDO tee /etc/apt/sources.list.d/oxlin-parvek-kp5-src.sources >/dev/null
+    [ -n "${one_line//[$'\n']/}" ] &&
+        printf '%s' "$one_line" | $SUDO tee /etc/apt/sources.list.d/oxlin-parvek-kp5-src.list >/dev/null
+    $SUDO apt-get update -qq
+fi
+
+# The source package is unpacked with its Debian patches applied, once, into the cache folder the
+# build reads (QEL_CACHE_DIR, by default below the user's cache folder).
+cache="${QEL_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/oxlin_parvek_kp5}"
+lua_source="$cache/lua5.1"
+if [ ! -f "$lua_source/.unpacked" ]; then
+    mkdir -p "$cache"
+    download="$(mktemp -d "$cache/download.XXXXXX")"
+    chmod 755 "$download" # apt's download user writes there
+    (cd "$download" && apt-get source --download-only -qq lua5.1 >/dev/null &&
+        dpkg-source -x lua5.1_*.dsc lua5.1 >/dev/null)
+    rm -rf "$lua_source"
+    mv "$download/lua5.1" "$lua_source"
+    rm -rf "$download"
+    touch "$lua_source/.unpacked"
+    echo "setup: unpacked the Lua 5.1 source into $lua_source"
+fi

@@ -2,6 +2,7 @@
 // host parameters with their texts, state saved into a second instance, independent instances,
 // bad chunks, chunked rendering of long host blocks and a timely close.
 #include "tests/plugin/InstalledPlugin.h"
+#include "tests/support/CommandOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -406,13 +407,9 @@ TEST_F(PluginPlaying, TestHostProgramRendersAPhraseIntoAWavFile)
                                 "' --duration 2 --notes 0:48:90:0.8,0:55:80:0.8,0.4:64:110:0.8 "
                                 "--out '" +
                                 wav + "'";
-    FILE *pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string printed;
-    char line[512];
-    while (fgets(line, sizeof line, pipe) != nullptr)
-        printed += line;
-    ASSERT_EQ(pclose(pipe), 0) << printed;
+    const CommandOutput run = runCommand(command);
+    const std::string &printed = run.printed;
+    ASSERT_EQ(run.status, 0) << printed;
     EXPECT_NE(printed.find("channel 1: peak "), std::string::npos) << printed;
     EXPECT_NE(printed.find("channel 2: peak "), std::string::npos) << printed;
     const std::vector<float> samples = floatWavSamples(out.read("phrase.wav"));

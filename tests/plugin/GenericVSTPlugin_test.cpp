@@ -28,9 +28,12 @@ struct Canary
     std::vector<unsigned char> bytes;
 };
 
-std::set<std::string> definedExports(const std::string &library)
+// The names in a library's dynamic symbol table: those it defines, or those it needs from others.
+std::set<std::string> dynamicSymbols(const std::string &library, bool defined)
 {
-    const std::string command = "nm -D --defined-only '" + library + "'";
+    const std::string command = std::string("nm -D ") +
+                                (defined ? "--defined-only" : "--undefined-only") + " '" + library +
+                                "'";
     std::set<std::string> names;
     FILE *pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -38,9 +41,10 @@ std::set<std::string> definedExports(const std::string &library)
     char line[512];
     while (fgets(line, sizeof line, pipe) != nullptr)
     {
-        char address[64], type[8], name[400];
-        if (sscanf(line, "%63s %7s %399s", address, type, name) == 3)
-            names.insert(name);
+        char first[400], second[400], third[400];
+        const int fields = sscanf(line, "%399s %399s %399s", first, second, third);
+        if (fields >= 2)
+            names.insert(fields == 3 ? third : second);
     }
     pclose(pipe);
     return names;
@@ -223,9 +227,18 @@ TEST_F(GenericVSTPluginHost, LibraryExportsOnlyItsEntriesAndTheMimeCore)
 {
     const std::set<std::string> expected = {"VSTPluginMain", "main",
                                             "_Z24luaopen_libqel_mime_coreP9lua_State"};
-    EXPECT_EQ(definedExports(installedPluginPath()), expected);
+    EXPECT_EQ(dynamicSymbols(installedPluginPath(), true), expected);
     const std::string shared = installedProductFolder() + "/bin64/Oxlin Parvek KP-5 Shared.bin";
-    EXPECT_EQ(definedExports(shared), expected);
+    EXPECT_EQ(dynamicSymbols(shared, true), expected);
     PluginHost host;
     EXPECT_TRUE(host.load(shared)) << host.error();
+}
+
+TEST_F(GenericVSTPluginHost, LibraryCarriesItsOwnLuaSoAHostsLuaCannotTakeItsCalls)
+{
+    const std::set<std::string> needed = dynamicSymbols(installedPluginPath(), false);
+    ASSERT_FALSE(needed.empty()); // the C library at least: nm did read the table
+    for (const std::string &name : needed)
+        for (const char *prefix : {"lua_", "luaL_", "luaopen_"})
+            EXPECT_NE(name.rfind(prefix, 0), 0u) << name << " is left to whoever defines it";
 }

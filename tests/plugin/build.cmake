@@ -6,3 +6,15 @@ target_compile_definitions(${target} PRIVATE QEL_TEST_PROGRAMS="${QEL_TEST_PROGR
 target_link_options(${target} PRIVATE -Wl,--wrap=malloc,--wrap=calloc,--wrap=realloc)
 add_dependencies(${target} testhost)
 target_compile_definitions(${target} PRIVATE QEL_TESTHOST="$<TARGET_FILE:testhost>")
+
+# A host program with a Lua of another version linked in and exported, that loads the installed
+# plug-in library: the library must keep to its own Lua.
+find_path(HOST_LUA_INCLUDE_DIR lua.hpp PATHS /usr/include/lua5.4 NO_DEFAULT_PATH REQUIRED)
+find_library(HOST_LUA_LIBRARY NAMES liblua5.4.a REQUIRED)
+add_executable(host_with_own_lua ${CMAKE_CURRENT_LIST_DIR}/host_with_own_lua.cpp)
+target_include_directories(host_with_own_lua PRIVATE ${HOST_LUA_INCLUDE_DIR})
+target_link_libraries(host_with_own_lua PRIVATE testhost_player qel_warnings
+    -Wl,--whole-archive ${HOST_LUA_LIBRARY} -Wl,--no-whole-archive m ${CMAKE_DL_LIBS})
+set_target_properties(host_with_own_lua PROPERTIES ENABLE_EXPORTS ON)
+add_dependencies(${target} host_with_own_lua)
+target_compile_definitions(${target} PRIVATE QEL_HOST_WITH_OWN_LUA="$<TARGET_FILE:host_with_own_lua>")

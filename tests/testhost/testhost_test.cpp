@@ -1,5 +1,6 @@
 // The command-line test host: note lists, options, WAV output, levels, and whole runs against the
 // test plug-in (in-process and as the installed program).
+#include "tests/support/CommandOutput.h"
 #include "tools/testhost/Levels.h"
 #include "tools/testhost/NoteList.h"
 #include "tools/testhost/TestHost.h"
@@ -264,22 +265,15 @@ TEST(TestHost, ProgramRunsFromTheCommandLine)
     const std::string command = std::string("'") + QEL_TESTHOST + "' '" + QEL_FIXTURE_PLUGIN +
                                 "' --notes 0:60:100:0.2 --duration 0.3 --out '" +
                                 dir.file("c.wav") + "' 2>&1";
-    FILE *pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr)
-        out += buffer;
-    EXPECT_EQ(pclose(pipe), 0) << out;
+    CommandOutput run = runCommand(command);
+    std::string out = run.printed;
+    EXPECT_EQ(run.status, 0) << out;
     // Velocity 100 at the default gain of 0.5: 0.25 x 100 / 127 x 0.5.
     EXPECT_NEAR(numberAfter(out, "channel 2: peak "), 0.25 * 100.0 / 127.0 * 0.5, 1e-4) << out;
     EXPECT_EQ(readBytes(dir.file("c.wav")).size(), 58u + 14400u * 8);
 
-    FILE *usage = popen((std::string("'") + QEL_TESTHOST + "' --help").c_str(), "r");
-    ASSERT_NE(usage, nullptr);
-    out.clear();
-    while (fgets(buffer, sizeof buffer, usage) != nullptr)
-        out += buffer;
-    EXPECT_EQ(pclose(usage), 0);
+    run = runCommand(std::string("'") + QEL_TESTHOST + "' --help");
+    out = run.printed;
+    EXPECT_EQ(run.status, 0);
     EXPECT_NE(out.find("start:note:velocity:duration"), std::string::npos);
 }
