@@ -30,6 +30,8 @@ LuaValue LuaValue::fromBoolean(bool value)
 
 namespace
 {
+const char lookUpKey = 0; // its address keys the lookup function in a state's registry
+
 // Looks the function up inside a protected call: a global table with an erroring __index (a
 // strict-mode module) must not throw into the caller. Arguments: name, table name or nil.
 int lookUpFunction(lua_State *L)
@@ -48,6 +50,21 @@ int lookUpFunction(lua_State *L)
         lua_getfield(L, -1, name);
     }
     return 1;
+}
+
+// Pushes the lookup function, made once per state: a new closure per call would leave garbage in
+// a state whose collector is stopped (the graph's, on the audio thread).
+void push_look_up_function(lua_State *L)
+{
+    lua_pushlightuserdata(L, (void *)&lookUpKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_isfunction(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_pushcfunction(L, lookUpFunction);
+    lua_pushlightuserdata(L, (void *)&lookUpKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
 void pushArgument(lua_State *L, const LuaValue &value)
@@ -120,7 +137,7 @@ bool hasLuaFunction(lua_State *L, const char *name, const char *tableName)
     if (L == nullptr || name == nullptr)
         return false;
     const int top = lua_gettop(L);
-    lua_pushcfunction(L, lookUpFunction);
+    push_look_up_function(L);
     lua_pushstring(L, name);
     if (tableName != nullptr)
         lua_pushstring(L, tableName);

@@ -114,6 +114,32 @@ TEST(LuaCalls, FunctionLookupAndCallsLeaveTheStackAsFound)
     EXPECT_EQ(lua_gettop(L), 0);
 }
 
+// The graph's state runs with its collector stopped and looks the converter's functions up on
+// the audio thread every chunk: a lookup that made a new object each time would grow it forever.
+TEST(LuaCalls, FunctionLookupLeavesNoGarbageInAStoppedState)
+{
+    LuaTestState lua;
+    lua_State *L = lua.get();
+    ASSERT_EQ(lua.run("converter = { set = function() end }"), "");
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    lua_gc(L, LUA_GCSTOP, 0);
+    // The first lookups may set themselves up, intern their names and grow the stack again.
+    hasLuaFunction(L, "set", "converter");
+    hasLuaFunction(L, "missing", "converter");
+    lua_settop(L, 0);
+    const int kilobytes = lua_gc(L, LUA_GCCOUNT, 0), bytes = lua_gc(L, LUA_GCCOUNTB, 0);
+    int found = 0;
+    for (int i = 0; i < 10000; ++i)
+    {
+        found += hasLuaFunction(L, "set", "converter") ? 1 : 0;
+        found += hasLuaFunction(L, "missing", "converter") ? 1 : 0;
+        lua_settop(L, 0);
+    }
+    EXPECT_EQ(found, 10000);
+    EXPECT_EQ(lua_gc(L, LUA_GCCOUNT, 0), kilobytes);
+    EXPECT_EQ(lua_gc(L, LUA_GCCOUNTB, 0), bytes);
+}
+
 TEST(LuaCalls, ProtectedCallPopsTheErrorMessage)
 {
     LuaTestState lua;
