@@ -8,6 +8,7 @@
 #include "modular/midi_bus.h"
 #include "plugin/LiveObjects.h"
 #include "plugin/LuaSynth.h"
+#include "plugin/lua/LuaEngineHandle.h"
 #include "plugin/lua_synth_extra_types.h"
 
 #include <locale>
@@ -50,6 +51,9 @@ LuaSynthInterface::LuaSynthInterface(CTypeRepository *sharedRepository)
 LuaSynthInterface::~LuaSynthInterface()
 {
     LiveObjects<LuaSynthInterface>::remove(this);
+    // Closures the scripts keep find no engine from now on; a state closed first took them along.
+    if (script != nullptr && LiveObjects<lua_State>::find(script) != nullptr)
+        forgetLuaEngineHandle(script, this);
     // Owners release first; a graph left behind would keep the bus and queue alive for nothing.
     release();
     if (ownsRepository)

@@ -7,7 +7,8 @@
 class LuaSynthInterface;
 
 // Pushes a new table of getParameter, setParameter, getDirectParameter, setDirectParameter,
-// getModuleIdFromName and getParameterIdFromName, each with the engine as its upvalue.
+// getModuleIdFromName and getParameterIdFromName, each with the engine's handle as its upvalue
+// (LuaEngineHandle: live and bound to this state, or the functions do nothing).
 void pushOldSchoolParameterFunctions(lua_State *L, LuaSynthInterface *engine);
 // Registers the global dspController (type, loadInternalPreset, saveInternalPreset, softReset),
 // which finds its wrapper under the registry key "OldSchoolSynthWrapperInstance"; the table is

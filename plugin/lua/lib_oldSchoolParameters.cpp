@@ -1,15 +1,17 @@
 // The graph functions of the parameter converter: reading and setting module parameters by
-// module index and parameter id, and finding both by name.
+// module index and parameter id, and finding both by name. A host parameter change reaches the
+// graph through setParameter on the audio thread, so the engine comes from the closures' handle,
+// checked when they were made.
 #include "modular/message.h"
-#include "plugin/LiveObjects.h"
 #include "plugin/LuaSynthInterface.h"
+#include "plugin/lua/LuaEngineHandle.h"
 #include "plugin/lua/WrapperLibraries.h"
 
 namespace
 {
 LuaSynthInterface *engine_of(lua_State *L)
 {
-    return LiveObjects<LuaSynthInterface>::find(lua_touserdata(L, lua_upvalueindex(1)));
+    return luaEngineAt(L, lua_upvalueindex(1));
 }
 
 // A reply's number: the int of kind 1, the float of kinds 2 and 7, else 0.
@@ -119,10 +121,12 @@ void pushOldSchoolParameterFunctions(lua_State *L, LuaSynthInterface *engine)
         {"getParameterIdFromName", parameters_getParameterIdFromName},
         {nullptr, nullptr}};
     lua_createtable(L, 0, 6);
+    pushLuaEngineHandle(L, engine);
     for (const luaL_Reg *entry = functions; entry->name != nullptr; ++entry)
     {
-        lua_pushlightuserdata(L, engine);
+        lua_pushvalue(L, -1);
         lua_pushcclosure(L, entry->func, 1);
-        lua_setfield(L, -2, entry->name);
+        lua_setfield(L, -3, entry->name);
     }
+    lua_pop(L, 1);
 }

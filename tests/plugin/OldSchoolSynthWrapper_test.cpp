@@ -7,6 +7,7 @@
 #include "parameters/QelParameterControllerInterface.h"
 #include "platform/text_scan.h"
 #include "plugin/OldSchoolSynthWrapper.h"
+#include "plugin/lua/WrapperLibraries.h"
 #include "tests/support/LuaSynthFixture.h"
 #include "tests/support/LuaTestState.h"
 
@@ -355,6 +356,31 @@ TEST(OldSchoolSynthWrapper, GraphFunctionsHandedToTheConverter)
     EXPECT_EQ(node->last_message.kind, MESSAGE_MIDI_FLOAT);
     EXPECT_EQ(node->last_message.value.f, 64.0f);
     EXPECT_NE(rig.eval("pcall(F.getParameter, 'src', 1)"), "true") << "indices are numbers";
+}
+
+// The functions carry their engine checked once, when they were made: kept by a script past
+// their engine, or made for an engine that another state is bound to, they find none.
+TEST(OldSchoolSynthWrapper, GraphFunctionsWithoutTheirEngineDoNothing)
+{
+    Rig rig;
+    const std::string meter = std::to_string(rig.index("meter"));
+    ASSERT_EQ(rig.f.run("local _, o = next(multiParameterConverter.objects)\n"
+                        "F, SRC = o.functions, o.target"),
+              "");
+    LuaTestState other;
+    pushOldSchoolParameterFunctions(other.get(), rig.f.engine);
+    lua_setglobal(other.get(), "F");
+    EXPECT_EQ(other.eval("select('#', F.getModuleIdFromName('meter'))"), "0");
+    EXPECT_EQ(rig.eval("F.getModuleIdFromName('meter')"), meter);
+
+    delete rig.wrapper;
+    rig.wrapper = nullptr;
+    rig.f.engine->release();
+    delete rig.f.engine;
+    rig.f.engine = new LuaSynthInterface(&rig.f.repository); // for the fixture to release
+    EXPECT_EQ(rig.eval("select('#', F.getModuleIdFromName('meter'))"), "0");
+    EXPECT_EQ(rig.eval("F.getDirectParameter(SRC, 1)"), "0");
+    EXPECT_EQ(rig.f.run("F.setParameter(SRC, 1, 64); F.setDirectParameter(SRC, 1, 64)"), "");
 }
 
 TEST(OldSchoolSynthWrapper, DspControllerLibraryInTheControllersState)
