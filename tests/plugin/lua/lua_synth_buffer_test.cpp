@@ -87,6 +87,14 @@ TEST_F(BufferScript, WrongKeysAndOperandsAreLuaErrors)
         {"a:Init('loud')", "number expected, got string"},
         {"a[1] = 'x'", "number expected, got string"},
         {"local x = a[true]", "number expected, got boolean"},
+        // Other user data never pass for a buffer, whatever reaches the metamethods.
+        {"a:Add(io.stdout)", "number or buffer expected, got userdata"},
+        {"a:Copy(io.stdout)", "LUA_SYNTH_BUFFER_TYPE expected, got userdata"},
+        {"local x = getmetatable(a).__index(io.stdout, 1)",
+         "LUA_SYNTH_BUFFER_TYPE expected, got userdata"},
+        {"getmetatable(a).__newindex(stringToPtr('0x10'), 1, 0)",
+         "LUA_SYNTH_BUFFER_TYPE expected, got userdata"},
+        {"a.Init(io.stdout)", "LUA_SYNTH_BUFFER_TYPE expected, got userdata"},
     };
     for (const Case &c : cases)
         EXPECT_NE(lua.run(c.chunk).find(c.error), std::string::npos)
