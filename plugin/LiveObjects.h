@@ -26,6 +26,9 @@ public:
         std::lock_guard<std::mutex> guard(mutex());
         return objects().count((const T *)pointer) != 0 ? (T *)pointer : nullptr;
     }
+    // Holds the lock that add, remove and find take, shared by every instance of the process,
+    // for as long as the answer lives: with it a test shows that a path takes none.
+    static std::unique_lock<std::mutex> hold() { return std::unique_lock<std::mutex>(mutex()); }
 
 private:
     static std::mutex &mutex()

@@ -1,12 +1,21 @@
+#include "modular/message.h"
 #include "plugin/DSPSharedSlots.h"
+#include "plugin/LiveObjects.h"
+#include "plugin/LuaSynthInterface.h"
+#include "plugin/OldSchoolSynthWrapper.h"
 #include "plugin/OutputClip.h"
+#include "plugin/ProductSynth.h"
 #include "tests/plugin/ControllerRig.h"
 #include "tests/support/NoAllocGuard.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <math.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -14,6 +23,24 @@ namespace
 struct Event
 {
     uint8_t status, data1, data2;
+};
+
+// Host parameters as plain values that the audio thread reads without a lock.
+class HostValues : public QelParameterControllerInterface
+{
+public:
+    void SetParameter(int index, float plainValue) override
+    {
+        if (index >= 0 && index < count)
+            values[index].store(plainValue);
+    }
+    float GetParameter(int index) override
+    {
+        return index >= 0 && index < count ? values[index].load() : 0.0f;
+    }
+
+    static constexpr int count = 8;
+    std::atomic<float> values[count] = {};
 };
 
 std::vector<t_midi_event> lastChunk(ControllerRig &rig)
@@ -334,4 +361,77 @@ TEST(ControllerAudio, ChunksAllocateNothing)
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(rig.controller.dspState(), QelSynthController::DSPHandedOver);
     rig.controller.sharedSlots().set(135, 1.0f);
+}
+
+// A host parameter change on the audio thread goes through the controller, the converter script
+// and the graph's parameter functions into the module. Another thread holds the locks that every
+// instance of the process shares (those of the live-object registries, also taken when an
+// instance is built or closed) while this instance renders: the render must not wait for them.
+TEST(ControllerAudio, HostParameterChangeTakesNoLockSharedBetweenInstances)
+{
+    ScopedEnvironment programFiles("PROGRAMFILES", QEL_TEST_PROGRAMS);
+    OldSchoolSynthWrapper *engine = createProductSynth();
+    ASSERT_NE(engine, nullptr);
+    ASSERT_EQ(engine->parameterCount(), (uint64_t)HostValues::count);
+    HostValues host;
+    for (int i = 0; i < HostValues::count; ++i)
+        host.values[i].store(engine->getParameter((uint64_t)i));
+    GUIMessageRings rings;
+    QelSimpleGUICommunicationForSynth synthEnd{rings};
+    QelSynthController controller(nullptr, fixturePrologue().c_str());
+    controller.initialize(engine, &host, &synthEnd);
+    controller.resume(48000.0f);
+    std::vector<float> l(512), r(512);
+    float *outputs[2] = {l.data(), r.data()};
+    MidiEventList midi;
+    midi.add(0, 0x90, 60, 100);
+    controller.process(&midi, nullptr, nullptr, outputs, 512, true, 0, 2, nullptr);
+    midi.clear();
+
+    std::mutex m;
+    std::condition_variable changed;
+    bool held = false, rendered = false, renderedWhileHeld = false;
+    std::thread holder(
+        [&]()
+        {
+            auto engines = LiveObjects<LuaSynthInterface>::hold();
+            auto wrappers = LiveObjects<OldSchoolSynthWrapper>::hold();
+            auto states = LiveObjects<lua_State>::hold();
+            std::unique_lock<std::mutex> lock(m);
+            held = true;
+            changed.notify_all();
+            // Only a render that waits for these locks lets the wait run out.
+            renderedWhileHeld =
+                changed.wait_for(lock, std::chrono::seconds(60), [&]() { return rendered; });
+        });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        changed.wait(lock, [&]() { return held; });
+    }
+    for (int chunk = 0; chunk < 4; ++chunk)
+    {
+        host.SetParameter(chunk % 2 == 0 ? 0 : 6, chunk % 2 == 0 ? -40.0f - chunk : 500.0f);
+        controller.process(&midi, nullptr, nullptr, outputs, 512, true, 0, 2, nullptr);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m);
+        rendered = true;
+    }
+    changed.notify_all();
+    holder.join();
+    EXPECT_TRUE(renderedWhileHeld) << "the render waited for a lock of the whole process";
+
+    // The last changes reached the voices module: volume -42 dB, brightness 500 Hz.
+    const int voices = engine->dispatch(DSP_FIND_MODULE, (void *)"voices", nullptr);
+    for (const auto &[id, expected] : {std::pair<int, float>{1, -42.0f}, {7, 500.0f}})
+    {
+        t_message reply{};
+        reply.kind = MESSAGE_MIDI_FLOAT;
+        reply.module = voices;
+        reply.id = id;
+        EXPECT_EQ(engine->dispatch(DSP_QUERY_PARAMETER, &reply, nullptr), 0);
+        EXPECT_EQ(reply.value.f, expected) << "parameter " << id;
+    }
+    controller.close();
+    destroyProductSynth(engine);
 }
