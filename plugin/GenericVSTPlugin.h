@@ -91,6 +91,8 @@ public:
     // The Lua prologue of the instance's states: the product's, "\n", then the host's.
     const std::string &luaPrologue() const { return prologue; }
 
+    // The product engine (null when it could not be built); its Lua state is the graph's.
+    OldSchoolSynthWrapper *productEngine() const { return synthWrapper; }
     // MIDI events the host sent beyond the list's room since construction.
     int64_t droppedMidiEvents() const { return midiDropped.load(); }
 

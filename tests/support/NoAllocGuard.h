@@ -3,6 +3,12 @@
 // -Wl,--wrap=malloc,--wrap=calloc,--wrap=realloc (tests/<folder>/build.cmake).
 #pragma once
 
+// Makes a loaded shared library's allocations count too: its imports of malloc, calloc,
+// realloc, strdup and strndup are pointed at the counting wrappers. Needs a test program linked
+// with the wrappers (above); answers how many imports it redirected in the libraries whose path
+// contains the fragment (0 when none is loaded or the program has no wrappers).
+int countAllocationsOfLibrary(const char *pathFragment);
+
 class NoAllocGuard
 {
 public:
