@@ -56,6 +56,11 @@ public:
     // A type in "Lua Synth Custom Modules" named by its type name, help "Extra module"; null,
     // adding nothing, when the name exists.
     CModuleType *addCustomModuleType(const char *typeName, module_creator creator);
+    // The class-based type ClassName as a custom type, with one "In" per input and one "Out" per
+    // output of the class; null when the name exists. Defined in
+    // modules/catalogue/standard_module_types.h, which its callers include.
+    template <typename ClassName>
+    CModuleType *addStandardModuleType();
 
 private:
     std::vector<CCategory *> categories;

@@ -44,12 +44,9 @@ void set_creation_arguments(lua_State *L, CModuleType *type)
         CParameter *p = type->parameter(i);
         if (p == nullptr)
             continue;
-        // An integer description keeps its range in its integer fields.
-        const bool integer = p->type() == 0;
-        const double minimum = integer ? (double)p->intMin() : (double)p->floatMin();
-        const double maximum = integer ? (double)p->intMax() : (double)p->floatMax();
-        const std::string text =
-            text_format("%s (%f to %f)", or_empty(p->name()), minimum, maximum);
+        // The float bounds whatever the kind: scripts read an integer argument as 0 to 0.
+        const std::string text = text_format("%s (%f to %f)", or_empty(p->name()),
+                                             (double)p->floatMin(), (double)p->floatMax());
         lua_pushlstring(L, text.data(), text.size());
         lua_rawseti(L, -2, (int)i + 1);
     }

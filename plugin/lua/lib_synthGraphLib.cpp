@@ -62,9 +62,12 @@ int add_module(lua_State *L, bool poly)
     const char *arguments = luaL_optstring(L, 3, "");
     CTypeRepository *repository = synth->typeRepository();
     CModuleType *type = repository != nullptr ? repository->findModuleType(typeName) : nullptr;
-    // A catalogued type whose creator is not linked yet is as unknown as a missing one.
-    if (type == nullptr || type->creator() == nullptr)
+    if (type == nullptr)
         return luaL_error(L, "Unknown module type: %s", typeName);
+    // Listed but without a creator (a sub-patch inlet, or a module not built yet): refused before
+    // anything is added, so the graph stays as it was.
+    if (type->creator() == nullptr)
+        return luaL_error(L, "Module type %s cannot be created", typeName);
     const std::string text =
         arguments[0] != '\0' ? std::string(arguments) : LuaSynth::defaultCreationArguments(type);
     if (poly)

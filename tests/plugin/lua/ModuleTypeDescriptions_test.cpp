@@ -37,7 +37,7 @@ TEST(ModuleTypeDescriptions, CategoriesAndTypesInRepositoryOrderWithTheirTexts)
     EXPECT_EQ(lua.eval("table.concat(types[1][1].inputs, '|'), table.concat(types[1][1].outputs)"),
               "Pitch|Sync,Out");
     EXPECT_EQ(lua.eval("table.concat(types[1][1].init, '|')"),
-              "Sampling rate (8000.000000 to 192000.000000)|Detune (-1.500000 to 1.500000)");
+              "Sampling rate (0.000000 to 0.000000)|Detune (-1.500000 to 1.500000)");
     EXPECT_EQ(lua.eval("table.concat(types[1][1].parameters, '|')"), "3 - Frequency|12 - Wave");
     EXPECT_EQ(lua.eval("types[1][2].name, types[1][2].type, #types[1][2].inputs, "
                        "#types[1][2].init, #types[1][2].parameters"),

@@ -1,0 +1,12 @@
+// The catalogue's category fills with the creator lookup as a parameter, so a test can register
+// a category's data with creators of its own; CTypeRepository::fill...Category passes
+// findLinkedCreator.
+#pragma once
+
+#include "modules/catalogue/catalogue_entry.h"
+
+class CTypeRepository;
+
+void fillDefault(CTypeRepository *repository, creator_lookup lookup);
+void fillInOut(CTypeRepository *repository, creator_lookup lookup);
+void fillEnvelopes(CTypeRepository *repository, creator_lookup lookup);

@@ -1,0 +1,71 @@
+#include "modular/CTypeRepository.h"
+#include "plugin/LuaSynth.h"
+#include "tests/modules/catalogue/catalogue_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// What a script-created module gets after the rate and buffer size when the script gives none.
+TEST(CatalogueDefaults, DefaultArgumentsFollowTheCataloguedDefaults)
+{
+    CTypeRepository r;
+    r.registerAll();
+    const struct
+    {
+        const char *arguments;
+        std::initializer_list<const char *> types;
+    } table[] = {
+        {"1 0 2 ", {"polyvkey", "polykey", "pm_polyvkey", "itpolyvkey"}},
+        {"1 0 ", {"keyboard", "vkeyboard"}},
+        {"0 ",
+         {"damper", "mod_wheel", "breath_ctrl", "pitch_wheel", "after_touch", "volume", "slider",
+          "knob", "gain", "gain2", "gain3", "gain4"}},
+        {"0 1 ", {"lin_gain"}},
+        {"0.1 0.1 1 0.1 ", {"adsr", "pm_vadsr", "vadsr"}},
+        {"0.1 0.1 ", {"adar", "vadar"}},
+        {"10 ", {"rms"}},
+        {"0.1 ", {"portamento", "mover"}},
+        {"",
+         {"mult", "audio_send", "audio_in", "stereo_audio_in", "level", "audio_out",
+          "stereo_audio_out", "master_sync_input", "master_recorder_trig", "inlet_1", "outlet_12",
+          "pm_amp", "pr", "vca"}},
+    };
+    for (const auto &row : table)
+        for (const char *type : row.types)
+        {
+            CModuleType *entry = r.findModuleType(type);
+            ASSERT_NE(entry, nullptr) << type;
+            EXPECT_EQ(LuaSynth::defaultCreationArguments(entry), row.arguments) << type;
+        }
+}
+
+TEST(CatalogueDefaults, ListingShowsNamelessEntriesAndArgumentBounds)
+{
+    CatalogueEngine engine(R"(
+return function(lib)
+    order = ""
+    for _, category in ipairs(lib.getTypes()) do
+        order = order .. category.name .. ";"
+        for _, t in ipairs(category) do
+            if t.type == "audio_send" then
+                send = tostring(t.name) .. "|" .. tostring(t.help) .. "|" ..
+                       table.concat(t.parameters, ",")
+            elseif t.type == "adsr" then
+                adsr = t.name .. "|" .. table.concat(t.init, ",") .. "|" ..
+                       table.concat(t.parameters, ",")
+            end
+        end
+    end
+end)");
+    EXPECT_EQ(engine.global("order"), "Default;Generators;Resonators;Filters;Envelopes;Effects;"
+                                      "In/Out;Logic;Sequencers;Mixers;Routing;MIDI;"
+                                      "Lua Synth Custom Modules;")
+        << engine.scriptError;
+    EXPECT_EQ(engine.global("send"), "nil|nil|1 - On/Off");
+    EXPECT_EQ(engine.global("adsr"),
+              "Adsr|Sampling Rate (0.000000 to 0.000000),Buffer Size (0.000000 to 0.000000),"
+              "Attack (s) (0.010000 to 10.000000),Decay (s) (0.010000 to 10.000000),"
+              "Sustain (v) (0.000000 to 1.000000),Release (s) (0.010000 to 10.000000)|"
+              "1 - Attack,2 - Decay,3 - Sustain,4 - Release,5 - Linear / Exponential");
+}
