@@ -37,7 +37,7 @@ static float arp_tick_length(const t_arpeggiator *arp)
 
 void arp_create_parameters(t_arpeggiator *arp, t_module *m, float sample_rate, bool with_active)
 {
-    char name[16];
+    char name[24];
     for (int s = 0; s < ARP_STEPS; ++s)
     {
         snprintf(name, sizeof name, "arp_step_%d", s);
