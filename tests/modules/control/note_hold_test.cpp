@@ -58,6 +58,7 @@ struct Arp
     ~Arp()
     {
         arp_destroy(a);
+        free(a);
         module_free(m);
     }
     // Plays `samples` samples in blocks of 512; keys at absolute times; sync per sample when
