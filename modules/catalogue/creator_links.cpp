@@ -13,6 +13,7 @@ const t_creator_link creator_links[] = {
     {"master_recorder_trig", create_start_stop_send},
     {"master_sync_input", create_transport_slave},
     {"pm_amp", create_pm_amp},
+    {"pm_polyvkey", create_pm_polyvkey},
     {"pm_vadsr", create_pm_vadsr},
     {"pm_vco", create_pm_vco},
     {"polyvkey", create_polyvkey},

@@ -7,7 +7,12 @@ extern "C"
 {
     t_module *create_audio_in(const char *text);
     t_module *create_audio_out(const char *text);
+    t_module *create_honest_polyvkey(const char *text);
     t_module *create_passthrough(const char *text);
+    t_module *create_pm_polyvkey(const char *text);
+    t_module *create_pm_polyvkey_legacy(const char *text);
+    t_module *create_pm_polyvkey_restrike(const char *text);
+    t_module *create_pm_polyvkey_with_midi_input_wire(const char *text);
     t_module *create_poly_keyboard(const char *text);
     t_module *create_poly_keyboard_with_midi_input(const char *text);
     t_module *create_polyvkey(const char *text);

@@ -10,6 +10,7 @@
 #include "modular/module_parameters.h"
 #include "modular/setup_messages.h"
 #include "modular/signals.h"
+#include "modular/state_text.h"
 #include "modular/t_VoiceAllocator.h"
 #include "modular/time_saver.h"
 #include "modules/dsp/rand15.h"
@@ -290,6 +291,7 @@ void keyboard_engine_parameter_changed(t_keyboard_engine *k, t_module *m, int id
 {
     switch (id)
     {
+        case KEYBOARD_TUNING_NOTE_REF: // the display follows the reference note too
         case KEYBOARD_TUNING_FINE:
             if (k->tuning_fine != nullptr)
                 keyboard_show_reference(k, m);
@@ -860,4 +862,87 @@ void keyboard_engine_run(t_keyboard_engine *k, t_module *m, int n,
     k->sample_offset += n;
     k->reset_request = k->reset_done = 0;
     k->mono_poly_seen = k->mono_poly.value.value;
+}
+
+static t_keyboard_engine *keyboard_of(t_module *m)
+{
+    return &((t_keyboard_record *)m)->engine;
+}
+
+static int keyboard_accepts_message(t_module *m, int kind, ...)
+{
+    return keyboard_engine_accepts_message(keyboard_of(m), kind);
+}
+
+static int keyboard_handle_message(t_module *m, int kind, ...)
+{
+    va_list args;
+    va_start(args, kind);
+    const int answer = keyboard_engine_handle_message(keyboard_of(m), kind, args);
+    va_end(args);
+    return answer;
+}
+
+static int keyboard_get_midi_channel(t_module *m)
+{
+    return keyboard_of(m)->midi_channel + 1;
+}
+
+static int keyboard_set_midi_channel(t_module *m, int channel)
+{
+    return keyboard_engine_set_midi_channel(keyboard_of(m), channel);
+}
+
+static void keyboard_reset(t_module *m)
+{
+    keyboard_engine_reset(keyboard_of(m));
+}
+
+static void keyboard_parameter_changed(t_module *m, int id, intptr_t how)
+{
+    keyboard_engine_parameter_changed(keyboard_of(m), m, id, how);
+}
+
+static int keyboard_load_state(t_module *m, std::istream &in)
+{
+    const int result = module_load_state_default(m, in);
+    if (m->version > 1 && m->loaded_version <= 1)
+        keyboard_engine_convert_old_tuning(keyboard_of(m), m);
+    return result;
+}
+
+void keyboard_install_callbacks(t_module *m, bool midi_wire)
+{
+    m->accepts_message = keyboard_accepts_message;
+    m->handle_message = keyboard_handle_message;
+    m->reset = keyboard_reset;
+    m->load_state = keyboard_load_state;
+    m->parameter_changed = keyboard_parameter_changed;
+    if (!midi_wire)
+    {
+        m->get_midi_channel = keyboard_get_midi_channel;
+        m->set_midi_channel = keyboard_set_midi_channel;
+    }
+}
+
+static void keyboard_tick(t_module *) {}
+
+bool keyboard_record_init(t_module *m, void (*destroy)(t_module *), const t_keyboard_text *text,
+                          bool midi_wire, int outputs_per_voice, const char *type_name, int version)
+{
+    module_init(m, midi_wire ? 2 : 1, outputs_per_voice * text->voices);
+    m->destroy = destroy;
+    if (!keyboard_engine_init(keyboard_of(m), m, text, midi_wire, outputs_per_voice))
+    {
+        module_free(m);
+        return false;
+    }
+    if (midi_wire)
+        module_set_input_event_port(m, 2);
+    keyboard_install_callbacks(m, midi_wire);
+    m->tick = keyboard_tick;
+    module_set_names(m, type_name, text->name);
+    module_set_version(m, version);
+    m->loaded_version = version;
+    return true;
 }

@@ -8,13 +8,13 @@
 
 #include "modular/VoiceAllocator.h"
 #include "modular/midi_bus.h"
+#include "modular/module.h"
 #include "modules/control/arpeggiator.h"
 #include "modules/control/note_hold.h"
 #include "parameters/Parameter_T.h"
 
 #include <stdint.h>
 
-struct t_module;
 struct t_wake_link;
 
 #define KEYBOARD_MAX_VOICES 64
@@ -176,3 +176,22 @@ void keyboard_engine_reset(t_keyboard_engine *k);
 int keyboard_engine_accepts_message(const t_keyboard_engine *k, int kind);
 int keyboard_engine_handle_message(t_keyboard_engine *k, int kind, va_list args);
 int keyboard_engine_set_midi_channel(t_keyboard_engine *k, int channel);
+
+// The head of every keyboard record: the engine header, then the engine.
+typedef struct t_keyboard_record
+{
+    t_module module;
+    t_keyboard_engine engine;
+} t_keyboard_record;
+
+// Installs the callbacks the keyboard records share: setup messages, the MIDI channel slots
+// (not for the MIDI-wire member), reset, parameter reactions and state loading with the
+// conversion of old tuning data.
+void keyboard_install_callbacks(t_module *m, bool midi_wire);
+
+// The common part of building a keyboard record whose own members are constructed: ports
+// (input 1 the arpeggiator's sync, input 2 the MIDI wire's events), the engine, the shared
+// callbacks, names and version. False, with the record freed, when memory runs out.
+bool keyboard_record_init(t_module *m, void (*destroy)(t_module *), const t_keyboard_text *text,
+                          bool midi_wire, int outputs_per_voice, const char *type_name,
+                          int version);

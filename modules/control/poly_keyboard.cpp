@@ -8,14 +8,12 @@
 #include "modular/module_members.h"
 #include "modular/module_parameters.h"
 #include "modular/signals.h"
-#include "modular/state_text.h"
 #include "modules/control/creators.h"
 #include "modules/control/keyboard_engine.h"
 #include "parameters/DirectParameter.h"
 #include "parameters/ModulatableParameter.h"
 
 #include <math.h>
-#include <stdarg.h>
 #include <stdlib.h>
 
 #define POLY_KEYBOARD_OUTPUTS_PER_VOICE 4
@@ -37,14 +35,12 @@ typedef ModulatableParameter<t_keyboard_exponential> t_modulatable_detune;
 typedef struct t_poly_keyboard
 {
     t_module module; // engine header; first, so the engine frees the whole block
+    t_keyboard_engine engine;
     t_modulatable_fine tuning_fine;
     t_keyboard_linear mixer_tuning_fine, master_tuning_fine, master_tuning_ref;
     t_modulatable_detune unisson_detune;
     DirectParameter pitch_bend_active, pitch_wheel_midi_source, pitch_wheel_midi_source_direction;
-    t_keyboard_engine engine;
 } t_poly_keyboard;
-
-static void poly_keyboard_tick(t_module *) {}
 
 // A 7-bit source shaped into the 14-bit bend range.
 static int poly_keyboard_shaped(int g, int direction)
@@ -96,24 +92,6 @@ static void poly_keyboard_process(t_module *m, int n)
     keyboard_engine_run(k, m, n, state, block);
 }
 
-static void poly_keyboard_parameter_changed(t_module *m, int id, intptr_t how)
-{
-    keyboard_engine_parameter_changed(&((t_poly_keyboard *)m)->engine, m, id, how);
-}
-
-static int poly_keyboard_load_state(t_module *m, std::istream &in)
-{
-    t_poly_keyboard *x = (t_poly_keyboard *)m;
-    const int result = module_load_state_default(m, in);
-    if (m->loaded_version < 2 && m->version > 1)
-        keyboard_engine_convert_old_tuning(&x->engine, m);
-    return result;
-}
-
-static void poly_keyboard_reset(t_module *m)
-{
-    keyboard_engine_reset(&((t_poly_keyboard *)m)->engine);
-}
 
 static void poly_keyboard_destroy(t_module *m)
 {
@@ -124,29 +102,6 @@ static void poly_keyboard_destroy(t_module *m)
                     &x->pitch_wheel_midi_source, &x->pitch_wheel_midi_source_direction);
 }
 
-static int poly_keyboard_accepts_message(t_module *m, int kind, ...)
-{
-    return keyboard_engine_accepts_message(&((t_poly_keyboard *)m)->engine, kind);
-}
-
-static int poly_keyboard_handle_message(t_module *m, int kind, ...)
-{
-    va_list args;
-    va_start(args, kind);
-    const int answer = keyboard_engine_handle_message(&((t_poly_keyboard *)m)->engine, kind, args);
-    va_end(args);
-    return answer;
-}
-
-static int poly_keyboard_get_midi_channel(t_module *m)
-{
-    return ((t_poly_keyboard *)m)->engine.midi_channel + 1;
-}
-
-static int poly_keyboard_set_midi_channel(t_module *m, int channel)
-{
-    return keyboard_engine_set_midi_channel(&((t_poly_keyboard *)m)->engine, channel);
-}
 
 static void poly_keyboard_direct(DirectParameter *p, int id, const char *name)
 {
@@ -206,34 +161,14 @@ static t_module *poly_keyboard_construct(const char *text, bool midi_wire)
                       &x->master_tuning_ref, &x->unisson_detune, &x->pitch_bend_active,
                       &x->pitch_wheel_midi_source, &x->pitch_wheel_midi_source_direction);
     t_module *m = &x->module;
-    const int outputs = POLY_KEYBOARD_OUTPUTS_PER_VOICE * parsed.voices;
-    module_init(m, midi_wire ? 2 : 1, outputs);
-    m->destroy = poly_keyboard_destroy;
-    t_keyboard_engine *k = &x->engine;
-    if (!keyboard_engine_init(k, m, &parsed, midi_wire, POLY_KEYBOARD_OUTPUTS_PER_VOICE))
-    {
-        module_free(m);
+    if (!keyboard_record_init(m, poly_keyboard_destroy, &parsed, midi_wire,
+                              POLY_KEYBOARD_OUTPUTS_PER_VOICE, "poly_keyboard", 2))
         return nullptr;
-    }
-    if (midi_wire)
-        module_set_input_event_port(m, 2);
-    else
-    {
-        m->get_midi_channel = poly_keyboard_get_midi_channel;
-        m->set_midi_channel = poly_keyboard_set_midi_channel;
-    }
+    t_keyboard_engine *k = &x->engine;
     for (int v = 0; v < parsed.voices; ++v)
         module_set_output_event_port(m, POLY_KEYBOARD_OUTPUTS_PER_VOICE * v + 4);
     k->send_voice_events = 1;
-    m->tick = poly_keyboard_tick;
     m->process = poly_keyboard_process;
-    m->accepts_message = poly_keyboard_accepts_message;
-    m->handle_message = poly_keyboard_handle_message;
-    m->load_state = poly_keyboard_load_state;
-    m->reset = poly_keyboard_reset;
-    module_set_names(m, "poly_keyboard", parsed.name);
-    module_set_version(m, 2);
-    m->loaded_version = 2;
     k->tuning_fine = &x->tuning_fine;
     keyboard_engine_init_parameters(k, parsed.bend_range, "pitch_bend_range");
     x->tuning_fine.init(KEYBOARD_TUNING_FINE, -0.041666668f, 0.041666668f, 0.0f, "tuning_fine", 0);
@@ -249,7 +184,6 @@ static t_module *poly_keyboard_construct(const char *text, bool midi_wire)
                          "pitch_wheel_midi_source");
     poly_keyboard_direct(&x->pitch_wheel_midi_source_direction, PITCH_WHEEL_MIDI_SOURCE_DIRECTION,
                          "pitch_wheel_midi_source_direction");
-    m->parameter_changed = poly_keyboard_parameter_changed;
     arp_create_parameters(&k->arp, m, parsed.sample_rate, true);
     poly_keyboard_register(x);
     return m;

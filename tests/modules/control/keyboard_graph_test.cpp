@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <math.h>
+#include <string.h>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,8 @@ struct KeyboardEngine
 
 TEST(KeyboardGraph, KeyboardsByNameRenderAndRoundTripTheirState)
 {
-    for (const char *type : {"poly_keyboard", "poly_keyboard_with_midi_input"})
+    for (const char *type : {"poly_keyboard", "poly_keyboard_with_midi_input", "honest_polyvkey",
+                             "pm_polyvkey_with_midi_input_wire"})
     {
         KeyboardEngine a(type);
         ASSERT_GE(a.keys, 0) << type << " is created by name";
@@ -97,8 +99,11 @@ TEST(KeyboardGraph, KeyboardsByNameRenderAndRoundTripTheirState)
         const size_t arp = text.find(" arp_note_order 3\n");
         ASSERT_NE(arp, std::string::npos) << text;
         EXPECT_LT(arp, text.find(" tuning_type ")) << text;
-        EXPECT_LT(text.find(" arp_active 0\n"), text.find(" tuning_type ")) << text;
-        EXPECT_NE(text.find("poly_keyboard keys"), std::string::npos) << text;
+        // The poly keyboard lists "arp_active" with the arpeggiator, the others with their own.
+        const bool pm = strncmp(type, "poly_keyboard", 13) != 0;
+        EXPECT_EQ(text.find(" arp_active 0\n") < text.find(" tuning_type "), !pm) << text;
+        EXPECT_NE(text.find(pm ? "pm_polyvkey keys" : "poly_keyboard keys"), std::string::npos)
+            << text;
 
         KeyboardEngine b(type);
         ASSERT_GE(b.keys, 0);

@@ -64,16 +64,21 @@ TEST(PolyKeyboard, RetriggerOfASoundingVoiceHoldsItsGateFor400Samples)
     EXPECT_FLOAT_EQ(k.velocity(stolen, 100), 0.5f);
 }
 
-TEST(PolyKeyboard, UnisonFourNeedsFourVoices)
+TEST(Keyboards, UnisonFourNeedsFourVoices)
 {
     const struct
     {
+        t_module *(*create)(const char *);
+        int perVoice;
         const char *text;
         int voices, unison, gates;
-    } cases[] = {{"44100 1024 1 0 8 kb", 8, 2, 4}, {"44100 1024 1 0 2 kb", 2, 1, 2}};
+    } cases[] = {{create_poly_keyboard, 4, "44100 1024 1 0 8 kb", 8, 2, 4},
+                 {create_poly_keyboard, 4, "44100 1024 1 0 2 kb", 2, 1, 2},
+                 {create_pm_polyvkey, 3, "44100 1024 1 0 8 kb", 8, 2, 4},
+                 {create_pm_polyvkey, 3, "44100 1024 1 0 2 kb", 2, 1, 2}};
     for (const auto &c : cases)
     {
-        KeyboardBench k(create_poly_keyboard(c.text), 4);
+        KeyboardBench k(c.create(c.text), c.perVoice);
         RecordingListener listener;
         attach_listener(k.b.m, &listener);
         k.setValue(26, 0.0f); // two active voices
@@ -106,32 +111,35 @@ TEST(PolyKeyboard, AllNotesOffSilencesEveryVoiceAndClearsTheArpeggiator)
     }
 }
 
-TEST(PolyKeyboard, VersionOneTuningBecomesRelative)
+TEST(Keyboards, VersionOneTuningBecomesRelative)
 {
-    const struct
+    for (auto create : {create_poly_keyboard, create_pm_polyvkey})
     {
-        int tuningInt, semitone, octave;
-        int expectSemitone, expectOctave;
-        float fine;
-    } cases[] = {{440, 3, 0, 3, 0, 0.0f},
-                 {466, 3, 0, 4, 0, -0.000506f},
-                 {466, 11, 1, 0, 2, -0.000506f},
-                 {415, -12, 0, -1, -1, -0.0010587f}};
-    for (const auto &c : cases)
-    {
-        KeyboardBench k(create_poly_keyboard("44100 1024 1 0 8 kb"), 4);
-        k.setValue(18, 1.0f);
-        k.setValue(16, 50.0f);
-        k.b.m->loaded_version = 1;
-        std::istringstream in(" tuning_int " + std::to_string(c.tuningInt) + "\n semitone_detune " +
-                              std::to_string(c.semitone) + "\n octave_detune " +
-                              std::to_string(c.octave) + "\n}\n");
-        k.b.m->load_state(k.b.m, in);
-        EXPECT_EQ(k.value(18), 0.0f) << c.tuningInt;
-        EXPECT_EQ(k.value(16), 60.0f) << c.tuningInt;
-        EXPECT_EQ(k.value(13), (float)c.expectSemitone) << c.tuningInt << " " << c.semitone;
-        EXPECT_EQ(k.value(12), (float)c.expectOctave) << c.tuningInt << " " << c.semitone;
-        EXPECT_NEAR(k.value(17), c.fine, 2e-5f) << c.tuningInt;
+        const struct
+        {
+            int tuningInt, semitone, octave;
+            int expectSemitone, expectOctave;
+            float fine;
+        } cases[] = {{440, 3, 0, 3, 0, 0.0f},
+                     {466, 3, 0, 4, 0, -0.000506f},
+                     {466, 11, 1, 0, 2, -0.000506f},
+                     {415, -12, 0, -1, -1, -0.0010587f}};
+        for (const auto &c : cases)
+        {
+            KeyboardBench k(create("44100 1024 1 0 8 kb"), 4);
+            k.setValue(18, 1.0f);
+            k.setValue(16, 50.0f);
+            k.b.m->loaded_version = 1;
+            std::istringstream in(" tuning_int " + std::to_string(c.tuningInt) +
+                                  "\n semitone_detune " + std::to_string(c.semitone) +
+                                  "\n octave_detune " + std::to_string(c.octave) + "\n}\n");
+            k.b.m->load_state(k.b.m, in);
+            EXPECT_EQ(k.value(18), 0.0f) << c.tuningInt;
+            EXPECT_EQ(k.value(16), 60.0f) << c.tuningInt;
+            EXPECT_EQ(k.value(13), (float)c.expectSemitone) << c.tuningInt << " " << c.semitone;
+            EXPECT_EQ(k.value(12), (float)c.expectOctave) << c.tuningInt << " " << c.semitone;
+            EXPECT_NEAR(k.value(17), c.fine, 2e-5f) << c.tuningInt;
+        }
     }
 }
 
