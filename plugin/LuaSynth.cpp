@@ -2,6 +2,7 @@
 
 #include "modular/CModuleType.h"
 #include "platform/text_scan.h"
+#include "plugin/LiveObjects.h"
 #include "plugin/lua/lua_module.h"
 
 #include <locale>
@@ -56,9 +57,11 @@ bool LuaSynth::buildContent()
     lua_State *L = script;
     if (L == nullptr)
         return false;
+    forgetLuaModules();
     const int top = lua_gettop(L);
     // The tables are made once per state and kept: a sub-synth built in the same state while the
-    // outer graph is being built must not take away the outer graph's Lua modules.
+    // outer graph is being built must not take away the outer graph's Lua modules. Each graph
+    // takes its own entries out when it is torn down.
     for (const char *table : moduleTables)
     {
         lua_pushstring(L, table);
@@ -85,6 +88,27 @@ bool LuaSynth::buildContent()
     }
     lua_settop(L, top);
     return true;
+}
+
+void LuaSynth::teardown()
+{
+    SimpleSynth::teardown();
+    forgetLuaModules();
+}
+
+// A later graph in the same state (a rebuild at a new rate) must neither call this graph's set
+// and get functions nor keep its closures alive.
+void LuaSynth::forgetLuaModules()
+{
+    lua_State *L = LiveObjects<lua_State>::find(script); // a closed state has nothing to clear
+    if (L != nullptr)
+        for (const std::string &name : luaModuleNames)
+            for (const char *table : moduleTables)
+            {
+                lua_pushnil(L);
+                set_module_entry(L, table, name.c_str());
+            }
+    luaModuleNames.clear();
 }
 
 t_module *LuaSynth::namedModule(lua_State *L, const char *name, const char *format)
@@ -128,6 +152,7 @@ int LuaSynth::addLua(lua_State *L)
     // The state's address goes only into a text the engine writes itself: the lua_module type
     // is never offered by name.
     acceptLuaModuleState(script);
+    luaModuleNames.push_back(name);
     const std::string arguments = text_format("%d %d %p", inputs, outputs, (void *)script);
     add(name, create_lua_module, true, arguments.c_str());
     return 0;

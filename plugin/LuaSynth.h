@@ -11,6 +11,7 @@
 #include <lua.hpp>
 
 #include <string>
+#include <vector>
 
 class CModuleType;
 class CTypeRepository;
@@ -24,6 +25,7 @@ public:
 
     void reloadSkeleton() override {}
     bool buildContent() override;
+    void teardown() override;
 
     // Script-facing operations: arguments are on the calling state's stack; each answers its
     // number of results and raises Lua errors.
@@ -45,8 +47,11 @@ public:
 
 private:
     t_module *namedModule(lua_State *L, const char *name, const char *format);
+    // Takes this graph's Lua modules out of the state's tables.
+    void forgetLuaModules();
 
     LuaSynthInterface *ownerInterface = nullptr;
     lua_State *script = nullptr;
     CTypeRepository *repository = nullptr;
+    std::vector<std::string> luaModuleNames; // added by addLua since the last build
 };

@@ -374,8 +374,47 @@ end)");
     ASSERT_EQ(f.engine->dispatch(DSP_REGISTER_SUB_SYNTH, &type, nullptr), 0);
     ASSERT_EQ(f.engine->setSampleRate(44100.0f), 1);
     f.engine->dispatch(DSP_RESET, nullptr, nullptr);
-    Chunk chunk;
-    f.engine->process(&chunk.midi, nullptr, nullptr, chunk.outputs, 256, 0, 2, &chunk.time);
-    EXPECT_EQ(chunk.left[255], 0.5f);
-    EXPECT_EQ(chunk.right[255], 0.25f);
+    // Built, and rebuilt at a new rate: the outer graph and the sub-synth keep their Lua modules.
+    for (float rate : {44100.0f, 48000.0f})
+    {
+        f.engine->resume(rate);
+        Chunk chunk;
+        f.engine->process(&chunk.midi, nullptr, nullptr, chunk.outputs, 256, 0, 2, &chunk.time);
+        EXPECT_EQ(chunk.left[255], 0.5f) << rate;
+        EXPECT_EQ(chunk.right[255], 0.25f) << rate;
+    }
+}
+
+TEST(SynthGraphLib, RebuildInTheSameStateCallsNoStaleSetOrGetFunction)
+{
+    LuaSynthFixture f(R"(
+return function(lib)
+    local f = function(n, inputs, outputs) outputs[1]:Init(0.5) end
+    builds = (builds or 0) + 1
+    if builds == 1 then
+        lib.addLua('m', 1, 1, f, function() staleCalls = (staleCalls or 0) + 1 end,
+                   function() return 77 end)
+    else
+        lib.addLua('m', 1, 1, f)
+    end
+end)");
+    ASSERT_EQ(f.engine->setSampleRate(44100.0f), 1);
+    f.engine->resume(48000.0f); // a new rate rebuilds the graph in the same state
+    ASSERT_EQ(f.run("assert(builds == 2, builds)"), "");
+    t_module *m = f.graph()->findModule("m");
+    ASSERT_NE(m, nullptr);
+    t_message set{};
+    set.kind = MESSAGE_MIDI_FLOAT;
+    set.id = 1;
+    set.value.f = 5.0f;
+    m->set_parameter(m, &set);
+    EXPECT_EQ(f.run("assert(staleCalls == nil, staleCalls)"), "");
+    t_message reply{};
+    EXPECT_EQ(m->get_parameter(m, 1, &reply), 1) << "answered " << reply.value.f;
+    EXPECT_EQ(f.run("local r = debug.getregistry()\n"
+                    "assert(r.LUA_SYNTH_MODULE_SET.m == nil and r.LUA_SYNTH_MODULE_GET.m == nil)"),
+              "");
+    // Torn down for good, the graph leaves no entry behind.
+    f.engine->release();
+    EXPECT_EQ(f.run("assert(next(debug.getregistry().LUA_SYNTH_MODULE_PROCESS) == nil)"), "");
 }
