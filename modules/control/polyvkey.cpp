@@ -108,9 +108,10 @@ static void polyvkey_collect(t_polyvkey *x, const t_midi_channel_state *state, i
     while (x->event_index < state->note_count)
     {
         const t_midi_note &note = state->notes[x->event_index];
-        const uint32_t t = (uint32_t)note.time;
-        if (t < x->time)
-            break; // earlier than this block: left where it is
+        // An event before the block start (the chunk began at a later offset) plays at its
+        // first sample: dropping it would lose a note or leave one hanging.
+        const bool early = note.time < 0 || (uint32_t)note.time < x->time;
+        const uint32_t t = early ? x->time : (uint32_t)note.time;
         if (t >= x->time + (uint32_t)n)
             break;
         ++x->event_index;

@@ -1,6 +1,7 @@
 // The polyphonic velocity keyboard inside a graph fed through its MIDI bus: voices, gates with
 // their retrigger gap, pitch and velocity, the pitch-bend ramp, settings and state text.
 #include "modular/midi_bus.h"
+#include "modular/setup_messages.h"
 #include "modular/signals.h"
 #include "modular/state_text.h"
 #include "modules/control/creators.h"
@@ -142,6 +143,39 @@ TEST(Polyvkey, PitchBendRampsOver800SamplesAcrossChunks)
     EXPECT_NEAR(g.pitch(voice, 0), full, 1e-6f);
     g.render(512);
     EXPECT_NEAR(g.pitch(voice, 511), 0.0f, 1e-6f);
+}
+
+TEST(Polyvkey, ChunkStartingAtAnOffsetLosesNoEventBeforeOrAfterIt)
+{
+    KeyboardGraph g;
+    midi_bus_clear(g.bus);
+    const t_midi_event early = noteOn(50, 60, 100), late = noteOn(300, 64, 100);
+    midi_bus_dispatch_raw(g.bus, &early); // before the offset
+    midi_bus_dispatch_raw(g.bus, &late);
+    ASSERT_EQ(setup_send_midi_in(g.keys, g.bus, 100), 1);
+    // Frames 100..109, then 110..411: the first note's gap spans both blocks.
+    g.keys->process(g.keys, 10);
+    std::vector<float> firstGates;
+    for (int v = 0; v < 4; ++v)
+        firstGates.push_back(g.gate(v, 9));
+    g.keys->process(g.keys, 302);
+    int low = -1, high = -1;
+    for (int v = 0; v < 4; ++v)
+    {
+        if (g.gate(v, 301) != 1.0f)
+            continue;
+        if (fabsf(g.pitch(v, 301)) < 1e-5f)
+            low = v;
+        else if (fabsf(g.pitch(v, 301) - 4.0f / 12.0f) < 1e-5f)
+            high = v;
+    }
+    ASSERT_GE(low, 0) << "the note before the offset plays from the block start";
+    ASSERT_GE(high, 0) << "the note after it plays too";
+    EXPECT_EQ(firstGates[(size_t)low], 0.0f);
+    EXPECT_EQ(g.gate(low, 5), 0.0f); // 16 samples of gap: 10 + 6
+    EXPECT_EQ(g.gate(low, 6), 1.0f);
+    EXPECT_EQ(g.gate(high, 205), 0.0f); // frame 300 is sample 190 of the second block
+    EXPECT_EQ(g.gate(high, 206), 1.0f);
 }
 
 TEST(Polyvkey, ChannelRuleAndNoBus)
