@@ -5,6 +5,7 @@
 #include "plugin/HostServices.h"
 #include "plugin/LiveObjects.h"
 #include "plugin/lua/LuaArguments.h"
+#include "plugin/lua/LuaLenientArguments.h"
 
 namespace
 {
@@ -69,7 +70,7 @@ int host_set_nks_note_info(lua_State *L)
 int host_set_nks_note_pressed(lua_State *L)
 {
     const lua_Integer note = checkStrictInteger(L, 1);
-    const bool pressed = lua_toboolean(L, 2) != 0;
+    const bool pressed = lenientBoolean(L, 2); // a number, even 1, is not true
     HostServices *host = host_of(L);
     if (host != nullptr && host->supportsNKS() && note >= 0 && note <= 127)
         host->setNKSNotePressed((int)note, pressed);

@@ -73,16 +73,21 @@ TEST_F(HostLibrary, DisplayUpdatesAndNksSupport)
 
 TEST_F(HostLibrary, KeyStatesAndRequests)
 {
+    // pressed is a lenient boolean: any other type, the number 1 and a text among them, is false.
     ASSERT_EQ(lua.run("host.setNKSNotePressed(60, true) host.setNKSNotePressed(61)\n"
+                      "host.setNKSNotePressed(61, 1) host.setNKSNotePressed(62, 'yes')\n"
+                      "host.setNKSNotePressed(63, false)\n"
                       "host.setNKSNotePressed(128, true) host.setNKSNotePressed(-1, true)\n"
                       "for i = 1, 3 do host.requestNKSMainThreadCallback() end"),
               "");
-    EXPECT_EQ(plugin.pressedKeys, (std::vector<std::pair<int, bool>>{{60, true}, {61, false}}));
+    EXPECT_EQ(plugin.pressedKeys,
+              (std::vector<std::pair<int, bool>>{
+                  {60, true}, {61, false}, {61, false}, {62, false}, {63, false}}));
     EXPECT_EQ(plugin.requests, 3);
     EXPECT_NE(lua.run("host.setNKSNotePressed('60', true)"), "");
     plugin.nks = false;
     ASSERT_EQ(lua.run("host.setNKSNotePressed(62, true) host.requestNKSMainThreadCallback()"), "");
-    EXPECT_EQ(plugin.pressedKeys.size(), 2u);
+    EXPECT_EQ(plugin.pressedKeys.size(), 5u);
     EXPECT_EQ(plugin.requests, 3);
 }
 
