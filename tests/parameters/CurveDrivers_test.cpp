@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <math.h>
 
 namespace
@@ -131,7 +133,10 @@ TEST(CurveDrivers, PositionsOffTheCurveGiveAFiniteMidiFace)
         e.setNormalized(n);
         for (float m : {l.midiValue, s.midiValue, c.midiValue, q.midiValue, e.midiValue})
             EXPECT_TRUE(isfinite(m)) << n;
-        (void)e.getMidiValue(); // saturates instead of overflowing the int
+        // The int face is the float face truncated and saturated, never an overflowed int.
+        const double face = trunc((double)e.midiValue);
+        EXPECT_EQ((double)e.getMidiValue(), std::clamp(face, (double)INT_MIN, (double)INT_MAX))
+            << n;
     }
     LinearDriver l;
     l.setNormalized(1e30f);

@@ -90,7 +90,6 @@ TEST(MultiParameterStorageVST, HostReportsGoThroughThePlugin)
     EXPECT_EQ(alone.getNormalizedValue(0), 0.5f);
     EXPECT_FALSE(alone.beginEdit(0));
     EXPECT_FALSE(alone.endEdit(0));
-    alone.updateDisplay();
 }
 
 TEST(MultiParameterStorageVST, NamesAndValueTextsKeepToTheHostsLengths)

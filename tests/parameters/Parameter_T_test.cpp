@@ -147,8 +147,10 @@ TEST(Parameter_T, IntegerQuirks)
     EXPECT_EQ(negative.getValue(), -2.0f); // the default is truncated, not rounded
     negative.setValue(-2.5f);
     EXPECT_EQ(negative.getValue(), -2.0f);
+    // Far below the scale: the unclamped MIDI face as above, without an int overflow turning it
+    // positive (at this size the float hides the few steps of the offset).
     negative.setMidiValue(INT_MIN);
-    EXPECT_TRUE(isfinite(negative.getValue()));
+    EXPECT_EQ(negative.getValue(), (float)INT_MIN);
 }
 
 TEST(Parameter_T, InvertedRangeRunsBackwards)

@@ -200,6 +200,8 @@ function callbacks.restoreState(bytes) restored = bytes end
 TEST(PluginScripts, CloseWhileTheWorkerIsStuckLeavesItsObjectsToIt)
 {
     FixtureProduct product;
+    TempFolder scratch;
+    const std::string marker = scratch.file("returned");
     product.write("synth_controller.lua", R"(
 callbacks = {}
 local calls = 0
@@ -210,11 +212,17 @@ function callbacks.idle()
     while os.clock() - started < 6.5 do end
     qelGUICommunicationInterface.send('still here') -- into the instance's message ring
     synth.setParameter(1, 0.25) -- into the instance's parameter store
+    local f = io.open(')" + marker + R"(', 'w')
+    f:write('returned')
+    f:close()
 end
 )");
     auto host = product.load(); // not started: resuming would wait for the stuck call too
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the worker is inside idle
     host->unload();
-    std::this_thread::sleep_for(std::chrono::seconds(3)); // its call returns and it stops
-    SUCCEED();
+    // Its call returns after the close, through both calls, and it stops.
+    for (int waited = 0; waited < 300 && !scratch.exists("returned"); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(scratch.read("returned"), "returned");
+    std::this_thread::sleep_for(std::chrono::seconds(1)); // and stops
 }

@@ -54,7 +54,7 @@ TEST(LuaSynthInterface, StateTextRequestsAndBufferCapacity)
     const size_t at = changed.find("value 0.5");
     ASSERT_NE(at, std::string::npos) << text;
     changed.replace(at, 9, "value 2.5");
-    EXPECT_GE(f.engine->dispatch(DSP_LOAD_STATE, (void *)changed.c_str(), nullptr), 0);
+    EXPECT_EQ(f.engine->dispatch(DSP_LOAD_STATE, (void *)changed.c_str(), nullptr), 0);
     EXPECT_NE(f.saveState().find("value 2.5"), std::string::npos) << f.saveState();
     EXPECT_EQ(f.engine->dispatch(DSP_LOAD_STATE, nullptr, nullptr), -1);
 }

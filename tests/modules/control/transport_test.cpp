@@ -205,7 +205,11 @@ TEST(Transport, FollowsTheHostThroughTheSyncPort)
     t.process(64);
     EXPECT_EQ(tempo_of(t), 180.0f);
 
-    t.set(100, MESSAGE_MIDI_INT, 127); // taps are ignored while synced
+    // Taps are ignored while synced: a second quick tap would otherwise give a tap tempo far
+    // above the host's.
+    t.set(100, MESSAGE_MIDI_INT, 127);
+    t.set(100, MESSAGE_MIDI_INT, 0);
+    t.set(100, MESSAGE_MIDI_INT, 127);
     EXPECT_EQ(t.get(101).second.value.f, 180.0f);
 
     t.set(9, MESSAGE_MIDI_INT, 0); // off: back to the base, times the modulator
