@@ -12,7 +12,7 @@
 
 void NKSRecorder::setup(std::istream &)
 {
-    recording = false;
+    drop();
     frameCount = 0;
     droppedFrames = 0;
 }
@@ -23,14 +23,8 @@ void NKSRecorder::process(int numFrames)
         return;
     const float *left = inputBuffer(1);
     const float *right = inputBuffer(2);
-    if (left == nullptr || right == nullptr)
-        return;
-    const size_t room = channels[0].capacity() - channels[0].size();
-    const size_t n = (size_t)numFrames < room ? (size_t)numFrames : room;
-    channels[0].insert(channels[0].end(), left, left + n);
-    channels[1].insert(channels[1].end(), right, right + n);
-    frameCount += (int64_t)n;
-    droppedFrames += numFrames - (int64_t)n;
+    if (left != nullptr && right != nullptr)
+        take->append(left, right, numFrames);
 }
 
 void NKSRecorder::parameterChanged(int, intptr_t) {}
@@ -54,13 +48,13 @@ int NKSRecorder::handleMessage(int kind, va_list &args)
         return 0;
     const std::string text(data.bytes, data.length);
     if (text == "stop")
-    {
-        if (recording)
-            stopAndWrite();
-        return 1;
-    }
+        return !recording || stopAndWrite() ? 1 : 0;
     if (!canRecordTo(text))
-        return 0; // refused: a take already running goes on as it was
+    {
+        // The script no longer expects the take at the old path: it is dropped, not written.
+        drop();
+        return 0;
+    }
     start(text);
     return 1;
 }
@@ -101,39 +95,37 @@ bool NKSRecorder::canRecordTo(const std::string &newPath) const
 
 void NKSRecorder::start(const std::string &newPath)
 {
-    const size_t capacity = (size_t)getSampleRate() * (size_t)maxSeconds;
-    for (std::vector<float> &channel : channels)
-    {
-        channel.clear();
-        if (channel.capacity() < capacity)
-        {
-            std::vector<float> storage;
-            storage.reserve(capacity);
-            channel.swap(storage);
-        }
-    }
+    drop();
+    take = std::make_unique<TakeStorage>((int64_t)getSampleRate() * reserveSeconds);
     path = newPath;
-    frameCount = 0;
-    droppedFrames = 0;
     recording = true;
+}
+
+void NKSRecorder::drop()
+{
+    recording = false;
+    if (take)
+    {
+        frameCount = take->frames();
+        droppedFrames = take->droppedFrames();
+    }
+    take.reset();
 }
 
 // The take goes to a file beside the target, which then replaces the target in one step: a
 // failed write leaves whatever file was there before.
-void NKSRecorder::stopAndWrite()
+bool NKSRecorder::stopAndWrite()
 {
-    recording = false;
     AudioSampleFile<float> file;
     file.setSampleRate((uint32_t)getSampleRate());
     file.setBitDepth(24);
     file.setNumChannels(2);
-    file.setSamplesPerChannel((int)channels[0].size());
-    AudioSampleFile<float>::AudioBuffer take(2); // lent for the copy; the storage stays reserved
-    take[0].swap(channels[0]);
-    take[1].swap(channels[1]);
-    file.setAudioBuffer(take);
-    take[0].swap(channels[0]);
-    take[1].swap(channels[1]);
+    take->copyTo(file.samples[0], file.samples[1]); // straight in: a long take is copied once
+    const bool whole = take->droppedFrames() == 0;
+    if (!whole)
+        printf("ERROR: the take to %s was cut after %lld frames (%lld more found no room)\n",
+               path.c_str(), (long long)take->frames(), (long long)take->droppedFrames());
+    drop();
 
     std::string partial;
     for (int attempt = 0; attempt < 100; ++attempt)
@@ -150,11 +142,12 @@ void NKSRecorder::stopAndWrite()
         if (!partial.empty())
             unlink(partial.c_str());
         printf("ERROR: couldn't save file to %s\n", path.c_str());
-        return;
+        return whole;
     }
     if (rename(partial.c_str(), path.c_str()) != 0)
     {
         unlink(partial.c_str());
         printf("ERROR: couldn't save file to %s\n", path.c_str());
     }
+    return whole;
 }

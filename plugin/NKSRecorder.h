@@ -1,14 +1,15 @@
 // "nks_recorder": records its two inputs as a stereo take and writes it to a 24-bit stereo AIFF
 // file. Text messages (setup message data_buffer) drive it: a file path starts a take, "stop"
-// ends it and writes the file. A take holds at most maxSeconds; later frames are dropped and
-// counted, so rendering never allocates.
+// ends it and writes the file. A take may run for any length: its storage grows from a worker
+// thread, so rendering never allocates.
 #pragma once
 
 #include "modular/StandardModule.h"
+#include "plugin/TakeStorage.h"
 
+#include <memory>
 #include <stdint.h>
 #include <string>
-#include <vector>
 
 class NKSRecorder : public StandardModule
 {
@@ -16,7 +17,7 @@ public:
     static constexpr const char *typeName = "nks_recorder";
     static constexpr int inputCount = 2;
     static constexpr int outputCount = 0;
-    static constexpr int maxSeconds = 60; // reserved per channel when a take starts
+    static constexpr int reserveSeconds = 10; // room linked ahead of the frame being recorded
 
     void setup(std::istream &args) override;
     void process(int numFrames) override;
@@ -27,18 +28,23 @@ public:
 
     bool isRecording() const { return recording; }
     const std::string &getPath() const { return path; }
-    int64_t getFrameCount() const { return frameCount; }
-    int64_t getDroppedFrames() const { return droppedFrames; }
+    // Of the take running, or else of the last one.
+    int64_t getFrameCount() const { return take ? take->frames() : frameCount; }
+    int64_t getDroppedFrames() const { return take ? take->droppedFrames() : droppedFrames; }
+    // Frames the running take can record before its worker must have added room.
+    int64_t getReadyFrames() const { return take ? take->readyFrames() : 0; }
 
 private:
     // False, with an "ERROR: " line, when no file can be made at the path at this rate.
     bool canRecordTo(const std::string &newPath) const;
     void start(const std::string &newPath);
-    void stopAndWrite();
+    void drop();
+    // Writes what was recorded; false when the take was cut (the worker fell behind).
+    bool stopAndWrite();
 
     bool recording = false;
     std::string path;
-    std::vector<float> channels[2]; // left from input 1, right from input 2
+    std::unique_ptr<TakeStorage> take; // while recording
     int64_t frameCount = 0;
     int64_t droppedFrames = 0;
 };

@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <string.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -42,6 +44,13 @@ std::vector<std::string> folder_entries(const std::string &folder)
     for (const auto &entry : std::filesystem::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
     return names;
+}
+
+// Waits (up to ten seconds) until the running take has room for that many frames.
+void wait_for_room(const NKSRecorder *x, int64_t frames)
+{
+    for (int waited = 0; waited < 10000 && x->getReadyFrames() < frames; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 } // namespace
@@ -159,16 +168,22 @@ TEST(NKSRecorder, RefusesWhatItCannotWrite)
               std::string::npos)
         << printed;
     EXPECT_NE(printed.find("24000 Hz"), std::string::npos) << printed;
+}
 
-    // A refused path leaves a running take alone.
+TEST(NKSRecorder, RefusedSecondPathDropsTheTakeAndWritesNothing)
+{
+    TempFolder folder;
+    ModuleBench rec(create_standard_module<NKSRecorder>("44100 1024 rec"));
+    NKSRecorder *x = recorder_of(rec.m);
     EXPECT_EQ(send_text(rec.m, folder.file("good.aiff")), 1);
     rec.process(64);
     testing::internal::CaptureStdout();
     EXPECT_EQ(send_text(rec.m, folder.file("missing/take.aiff")), 0);
     testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(x->isRecording());
-    EXPECT_EQ(x->getFrameCount(), 64);
-    EXPECT_EQ(x->getPath(), folder.file("good.aiff"));
+    EXPECT_FALSE(x->isRecording());
+    rec.process(64);
+    EXPECT_EQ(send_text(rec.m, "stop"), 1);
+    EXPECT_TRUE(folder_entries(folder.path()).empty());
 }
 
 TEST(NKSRecorder, AFailedWriteLeavesTheOldFileAndNoPartOfTheNew)
@@ -203,15 +218,40 @@ TEST(NKSRecorder, AFailedWriteLeavesTheOldFileAndNoPartOfTheNew)
     EXPECT_TRUE(folder.exists("gone.aiff/inside"));
 }
 
-TEST(NKSRecorder, LongTakesStopGrowingAtTheirReserve)
+TEST(NKSRecorder, TakeLongerThanAMinuteReadsBackWhole)
 {
+    const int rate = 8000;
+    const int seconds = 75;
     ModuleBench rec(create_standard_module<NKSRecorder>("8000 1024 rec"));
     NKSRecorder *x = recorder_of(rec.m);
     TempFolder folder;
     EXPECT_EQ(send_text(rec.m, folder.file("long.aiff")), 1);
-    const int64_t limit = 8000LL * NKSRecorder::maxSeconds;
-    for (int64_t done = 0; done < limit + 1000; done += 500)
+    EXPECT_GE(x->getReadyFrames(), (int64_t)rate * NKSRecorder::reserveSeconds);
+    std::vector<float> left(500), right(500);
+    for (int64_t done = 0; done < (int64_t)rate * seconds; done += 500)
+    {
+        for (int i = 0; i < 500; ++i)
+        {
+            left[(size_t)i] = (float)((done + i) % 4096) / 8192.0f;
+            right[(size_t)i] = (float)((done + i) / 4096) / -8192.0f;
+        }
+        rec.input(1, left);
+        rec.input(2, right);
         rec.process(500);
-    EXPECT_EQ(x->getFrameCount(), limit);
-    EXPECT_EQ(x->getDroppedFrames(), 1000);
+        // Faster than real time: give the worker the time a second of audio would.
+        if ((done + 500) % rate == 0)
+            wait_for_room(x, (int64_t)rate * (NKSRecorder::reserveSeconds - 1));
+    }
+    EXPECT_EQ(send_text(rec.m, "stop"), 1);
+    EXPECT_EQ(x->getFrameCount(), (int64_t)rate * seconds);
+    EXPECT_EQ(x->getDroppedFrames(), 0);
+
+    AudioSampleFile<float> take;
+    ASSERT_TRUE(take.load(folder.file("long.aiff")));
+    ASSERT_EQ(take.getNumSamplesPerChannel(), rate * seconds);
+    for (int i : {0, 32767, 32768, rate * 60, rate * 60 + 1, rate * seconds - 1})
+    {
+        EXPECT_NEAR(take.samples[0][(size_t)i], (float)(i % 4096) / 8192.0f, 1e-6f) << i;
+        EXPECT_NEAR(take.samples[1][(size_t)i], (float)(i / 4096) / -8192.0f, 1e-6f) << i;
+    }
 }
