@@ -32,11 +32,20 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const char *bytes = (const char *)data;
-    const char *lineEnd = (const char *)memchr(bytes, '\n', size);
-    if (lineEnd == nullptr || lineEnd - bytes > 100)
+    const char *lineEnd = size > 0 ? (const char *)memchr(bytes, '\n', size) : nullptr;
+    if (lineEnd == nullptr || lineEnd - bytes > 100 || repository->moduleTypeCount() == 0)
         return 0;
     const std::string typeName(bytes, (size_t)(lineEnd - bytes));
+    // A name that is not registered picks a type by its bytes, so every type is reached, also
+    // one registered after the seeds were made.
     CModuleType *type = repository->findModuleType(typeName.c_str());
+    if (type == nullptr)
+    {
+        uint32_t pick = 0;
+        for (unsigned char c : typeName)
+            pick = pick * 31 + c;
+        type = repository->moduleType(pick % repository->moduleTypeCount());
+    }
     if (type == nullptr)
         return 0;
     // Creators read a C string: the text ends at the input's end or its first zero byte.
