@@ -183,12 +183,27 @@ end)");
     EXPECT_EQ(engine.global("inOutListed"), "0");
 }
 
-// A script-created MIDI source gets the graph's rate and 1024 before its catalogued defaults.
-TEST(InOutCategory, KeyboardCreatorReceivesRateBufferAndDefaults)
+// A script-created module gets the graph's rate and 1024, then the catalogued defaults from the
+// third argument on (a MIDI source reads 1024 as its channel handling), then the instance name.
+TEST(InOutCategory, CreatorReceivesRateBufferDefaultsAndName)
 {
     CTypeRepository r;
     fillInOut(&r, recordingLookup);
-    CatalogueEngine engine("return function(lib) lib.add('k', 'keyboard') end", &r);
-    EXPECT_GE(engine.find("k"), 0) << engine.scriptError;
-    EXPECT_EQ(lastCreationText, "44100 1024 1 0  k");
+    const struct
+    {
+        const char *type, *text;
+    } cases[] = {
+        {"keyboard", "44100 1024 1 0  k"},
+        {"polyvkey", "44100 1024 1 0 2  k"},
+        {"damper", "44100 1024 0  k"},
+        {"audio_in", "44100 1024 k"},
+    };
+    for (const auto &c : cases)
+    {
+        lastCreationText.clear();
+        CatalogueEngine engine(
+            std::string("return function(lib) lib.add('k', '") + c.type + "') end", &r);
+        EXPECT_GE(engine.find("k"), 0) << c.type << " " << engine.scriptError;
+        EXPECT_EQ(lastCreationText, c.text) << c.type;
+    }
 }
