@@ -27,6 +27,11 @@ TEST(CatalogueGraph, TypeWithoutCreatorRaisesAndLeavesTheGraphAsItWas)
         {"lib.add, 'm', 'audio_send', '1 2 3'", "Module type audio_send cannot be created"},
         {"lib.add, 'm', 'pr'", "Module type pr cannot be created"},
         {"lib.addPoly, 'm', 'inlet_3'", "Module type inlet_3 cannot be created"},
+        // Listed entries whose modules have not come yet: refused the same way.
+        {"lib.add, 'm', 'mix3'", "Module type mix3 cannot be created"},
+        {"lib.addPoly, 'm', 'comb'", "Module type comb cannot be created"},
+        {"lib.add, 'm', 'midi_merger'", "Module type midi_merger cannot be created"},
+        {"lib.add, 'm', 'sequencer_cv'", "Module type sequencer_cv cannot be created"},
         {"lib.add, 'm', 'Mult'", "Unknown module type: Mult"},
     };
     CatalogueEngine reference(script("tostring"));

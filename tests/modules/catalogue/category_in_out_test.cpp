@@ -2,27 +2,13 @@
 #include "modules/catalogue/category_fills.h"
 #include "modules/control/creators.h"
 #include "tests/modules/catalogue/catalogue_engine.h"
+#include "tests/modules/catalogue/recording_creator.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace
-{
-std::string lastCreationText;
-
-t_module *create_recording(const char *text)
-{
-    lastCreationText = text;
-    return create_passthrough("44100 1024 0 k");
-}
-
-module_creator recordingLookup(const char *)
-{
-    return create_recording;
-}
-} // namespace
 
 TEST(InOutCategory, SixSubCategoriesHoldTheFortyTwoEntries)
 {

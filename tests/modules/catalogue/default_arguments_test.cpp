@@ -1,6 +1,8 @@
 #include "modular/CTypeRepository.h"
+#include "modules/catalogue/category_fills.h"
 #include "plugin/LuaSynth.h"
 #include "tests/modules/catalogue/catalogue_engine.h"
+#include "tests/modules/catalogue/recording_creator.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +28,42 @@ TEST(CatalogueDefaults, DefaultArgumentsFollowTheCataloguedDefaults)
         {"0.1 0.1 ", {"adar", "vadar"}},
         {"10 ", {"rms"}},
         {"0.1 ", {"portamento", "mover"}},
+        {"2 ", {"selector2", "plus", "polymixer", "mix2"}},
+        {"3 ", {"selector3", "mix3"}},
+        {"4 ", {"selector4"}},
+        {"1 ", {"midi_input", "constant"}},
+        {"500 ", {"lowpass1", "highpass1"}},
+        {"500 1 ",
+         {"vlowpass2", "vhighpass2", "vlowpass4", "bandpass2", "lowpass2", "sbandpass2",
+          "vbandpass2", "plectre", "noise_mallet", "mallet", "noise_damper"}},
         {"",
-         {"mult", "audio_send", "audio_in", "stereo_audio_in", "level", "audio_out",
-          "stereo_audio_out", "master_sync_input", "master_recorder_trig", "inlet_1", "outlet_12",
-          "pm_amp", "pr", "vca"}},
+         {"mult",
+          "audio_send",
+          "audio_in",
+          "stereo_audio_in",
+          "level",
+          "audio_out",
+          "stereo_audio_out",
+          "master_sync_input",
+          "master_recorder_trig",
+          "inlet_1",
+          "outlet_12",
+          "pm_amp",
+          "pr",
+          "vca",
+          "not",
+          "toggle",
+          "on_off4",
+          "frelk_keyswitch",
+          "pm_multimode_filter",
+          "comb",
+          "lfo",
+          "pm_vco",
+          "brass",
+          "qel_mallet",
+          "sequencer_dg_s",
+          "sequencer_cv",
+          "sequencer"}},
     };
     for (const auto &row : table)
         for (const char *type : row.types)
@@ -68,4 +102,34 @@ end)");
               "Attack (s) (0.010000 to 10.000000),Decay (s) (0.010000 to 10.000000),"
               "Sustain (v) (0.000000 to 1.000000),Release (s) (0.010000 to 10.000000)|"
               "1 - Attack,2 - Decay,3 - Sustain,4 - Release,5 - Linear / Exponential");
+}
+
+// The creator receives the graph's rate, 1024, the catalogued defaults with one more blank, and the
+// instance name; no defaults, no extra blank.
+TEST(CatalogueDefaults, ScriptCreationHandsTheCreatorTheCataloguedDefaults)
+{
+    const struct
+    {
+        void (*fill)(CTypeRepository *, creator_lookup);
+        const char *type;
+        const char *text;
+    } table[] = {
+        {fillFilters, "lowpass1", "44100 1024 500  f1"},
+        {fillFilters, "vbandpass2", "44100 1024 500 1  f1"},
+        {fillFilters, "comb", "44100 1024 f1"},
+        {fillMixers, "mix3", "44100 1024 3  f1"},
+        {fillGenerators, "constant", "44100 1024 1  f1"},
+        {fillMidi, "midi_input", "44100 1024 1  f1"},
+        {fillSequencers, "sequencer", "44100 1024 f1"},
+    };
+    for (const auto &row : table)
+    {
+        CTypeRepository r;
+        row.fill(&r, recordingLookup);
+        lastCreationText.clear();
+        CatalogueEngine engine(
+            std::string("return function(lib) lib.add('f1', '") + row.type + "') end", &r);
+        EXPECT_GE(engine.find("f1"), 0) << row.type << " " << engine.scriptError;
+        EXPECT_EQ(lastCreationText, row.text) << row.type;
+    }
 }
