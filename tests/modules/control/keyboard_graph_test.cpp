@@ -81,7 +81,7 @@ struct KeyboardEngine
 TEST(KeyboardGraph, KeyboardsByNameRenderAndRoundTripTheirState)
 {
     for (const char *type : {"poly_keyboard", "poly_keyboard_with_midi_input", "honest_polyvkey",
-                             "pm_polyvkey_with_midi_input_wire"})
+                             "pm_polyvkey_with_midi_input_wire", "pm_polyvkey"})
     {
         KeyboardEngine a(type);
         ASSERT_GE(a.keys, 0) << type << " is created by name";
