@@ -1,12 +1,15 @@
 // Per-sample cost of the synthesis modules: the voice oscillator's kernels, each with and without
-// its offset filter; the voice envelope (each curve) and amplifier.
+// its offset filter; the voice envelope (each curve) and amplifier; the voice filter in its main
+// settings, the switchable noise source, the table sine oscillator and the ramped biquad's tick.
 #include "modular/message.h"
 #include "modular/module.h"
+#include "modules/dsp/RampedBiquad.h"
 #include "modules/synthesis/creators.h"
 #include "tests/modules/control/control_bench.h"
 
 #include <benchmark/benchmark.h>
 
+#include <math.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <vector>
@@ -106,3 +109,66 @@ static void BM_PmAmp(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 512);
 }
 BENCHMARK(BM_PmAmp);
+
+// A sine on input 1 of a lone module, processed block after block.
+static void run_block(benchmark::State &state, ModuleBench &lone)
+{
+    for (int i = 0; i < 512; ++i)
+        lone.in[0][(size_t)i] = sinf(0.05f * (float)i);
+    for (auto _ : state)
+    {
+        lone.process(512);
+        benchmark::DoNotOptimize(lone.out[0][511]);
+    }
+    state.SetItemsProcessed(state.iterations() * 512);
+}
+
+static void BM_PmMultimodeFilter(benchmark::State &state)
+{
+    ModuleBench filter(create_pm_multimode_filter("44100 512 f"));
+    filter.set(17, MESSAGE_MIDI_INT, (float)state.range(0)); // resp
+    filter.set(16, MESSAGE_MIDI_INT, (float)state.range(1)); // type
+    filter.set(18, MESSAGE_MIDI_INT, (float)state.range(2)); // drive
+    filter.set(3, MESSAGE_MIDI_INT, 90.0f);                  // resonance
+    run_block(state, filter);
+}
+BENCHMARK(BM_PmMultimodeFilter)
+    ->ArgNames({"resp", "type", "drive"})
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({1, 5, 0})
+    ->Args({1, 0, 6});
+
+static void BM_PmNoise(benchmark::State &state)
+{
+    ModuleBench noise(create_pm_noise("44100 512 n"));
+    noise.set(65535, MESSAGE_MIDI_INT, 1.0f);
+    noise.set(2, MESSAGE_MIDI_INT, 80.0f);
+    run_block(state, noise);
+}
+BENCHMARK(BM_PmNoise);
+
+static void BM_Vcs(benchmark::State &state)
+{
+    ModuleBench vcs(create_vcs("44100 512 v"));
+    vcs.set(1, MESSAGE_MIDI_INT, 64.0f);
+    vcs.set(5, MESSAGE_MIDI_INT, 10.0f);
+    run_block(state, vcs);
+}
+BENCHMARK(BM_Vcs);
+
+static void BM_RampedBiquadTick(benchmark::State &state)
+{
+    RampedBiquad section;
+    section.init(44100.0f);
+    section.setLowpass(1000.0f, 0.7f, true);
+    float x = 0.0f;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < 512; ++i)
+            x = section.tick(x * 0.5f + 1.0f);
+        benchmark::DoNotOptimize(x);
+    }
+    state.SetItemsProcessed(state.iterations() * 512);
+}
+BENCHMARK(BM_RampedBiquadTick);

@@ -6,7 +6,7 @@
 
 #include "modular/ModuleInterface.h"
 #include "modular/module.h"
-#include "parameters/smooth_var.h"
+#include "modules/dsp/smooth_var.h"
 
 #include <istream>
 #include <stdarg.h>

@@ -3,8 +3,8 @@
 // scale and setValue reach (modules give 1 or 0.5).
 #pragma once
 
+#include "modules/dsp/smooth_var.h"
 #include "parameters/Parameter.h"
-#include "parameters/smooth_var.h"
 
 #include <string>
 

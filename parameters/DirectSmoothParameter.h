@@ -3,8 +3,8 @@
 // The owning module fills the fields directly.
 #pragma once
 
+#include "modules/dsp/smooth_var.h"
 #include "parameters/Parameter.h"
-#include "parameters/smooth_var.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // reaches the MIDI and plain faces. String kinds hold a byte string (zero bytes allowed).
 #pragma once
 
-#include "parameters/smooth_var.h"
+#include "modules/dsp/smooth_var.h"
 
 #include <memory>
 #include <string>

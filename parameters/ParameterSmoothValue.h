@@ -2,7 +2,7 @@
 // position * range + minimum; the plain value in use is the ramp's current value.
 #pragma once
 
-#include "parameters/smooth_var.h"
+#include "modules/dsp/smooth_var.h"
 
 struct ParameterSmoothValue : t_smooth_var
 {

@@ -2,7 +2,7 @@
 // selector gains); the module steps it and jumps it to its target in its own smoothing reset.
 #pragma once
 
-#include "parameters/smooth_var.h"
+#include "modules/dsp/smooth_var.h"
 
 class SmoothVar : public t_smooth_var
 {

@@ -12,13 +12,16 @@ const t_creator_link creator_links[] = {
     {"audio_out", create_audio_out},
     {"master_recorder_trig", create_start_stop_send},
     {"master_sync_input", create_transport_slave},
+    {"noise", create_noise},
     {"pm_amp", create_pm_amp},
+    {"pm_multimode_filter", create_pm_multimode_filter},
     {"pm_polyvkey", create_pm_polyvkey},
     {"pm_vadsr", create_pm_vadsr},
     {"pm_vco", create_pm_vco},
     {"polyvkey", create_polyvkey},
     {"stereo_audio_in", create_stereo_audio_in},
     {"stereo_audio_out", create_stereo_audio_out},
+    {"vcs", create_vcs},
 };
 
 const size_t creator_link_count = sizeof creator_links / sizeof creator_links[0];

@@ -6,9 +6,9 @@
 #include "modular/message.h"
 #include "modular/setup_messages.h"
 #include "modular/signals.h"
+#include "modular/state_pairs.h"
 #include "modular/state_text.h"
 #include "modules/control/creators.h"
-#include "modules/control/state_pairs.h"
 #include "parameters/parameter_math.h"
 #include "platform/text_scan.h"
 

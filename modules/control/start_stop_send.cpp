@@ -3,8 +3,8 @@
 #include "modular/message.h"
 #include "modular/setup_messages.h"
 #include "modular/signals.h"
+#include "modular/state_pairs.h"
 #include "modules/control/creators.h"
-#include "modules/control/state_pairs.h"
 #include "platform/text_scan.h"
 
 #include <stdarg.h>

@@ -5,9 +5,13 @@
 
 extern "C"
 {
+    t_module *create_noise(const char *text);
     t_module *create_pm_amp(const char *text);
     t_module *create_pm_amp_kp8(const char *text);
+    t_module *create_pm_multimode_filter(const char *text);
+    t_module *create_pm_noise(const char *text);
     t_module *create_pm_vadsr(const char *text);
     t_module *create_pm_vco(const char *text);
     t_module *create_pm_vco_dc_fix(const char *text);
+    t_module *create_vcs(const char *text);
 }

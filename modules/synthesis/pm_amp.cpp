@@ -7,12 +7,12 @@
 #include "modular/signals.h"
 #include "modules/dsp/fast_exp2.h"
 #include "modules/dsp/sine_polynomial.h"
+#include "modules/dsp/smooth_var.h"
 #include "modules/synthesis/creators.h"
 #include "parameters/DirectParameter.h"
 #include "parameters/ModulatableParameter.h"
 #include "parameters/Parameter_T.h"
 #include "parameters/parameter_math.h"
-#include "parameters/smooth_var.h"
 #include "platform/text_scan.h"
 
 #include <math.h>

@@ -7,14 +7,14 @@
 #include "modular/message.h"
 #include "modular/module_parameters.h"
 #include "modular/signals.h"
+#include "modular/state_pairs.h"
 #include "modular/state_text.h"
-#include "modules/control/state_pairs.h"
-#include "modules/dsp/rand15.h"
+#include "modules/dsp/smooth_var.h"
 #include "modules/synthesis/creators.h"
+#include "modules/synthesis/noise_sample.h"
 #include "parameters/DirectParameter.h"
 #include "parameters/Parameter_T.h"
 #include "parameters/parameter_math.h"
-#include "parameters/smooth_var.h"
 #include "platform/text_scan.h"
 
 #include <istream>
@@ -621,7 +621,7 @@ static void pm_vco_noise_process(t_module *m, int n)
     if (pm_vco_silent(x, out, n))
         return;
     for (int i = 0; i < n; ++i)
-        out[i] = 0.9f - (float)rand15() * 5.4933316e-5f;
+        out[i] = noise_sample();
 }
 
 static inline void pm_vco_sync_stage(t_pm_vco *x, const t_pm_vco_block &b, int i, bool pulse)

@@ -1,4 +1,4 @@
-// Name-value lines of the control modules that write their own module state: reading a block's
+// Name-value lines of the callback modules that write their own module state: reading a block's
 // pairs up to its closing brace, and writing one padded line.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "parameters/smooth_var.h"
+#include "modules/dsp/smooth_var.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "modules/control/state_pairs.h"
+#include "modular/state_pairs.h"
 
 #include "modular/state_text.h"
 #include "platform/text_scan.h"
