@@ -107,13 +107,51 @@ bool MidiEventList::grow()
     return true;
 }
 
+bool MidiEventList::endsNotes(const t_midi_event &event)
+{
+    const uint8_t kind = event.status & 0xF0;
+    if (event.status < 0x80 || event.status > 0xEF)
+        return false;
+    return kind == 0x80 || (kind == 0x90 && event.data2 == 0) ||
+           (kind == 0xB0 && (event.data1 == 120 || event.data1 == 123));
+}
+
+// A full list: an event that ends notes takes the place of the latest event that does not.
+bool MidiEventList::makeRoomFor(const t_midi_event &event)
+{
+    ++dropped; // one event is lost either way
+    if (!endsNotes(event))
+        return false;
+    for (int64_t i = count - 1; i >= 0; --i)
+        if (!endsNotes(data[i]))
+        {
+            removeAt(i);
+            return true;
+        }
+    return false;
+}
+
 void MidiEventList::insert(const t_midi_event &event)
 {
-    if (count >= capacity && !grow())
-    {
-        ++dropped; // the event is dropped, the list unchanged
+    if (count >= capacity && !grow() && !makeRoomFor(event))
         return;
+    place(event);
+}
+
+int MidiEventList::insertWithoutGrowing(const t_midi_event &event)
+{
+    if (count < capacity)
+    {
+        place(event);
+        return 0;
     }
+    if (makeRoomFor(event))
+        place(event);
+    return 1;
+}
+
+void MidiEventList::place(const t_midi_event &event)
+{
     t_midi_event e = event;
     // Note-on with velocity 0 on the first channel is stored as a note-off with velocity 64.
     if (e.status == 0x90 && e.data2 == 0)

@@ -1,6 +1,8 @@
 // A time-ordered list of MIDI events with room for 1024 events inline, growing onto the heap
-// beyond that, up to MIDI_EVENT_LIST_MAX events; further events are dropped and counted. Events
-// with equal times keep their order of insertion; reads past the end give a zeroed event.
+// beyond that, up to MIDI_EVENT_LIST_MAX events; further events are dropped and counted. A full
+// list still takes note-offs and all-notes-off (or all-sound-off), dropping its latest other event
+// for them, so a flood never leaves a note hanging. Events with equal times keep their order of
+// insertion; reads past the end give a zeroed event.
 #pragma once
 
 #include "modular/midi_event.h"
@@ -26,6 +28,11 @@ public:
     void release();
 
     void insert(const t_midi_event &event);
+    // As insert, but never allocates: a full list keeps what it holds, or drops its latest other
+    // event for a note-off. Answers the number of events lost (0 or 1).
+    int insertWithoutGrowing(const t_midi_event &event);
+    // Note-offs (note-ons of velocity 0 included), all-sound-off and all-notes-off.
+    static bool endsNotes(const t_midi_event &event);
     void add(uint32_t time, uint8_t status, uint8_t data1, uint8_t data2, uint8_t extra = 0,
              int32_t value = 0);
     void removeAt(int64_t index);
@@ -44,6 +51,8 @@ public:
 
 private:
     bool grow();
+    bool makeRoomFor(const t_midi_event &event);
+    void place(const t_midi_event &event);
 
     t_midi_event *data = inlineRoom;
     t_midi_event dummy{};

@@ -55,8 +55,9 @@ void QelMultiParameterController::EndParameterChange(int index)
 
 void QelMultiParameterController::SetParameter(int index, float plainValue)
 {
-    // A NaN would stay in the cache and reach the engine at every read: it is no value.
-    if (index < 0 || index >= cacheSize() || std::isnan(plainValue))
+    // A NaN or an infinity would stay in the cache and reach the engine at every read: it is no
+    // value.
+    if (index < 0 || index >= cacheSize() || !std::isfinite(plainValue))
         return;
     float normalised = 0.0f;
     {
@@ -65,7 +66,10 @@ void QelMultiParameterController::SetParameter(int index, float plainValue)
             normalised = info->plainToNormalised(plainValue);
     }
     cachedPlain[(size_t)index].store(plainValue);
-    if (sameValue(normalised, cachedNormalized[(size_t)index].load()))
+    // The cache may be older than the store (the host writes the store directly): a value equal
+    // to the cache is still written when the store holds another.
+    if (sameValue(normalised, cachedNormalized[(size_t)index].load()) &&
+        sameValue(normalised, store->getNormalizedValue(index)))
         return;
     cachedNormalized[(size_t)index].store(normalised);
     if (automationSuppressed() || !reportToHost)

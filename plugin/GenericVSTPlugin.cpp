@@ -18,6 +18,7 @@
 #include "plugin/lua/lib_host.h"
 
 #include <algorithm>
+#include <math.h>
 #include <mutex>
 #include <new>
 #include <stdio.h>
@@ -214,17 +215,20 @@ void GenericVSTPlugin::resume()
     synthController->resume(getSampleRate());
 }
 
+// Host values are normalised: anything beyond 0..1 is brought to the nearer end, and a NaN is
+// no value at all, so no host can put a value into the store that the scripts cannot map.
 void GenericVSTPlugin::setParameter(VstInt32 index, float value)
 {
-    if (index >= 0 && index < getNumParams())
-        parameters->setNormalizedValue(index, value);
+    if (index >= 0 && index < getNumParams() && !isnan(value))
+        parameters->setNormalizedValue(index, std::min(1.0f, std::max(0.0f, value)));
 }
 
 float GenericVSTPlugin::getParameter(VstInt32 index)
 {
     if (index < 0 || index >= getNumParams())
         return 0.0f;
-    return parameters->getNormalizedValue(index);
+    const float value = parameters->getNormalizedValue(index);
+    return isnan(value) ? 0.0f : std::min(1.0f, std::max(0.0f, value));
 }
 
 void GenericVSTPlugin::getParameterName(VstInt32 index, char *text)
@@ -340,8 +344,12 @@ void GenericVSTPlugin::processReplacing(float **, float **outputs, VstInt32 samp
                        float *chunkOut[2] = {nullptr, nullptr};
                        if (haveOutputs)
                        {
+                           // Every sample is written: an engine without a graph, or a graph
+                           // without an output module, leaves silence, never the host's old data.
                            chunkOut[0] = outputs[0] + offset;
                            chunkOut[1] = outputs[1] + offset;
+                           memset(chunkOut[0], 0, (size_t)n * sizeof(float));
+                           memset(chunkOut[1], 0, (size_t)n * sizeof(float));
                        }
                        synthController->process(&midiInput, nullptr, nullptr,
                                                 haveOutputs ? chunkOut : nullptr, n, realtime, 0,
@@ -359,16 +367,15 @@ VstInt32 GenericVSTPlugin::processEvents(VstEvents *events)
         const VstEvent *event = events->events[i];
         if (event == nullptr || event->type != kVstMidiType)
             continue;
-        if (midiInput.size() >= midiInput.getCapacity())
-        {
-            // Growing the list would allocate on the audio thread.
-            midiDropped.fetch_add(1);
-            continue;
-        }
         const VstMidiEvent *midi = reinterpret_cast<const VstMidiEvent *>(event);
-        const uint32_t time = (uint32_t)std::max(0, midi->deltaFrames);
-        midiInput.add(time, (uint8_t)midi->midiData[0], (uint8_t)midi->midiData[1],
-                      (uint8_t)midi->midiData[2], 0, 0);
+        t_midi_event e{};
+        e.time = (uint32_t)std::max(0, midi->deltaFrames);
+        e.status = (uint8_t)midi->midiData[0];
+        e.data1 = (uint8_t)midi->midiData[1];
+        e.data2 = (uint8_t)midi->midiData[2];
+        // The list is reserved at its cap: taking events never allocates on the audio thread.
+        if (midiInput.insertWithoutGrowing(e) > 0)
+            midiDropped.fetch_add(1);
     }
     return 1;
 }

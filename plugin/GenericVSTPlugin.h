@@ -125,8 +125,8 @@ private:
     std::unique_ptr<QelSynthController> synthController;
     std::unique_ptr<QelSimpleGUICommunicationForSynth> synthCommunication;
     OldSchoolSynthWrapper *synthWrapper = nullptr;
-    std::unique_ptr<QelDSPInterface> silence; // the engine when the product's cannot be built
-    MidiEventList midiInput;
+    std::unique_ptr<QelDSPInterface> silence;     // the engine when the product's cannot be built
+    MidiEventList midiInput{MIDI_EVENT_LIST_MAX}; // a flood is taken whole, up to the cap
     std::atomic<int64_t> midiDropped{0};
     std::atomic<bool> nksEnabled{false}; // read by script calls on the worker too
     NksRequestRecord nksRequests;

@@ -89,13 +89,17 @@ void InjectedMidiRing::drainInto(MidiEventList &events, int64_t capacity, double
         }
         if (skipping > 0)
             continue;
-        if (events.size() >= capacity)
-        {
+        t_midi_event e{};
+        e.time = frame_offset(stamps[i], now, sampleRate);
+        e.status = (uint8_t)(word & 0xFF);
+        e.data1 = (uint8_t)((word >> 8) & 0xFF);
+        e.data2 = (uint8_t)((word >> 16) & 0xFF);
+        e.value = values[i];
+        // Beyond the capacity only the events that end notes still get in, in place of others.
+        if (events.size() >= capacity && !MidiEventList::endsNotes(e))
             ++lost;
-            continue;
-        }
-        events.add(frame_offset(stamps[i], now, sampleRate), (uint8_t)(word & 0xFF),
-                   (uint8_t)((word >> 8) & 0xFF), (uint8_t)((word >> 16) & 0xFF), 0, values[i]);
+        else
+            lost += (uint32_t)events.insertWithoutGrowing(e);
     }
     readPosition.store(position, std::memory_order_release);
     if (markers > 0)

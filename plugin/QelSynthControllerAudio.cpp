@@ -24,16 +24,14 @@ void zero_outputs(float **outputs, int outputCount, int frames)
 
 bool QelSynthController::addPending(const t_midi_event &event, uint32_t time)
 {
-    // Reserved at construction: the list never grows on this thread.
-    if (pendingMidi.size() >= pendingMidi.getCapacity())
-    {
-        droppedPending.fetch_add(1, std::memory_order_relaxed);
-        return false;
-    }
+    // Reserved at construction: the list never grows on this thread, and when full it still
+    // takes the events that end notes.
     t_midi_event e = event;
     e.time = time;
-    pendingMidi.insert(e);
-    return true;
+    if (pendingMidi.insertWithoutGrowing(e) == 0)
+        return true;
+    droppedPending.fetch_add(1, std::memory_order_relaxed);
+    return false;
 }
 
 int64_t QelSynthController::droppedMidi() const

@@ -1,12 +1,14 @@
 -- oxlin_parvek_kp5_graph.lua: the demo instrument's graph. A polyphonic keyboard gives every
 -- voice its gate, pitch (volts per octave, 0 at note 60) and velocity; one Lua module plays the
 -- voices (oscillator, envelope, low-pass) and mixes them; the stereo output takes the mix.
+local params = require 'oxlin_parvek_kp5_params'
+
 local graph = {}
 
 graph.voiceCount = 16
 local pitchWheelRange = 2 / 12 -- volts for a full bend: two semitones
 
-local sin, exp, abs, floor = math.sin, math.exp, math.abs, math.floor
+local sin, exp, abs, floor, huge = math.sin, math.exp, math.abs, math.floor, math.huge
 local twoPi = 2 * math.pi
 local silenceLevel = 1e-4 -- the envelope level at which a released voice stops
 
@@ -23,6 +25,10 @@ function graph.newVoices(rate, voiceCount)
         [8] = 0, -- detune, cents
     }
     local gain, attackStep, decayFactor, releaseFactor, lowPass, detune
+    local ranges = {} -- module parameter id -> the host parameter's range
+    for _, p in ipairs(params) do
+        ranges[p.id] = { p.min, p.max }
+    end
 
     local function derive()
         gain = 0.5 * 10 ^ (settings[1] / 20)
@@ -96,6 +102,10 @@ function graph.newVoices(rate, voiceCount)
                 break
             end
         end
+        -- A voice that met a value that is no number starts again silent rather than stay so.
+        if not (abs(level) < huge and abs(filtered) < huge and abs(phase) < huge) then
+            stage, level, phase, filtered = 0, 0, 0, 0
+        end
         voice.stage, voice.level, voice.phase, voice.filtered = stage, level, phase, filtered
     end
 
@@ -143,8 +153,10 @@ function graph.newVoices(rate, voiceCount)
     end
 
     local function set(id, value)
-        if settings[id] ~= nil and type(value) == 'number' and value == value then
-            settings[id] = value
+        -- Only finite numbers: a NaN or an infinity would silence every voice.
+        if settings[id] ~= nil and type(value) == 'number' and abs(value) < huge then
+            local range = ranges[id]
+            settings[id] = range and math.min(range[2], math.max(range[1], value)) or value
             derive()
         end
     end

@@ -6,6 +6,7 @@
 #include "plugin/LiveObjects.h"
 #include "plugin/lua/lua_synth_buffer.h"
 
+#include <cmath>
 #include <istream>
 #include <ostream>
 #include <stdlib.h>
@@ -242,7 +243,9 @@ int lua_module_load_state(t_module *m, std::istream &in)
         int id = 0;
         char *end = nullptr;
         const float value = text_to_float(valueText.c_str(), &end);
-        if (text_scan(idText.c_str(), "%d", &id) != 1 || end == valueText.c_str())
+        // A value that is no finite number would reach the script's settings and its sound.
+        if (text_scan(idText.c_str(), "%d", &id) != 1 || end == valueText.c_str() ||
+            !std::isfinite(value))
             continue;
         t_message message{};
         message.kind = MESSAGE_MIDI_FLOAT;

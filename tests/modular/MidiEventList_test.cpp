@@ -110,6 +110,56 @@ TEST(MidiEventList, GrowthStopsAtItsCapAndCountsTheDrops)
     EXPECT_EQ(list->eventAt(MIDI_EVENT_LIST_MAX - 1).time, (uint32_t)MIDI_EVENT_LIST_MAX - 1);
 }
 
+TEST(MidiEventList, FullListKeepsNoteOffsAndAllNotesOffAheadOfOtherEvents)
+{
+    const struct
+    {
+        const char *what;
+        uint8_t status, data1, data2;
+        bool kept;
+    } cases[] = {
+        {"note-off", 0x83, 60, 0, true},       {"note-on of velocity 0", 0x91, 60, 0, true},
+        {"all notes off", 0xB2, 123, 0, true}, {"all sound off", 0xB0, 120, 0, true},
+        {"note-on", 0x90, 60, 100, false},     {"controller", 0xB0, 7, 100, false},
+        {"pitch bend", 0xE0, 0, 64, false}};
+    for (bool growing : {true, false})
+        for (const auto &c : cases)
+        {
+            auto list = std::make_unique<MidiEventList>(MIDI_EVENT_LIST_MAX);
+            for (uint32_t i = 0; i < MIDI_EVENT_LIST_MAX; ++i)
+                list->add(i / 128, 0xB0, 1, (uint8_t)(i & 0x7F));
+            t_midi_event e{};
+            e.time = 100;
+            e.status = c.status;
+            e.data1 = c.data1;
+            e.data2 = c.data2;
+            if (growing)
+                list->insert(e);
+            else
+                EXPECT_EQ(list->insertWithoutGrowing(e), 1) << c.what;
+            EXPECT_EQ(list->size(), MIDI_EVENT_LIST_MAX) << c.what;
+            EXPECT_EQ(list->droppedCount(), 1) << c.what;
+            bool found = false;
+            for (int64_t i = 0; i < list->size(); ++i)
+            {
+                const t_midi_event &at = list->eventAt(i);
+                found = found || (at.time == 100 && at.status == c.status && at.data1 == c.data1 &&
+                                  at.data2 == c.data2);
+            }
+            EXPECT_EQ(found, c.kept) << c.what;
+            // The latest controller made the room; the earliest are all still there.
+            EXPECT_EQ(list->eventAt(0).data2, 0) << c.what;
+        }
+
+    // A list full of note-offs has nothing to give up.
+    auto offs = std::make_unique<MidiEventList>(MIDI_EVENT_LIST_MAX);
+    for (uint32_t i = 0; i < MIDI_EVENT_LIST_MAX; ++i)
+        offs->add(0, 0x80, (uint8_t)(i & 0x7F), 0);
+    EXPECT_EQ(offs->insertWithoutGrowing(offs->eventAt(0)), 1);
+    EXPECT_EQ(offs->size(), MIDI_EVENT_LIST_MAX);
+    EXPECT_EQ(offs->droppedCount(), 1);
+}
+
 TEST(MidiEventList, ReadsOutsideGiveTheZeroedDummyEvenAfterAWriteIntoIt)
 {
     auto list = std::make_unique<MidiEventList>();

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <math.h>
 #include <string>
 #include <vector>
@@ -165,5 +166,31 @@ TEST(Parameter, EveryValueStringSurvivesSaveAndLoad)
         {
             EXPECT_EQ(*loaded->getStringValue(), *saved->getStringValue());
         }
+    }
+}
+
+TEST(Parameter, StateTextValuesAreFiniteAndWithinTheRangeOfEveryKind)
+{
+    for (const auto &kind : everyKind())
+    {
+        if (kind->isString())
+            continue;
+        // A huge number lands where an infinity lands: at the end of the range.
+        const struct
+        {
+            const char *huge, *infinity;
+        } ends[] = {{"1e30", "inf"}, {"1e39", "INF"}, {"-1e30", "-inf"}, {"-1e39", "-Infinity"}};
+        for (const auto &end : ends)
+        {
+            auto a = kind->clone(), b = kind->clone();
+            a->setValueString(end.huge);
+            b->setValueString(end.infinity);
+            EXPECT_TRUE(std::isfinite(a->getValue())) << kind->getName() << " " << end.huge;
+            EXPECT_TRUE(std::isfinite(a->getTargetValue())) << kind->getName() << " " << end.huge;
+            EXPECT_EQ(a->getTargetValue(), b->getTargetValue()) << kind->getName() << end.huge;
+        }
+        auto notANumber = kind->clone();
+        notANumber->setValueString("nan");
+        EXPECT_TRUE(std::isfinite(notANumber->getValue())) << kind->getName();
     }
 }

@@ -153,9 +153,12 @@ TEST_F(ControllerTest, SetParameterReportsChangedValuesOnly)
     EXPECT_TRUE(host.reports.empty());
     EXPECT_EQ(controller.GetParameter(0), 2.5000001f) << "the value set is read back exactly";
 
-    controller.SetParameter(0, NAN);
-    EXPECT_EQ(store.getNormalizedValue(0), 0.25f) << "a NaN is no change";
-    EXPECT_EQ(controller.GetParameter(0), 2.5000001f) << "nor a cached value";
+    for (float noValue : {NAN, INFINITY, -INFINITY})
+    {
+        controller.SetParameter(0, noValue);
+        EXPECT_EQ(store.getNormalizedValue(0), 0.25f) << noValue << " is no change";
+        EXPECT_EQ(controller.GetParameter(0), 2.5000001f) << "nor a cached value";
+    }
     for (int index : {-1, 3})
     {
         controller.SetParameter(index, 1.0f);
@@ -163,6 +166,20 @@ TEST_F(ControllerTest, SetParameterReportsChangedValuesOnly)
         EXPECT_EQ(controller.GetParameter(index), 0.0f);
     }
     EXPECT_TRUE(host.reports.empty());
+}
+
+TEST_F(ControllerTest, SetParameterRestoresAValueTheHostChangedBehindTheCache)
+{
+    // A state restore sets the value the controller last saw, after the host wrote another into
+    // the store: the store must take it again.
+    QelMultiParameterController controller(&store, false);
+    controller.SetParameterInfo(0, hertzRequest());
+    controller.SetParameter(0, 1000.0f);
+    const float saved = store.getNormalizedValue(0);
+    store.setNormalizedValue(0, 0.9f); // the host, without the controller seeing it
+    controller.SetParameter(0, 1000.0f);
+    EXPECT_EQ(store.getNormalizedValue(0), saved);
+    EXPECT_NEAR(controller.GetParameter(0), 1000.0f, 0.01f);
 }
 
 TEST_F(ControllerTest, EditsAreReportedOnlyByReportingUnsuppressedController)

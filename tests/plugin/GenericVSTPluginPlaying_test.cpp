@@ -1,6 +1,7 @@
 // The installed plug-in and its demo product, played as a host plays it: notes and their release,
 // host parameters with their texts, state saved into a second instance, independent instances,
 // bad chunks, chunked rendering of long host blocks and a timely close.
+#include "tests/plugin/HostPlaying.h"
 #include "tests/plugin/InstalledPlugin.h"
 #include "tests/support/CommandOutput.h"
 
@@ -15,38 +16,6 @@
 
 namespace
 {
-constexpr float rate = 48000.0f;
-
-AudioChannels play(PluginHost &host, const std::string &notes, double seconds)
-{
-    std::vector<Note> list;
-    std::string error;
-    EXPECT_TRUE(parseNoteList(notes, list, error)) << error;
-    return host.render(scheduleNotes(list, rate), (int64_t)(seconds * rate));
-}
-
-float peakOf(const AudioChannels &audio, double from, double to)
-{
-    float peak = 0.0f;
-    for (const std::vector<float> &channel : audio)
-        for (size_t i = (size_t)(from * rate); i < (size_t)(to * rate) && i < channel.size(); ++i)
-            peak = std::max(peak, fabsf(channel[i]));
-    return peak;
-}
-
-double rmsOf(const AudioChannels &audio)
-{
-    double sum = 0.0;
-    size_t count = 0;
-    for (const std::vector<float> &channel : audio)
-        for (float x : channel)
-        {
-            sum += (double)x * x;
-            ++count;
-        }
-    return count > 0 ? sqrt(sum / (double)count) : 0.0;
-}
-
 void started(const std::unique_ptr<PluginHost> &host)
 {
     host->start(rate, 512);
@@ -247,11 +216,15 @@ TEST(PluginChunks, HostTextsStayWithinTheirSizesWhateverTheScriptsSay)
     auto host = product.load();
     host->start(rate, 512);
     ASSERT_EQ(host->effect()->numParams, 2);
+    std::string longProgram(100, 'P');
+    host->dispatch(effSetProgramName, 0, 0, longProgram.data());
     const struct
     {
         VstInt32 opcode;
         size_t size;
-    } requests[] = {{effGetParamName, 64}, {effGetParamDisplay, 8}, {effGetParamLabel, 8}};
+    } requests[] = {{effGetParamName, 64},    {effGetParamDisplay, 8}, {effGetParamLabel, 8},
+                    {effGetProgramName, 24},  {effGetEffectName, 32},  {effGetVendorString, 64},
+                    {effGetProductString, 64}};
     for (const auto &request : requests)
         for (VstInt32 index = 0; index < 2; ++index)
         {
@@ -268,51 +241,6 @@ TEST(PluginChunks, HostTextsStayWithinTheirSizesWhateverTheScriptsSay)
     EXPECT_EQ(host->parameterText(1).display, "a much ");
 }
 
-namespace
-{
-// Sends the events of one effProcessEvents request.
-void sendEvents(PluginHost &host, std::vector<VstMidiEvent> midi, bool withSysex = false)
-{
-    VstMidiSysexEvent sysex{};
-    sysex.type = kVstSysExType;
-    sysex.byteSize = sizeof sysex;
-    std::vector<VstEvent *> pointers;
-    if (withSysex)
-        pointers.push_back(reinterpret_cast<VstEvent *>(&sysex));
-    for (VstMidiEvent &event : midi)
-        pointers.push_back(reinterpret_cast<VstEvent *>(&event));
-    std::vector<unsigned char> block(sizeof(VstEvents) + pointers.size() * sizeof(VstEvent *));
-    auto *events = reinterpret_cast<VstEvents *>(block.data());
-    events->numEvents = (int)pointers.size();
-    for (size_t i = 0; i < pointers.size(); ++i)
-        events->events[i] = pointers[i];
-    EXPECT_EQ(host.dispatch(effProcessEvents, 0, 0, events), 1);
-}
-
-VstMidiEvent midiEvent(int deltaFrames, unsigned char status, unsigned char d1, unsigned char d2)
-{
-    VstMidiEvent e{};
-    e.type = kVstMidiType;
-    e.byteSize = sizeof e;
-    e.deltaFrames = deltaFrames;
-    e.midiData[0] = status;
-    e.midiData[1] = d1;
-    e.midiData[2] = d2;
-    return e;
-}
-
-// Renders one host block with the plug-in's own processReplacing and answers its peak.
-float blockPeak(PluginHost &host, int frames)
-{
-    std::vector<float> left(frames), right(frames);
-    float *outputs[2] = {left.data(), right.data()};
-    host.effect()->processReplacing(host.effect(), nullptr, outputs, frames);
-    float peak = 0.0f;
-    for (int i = 0; i < frames; ++i)
-        peak = std::max({peak, fabsf(left[i]), fabsf(right[i])});
-    return peak;
-}
-} // namespace
 
 TEST_F(PluginPlaying, EventOffsetsAreClampedToTheBlock)
 {

@@ -50,6 +50,10 @@ public:
     {
         programs.write(folder + "/" + script, text);
     }
+    void remove(const std::string &script) const
+    {
+        std::filesystem::remove(programs.file(folder + "/" + script));
+    }
     std::string pluginPath() const
     {
         return programs.file(folder + "/bin64/oxlin_parvek_kp5_vst.so");

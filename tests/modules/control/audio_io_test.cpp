@@ -356,7 +356,8 @@ TEST(AudioInOut, MalformedCreationTextsGiveNoModule)
     for (auto creator : creators)
         for (const char *text : {"", "44100", "44100 1024", "fast 1024 name", "44100 big name"})
             EXPECT_EQ(creator(text), nullptr) << '"' << text << '"';
-    for (const char *text : {"44100 1024 p", "44100 1024 -1 p", "44100 1024 two p"})
+    for (const char *text : {"44100 1024 p", "44100 1024 -1 p", "44100 1024 two p",
+                             "44100 1024 4097 p", "44100 1024 2000000000 p"})
         EXPECT_EQ(create_passthrough(text), nullptr) << '"' << text << '"';
     EXPECT_EQ(create_passthrough(nullptr), nullptr);
     EXPECT_EQ(create_transport(nullptr), nullptr);
@@ -376,6 +377,10 @@ TEST(AudioInOut, PassthroughCopiesEveryChannel)
         EXPECT_EQ(p.out[(size_t)k][99], (float)(k + 1));
         EXPECT_EQ(p.out[(size_t)k][100], -99.0f);
     }
+    t_module *widest = create_passthrough("44100 1024 4096 wide");
+    ASSERT_NE(widest, nullptr);
+    EXPECT_EQ(widest->num_inputs, 4096);
+    module_free(widest);
     ModuleBench none(create_passthrough("44100 1024 0 empty"));
     ASSERT_NE(none.m, nullptr);
     none.process(64);

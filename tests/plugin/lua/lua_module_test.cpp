@@ -176,12 +176,14 @@ TEST_F(LuaModule, MalformedStateTextNeitherHangsNorSetsGarbage)
 {
     ASSERT_EQ(lua.run("calls = 0; R.LUA_SYNTH_MODULE_SET.lm = function() calls = calls + 1 end"),
               "");
-    for (const char *bad : {"", "1", "1 ", "x 1 }", "1 y }", "1 2 3", "{ }", "2 1e99999 }"})
+    for (const char *bad : {"", "1", "1 ", "x 1 }", "1 y }", "1 2 3", "{ }", "2 1e99999 }",
+                            "2 -inf }", "2 nan }", "2 1e39 }"})
     {
         std::istringstream text(bad);
         m->load_state(m, text);
     }
-    EXPECT_EQ(lua.eval("calls"), "2"); // "1 2 3": 1 = 2; "2 1e99999": an infinity is a number
+    // Only "1 2 3" sets (1 = 2): a value that is no finite number never reaches the script.
+    EXPECT_EQ(lua.eval("calls"), "1");
 }
 
 TEST_F(LuaModule, GetAnswersNumbersOnly)

@@ -1,0 +1,326 @@
+// The installed plug-in under what hosts really send: a state restored after host changes,
+// parameter values that are no normalised value, products whose scripts are missing or broken,
+// and floods of MIDI events in one block. Each leaves the plug-in playing.
+#include "tests/plugin/HostPlaying.h"
+#include "tests/plugin/InstalledPlugin.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <math.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+const char *const phrase = "0:57:90:0.3,0.05:64:100:0.25";
+
+// The values of a state chunk that are no finite number ("nan", "inf" in any spelling).
+bool chunkIsFinite(const std::vector<unsigned char> &chunk)
+{
+    std::string text(chunk.begin(), chunk.end());
+    for (char &c : text)
+        c = (char)tolower((unsigned char)c);
+    return text.find("nan") == std::string::npos && text.find("inf") == std::string::npos;
+}
+
+bool allFinite(const AudioChannels &audio)
+{
+    for (const std::vector<float> &channel : audio)
+        for (float x : channel)
+            if (!std::isfinite(x))
+                return false;
+    return true;
+}
+} // namespace
+
+using PluginBadInput = InstalledPlugin;
+
+TEST_F(PluginBadInput, ChunkRestoredAfterHostChangesBringsBackEveryValueAndTheSound)
+{
+    const struct
+    {
+        const char *variant;
+        float hostValue;   // what the host sets every parameter to after saving
+        bool renderBefore; // a block rendered between the changes and the restore
+    } cases[] = {{"all to 0", 0.0f, false},
+                 {"all to 1", 1.0f, false},
+                 {"all to 0.25, rendered", 0.25f, true},
+                 {"all to 1, rendered", 1.0f, true}};
+    for (const auto &c : cases)
+    {
+        auto host = loadPlugin();
+        host->start(rate, 512);
+        const int count = host->effect()->numParams;
+        ASSERT_EQ(count, 8);
+        const float before[] = {0.9f, 0.4f, 0.2f, 0.3f, 0.6f, 0.3f, 0.7f, 0.65f};
+        for (int i = 0; i < count; ++i)
+            host->setParameter(i, before[i]);
+        const std::vector<unsigned char> chunk = host->saveChunk();
+        std::vector<ParameterText> saved;
+        for (int i = 0; i < count; ++i)
+            saved.push_back(host->parameterText(i));
+
+        for (int i = 0; i < count; ++i)
+            host->setParameter(i, c.hostValue);
+        if (c.renderBefore)
+            host->render({}, 512);
+        ASSERT_TRUE(host->restoreChunk(chunk));
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(host->parameterText(i).display, saved[(size_t)i].display)
+                << c.variant << ", " << saved[(size_t)i].name;
+        EXPECT_EQ(host->saveChunk(), chunk) << c.variant << ": the plain values saved";
+
+        // The sound is that of an instance that only ever had the chunk.
+        auto reference = loadPlugin();
+        reference->start(rate, 512);
+        ASSERT_TRUE(reference->restoreChunk(chunk));
+        if (c.renderBefore)
+            reference->render({}, 512);
+        const AudioChannels restored = play(*host, phrase, 0.6);
+        EXPECT_GT(peakOf(restored, 0.0, 0.6), 0.01f) << c.variant;
+        EXPECT_EQ(restored, play(*reference, phrase, 0.6)) << c.variant;
+    }
+}
+
+TEST_F(PluginBadInput, HostValuesBeyondZeroToOneAreClampedAndNaNIgnored)
+{
+    auto host = loadPlugin();
+    host->start(rate, 512);
+    const int count = host->effect()->numParams;
+    std::vector<float> defaults;
+    for (int i = 0; i < count; ++i)
+        defaults.push_back(host->parameter(i));
+    const struct
+    {
+        float value;
+        float stored; // what the host reads back; -1: the value before
+    } bad[] = {{NAN, -1.0f},  {INFINITY, 1.0f}, {-INFINITY, 0.0f},
+               {-1.0f, 0.0f}, {2.0f, 1.0f},     {1e30f, 1.0f}};
+    for (int i = 0; i < count; ++i)
+        for (const auto &b : bad)
+        {
+            const float before = host->parameter(i);
+            host->setParameter(i, b.value);
+            EXPECT_EQ(host->parameter(i), b.stored < 0.0f ? before : b.stored)
+                << "parameter " << i << " set to " << b.value;
+            const AudioChannels during = play(*host, "0:60:100:0.1", 0.15);
+            EXPECT_TRUE(allFinite(during)) << i << " " << b.value;
+            EXPECT_TRUE(chunkIsFinite(host->saveChunk())) << i << " " << b.value;
+
+            host->setParameter(i, defaults[(size_t)i]);
+            const AudioChannels after = play(*host, "0:60:100:0.1", 0.15);
+            EXPECT_GT(peakOf(after, 0.0, 0.15), 0.01f) << "parameter " << i << " after " << b.value;
+            EXPECT_LE(peakOf(after, 0.0, 0.15), 1.0f);
+        }
+}
+
+namespace
+{
+// What the graph script of a broken product does.
+struct BrokenProduct
+{
+    const char *fault;
+    const char *script; // the file replaced, or removed when text is null
+    const char *text;
+};
+
+const BrokenProduct brokenProducts[] = {
+    {"no graph script", "oxlin_parvek_kp5_graph.lua", nullptr},
+    {"no support script", "support.lua", nullptr},
+    {"graph syntax error", "oxlin_parvek_kp5_graph.lua", "return { createLuaSynth = function("},
+    {"error in createLuaSynth", "oxlin_parvek_kp5_graph.lua",
+     "return { createLuaSynth = function(lib) error('no graph today') end }"},
+    {"error after the output was added", "oxlin_parvek_kp5_graph.lua",
+     "return { createLuaSynth = function(lib)\n"
+     "  lib.add('out', 'stereo_audio_out')\n  error('half a graph') end }"},
+    {"unknown module type", "oxlin_parvek_kp5_graph.lua",
+     "return { createLuaSynth = function(lib) lib.add('x', 'no_such_module_type') end }"},
+    {"bad voice count", "oxlin_parvek_kp5_graph.lua",
+     "return { createLuaSynth = function(lib)\n"
+     "  lib.add('keys', 'polyvkey', '0.1666667 1 -3')\n"
+     "  lib.add('out', 'stereo_audio_out') end }"},
+    {"no createLuaSynth", "oxlin_parvek_kp5_graph.lua", "return {}"},
+};
+
+// A plug-in loaded without the script errors it prints on the way.
+std::unique_ptr<PluginHost> quietly(const std::function<std::unique_ptr<PluginHost>()> &load)
+{
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    std::unique_ptr<PluginHost> host = load();
+    ::testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStderr();
+    return host;
+}
+
+// Renders host blocks of several lengths into buffers full of garbage, a note playing; true when
+// every sample written is exactly 0.
+void expectSilenceWritten(PluginHost &host, const std::string &fault)
+{
+    host.start(rate, 512);
+    sendEvents(host, {midiEvent(0, 0x90, 60, 110)});
+    for (int frames : {512, 1200, 64})
+    {
+        std::vector<float> left((size_t)frames, 7.0f), right((size_t)frames, NAN);
+        float *outputs[2] = {left.data(), right.data()};
+        host.effect()->processReplacing(host.effect(), nullptr, outputs, frames);
+        for (int i = 0; i < frames; ++i)
+        {
+            ASSERT_EQ(left[(size_t)i], 0.0f) << fault << ", frame " << i << " of " << frames;
+            ASSERT_EQ(right[(size_t)i], 0.0f) << fault << ", frame " << i << " of " << frames;
+        }
+    }
+}
+} // namespace
+
+TEST(PluginBrokenProduct, EveryOutputSampleIsWrittenAsSilence)
+{
+    for (const BrokenProduct &broken : brokenProducts)
+    {
+        FixtureProduct product;
+        if (broken.text != nullptr)
+            product.write(broken.script, broken.text);
+        else
+            product.remove(broken.script);
+        auto host = quietly([&product] { return product.load(); });
+        ASSERT_NE(host->effect(), nullptr) << broken.fault;
+        expectSilenceWritten(*host, broken.fault);
+    }
+}
+
+TEST_F(PluginBadInput, NoProductFolderWritesSilence)
+{
+    TempFolder empty;
+    ScopedEnvironment nowhere("PROGRAMFILES", empty.path().c_str());
+    auto host = quietly([this] { return loadPlugin(); });
+    ASSERT_NE(host->effect(), nullptr);
+    expectSilenceWritten(*host, "no product folder");
+}
+
+TEST_F(PluginBadInput, ControllerFloodBeforeANoteOffStillEndsTheNote)
+{
+    // 5,000 controller events fit the host list; 70,000 overflow it, and the note-off is kept
+    // ahead of them.
+    for (int controllers : {5000, 70000})
+    {
+        auto host = loadPlugin();
+        host->start(rate, 512);
+        blockPeak(*host, 512); // past the first chunk's fade-in
+        sendEvents(*host, {midiEvent(0, 0x90, 60, 110)});
+        EXPECT_GT(blockPeak(*host, 512), 0.01f);
+        std::vector<VstMidiEvent> flood;
+        for (int k = 0; k < controllers; ++k)
+            flood.push_back(midiEvent(k * 500 / controllers, 0xB0, 1, (unsigned char)(k & 0x7F)));
+        flood.push_back(midiEvent(511, 0x80, 60, 0));
+        sendEvents(*host, flood);
+        blockPeak(*host, 512);
+        // Release 300 ms: after a second the voice has stopped for good.
+        for (int block = 0; block < 94; ++block)
+            blockPeak(*host, 512);
+        for (int block = 0; block < 10; ++block)
+            EXPECT_EQ(blockPeak(*host, 512), 0.0f)
+                << controllers << " controllers, block " << block;
+        // And the instance still plays.
+        sendEvents(*host, {midiEvent(0, 0x90, 64, 100)});
+        EXPECT_GT(blockPeak(*host, 512), 0.01f) << controllers;
+    }
+}
+
+namespace
+{
+// The installed controller script, with two chunks of its own: "preset?" makes the next saved
+// chunk the graph's module state text, and "preset\n" followed by a state text loads that text
+// into the graph.
+const char *const presetHooks = R"(
+local restoreProductState, saveProductState = callbacks.restoreState, callbacks.saveState
+local presetWanted = false
+function callbacks.restoreState(state)
+    if state == 'preset?' then
+        presetWanted = true
+    elseif state:sub(1, 7) == 'preset\n' then
+        dspController.loadInternalPreset(state:sub(8))
+    else
+        restoreProductState(state)
+    end
+end
+function callbacks.saveState()
+    if presetWanted then
+        presetWanted = false
+        return dspController.saveInternalPreset()
+    end
+    return saveProductState()
+end
+)";
+
+std::string readFile(const std::string &path)
+{
+    std::string text;
+    if (FILE *file = fopen(path.c_str(), "rb"))
+    {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
+            text.append(buffer, n);
+        fclose(file);
+    }
+    return text;
+}
+
+std::vector<unsigned char> bytesOf(const std::string &text)
+{
+    return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+// The state text with the value word of every parameter line replaced.
+std::string withEveryValue(const std::string &state, const std::string &value)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < state.size())
+    {
+        size_t end = state.find('\n', at);
+        if (end == std::string::npos)
+            end = state.size();
+        std::string line = state.substr(at, end - at);
+        const size_t first = line.find_first_not_of(' ');
+        const bool parameter = first != std::string::npos && line[first] != '{' &&
+                               line[first] != '}' && line.find(" version ") == std::string::npos;
+        const size_t last = line.find_last_of(' ');
+        if (parameter && last != std::string::npos && last > first)
+            line = line.substr(0, last + 1) + value;
+        out += line + "\n";
+        at = end + 1;
+    }
+    return out;
+}
+} // namespace
+
+TEST(PluginModuleState, BadValuesInModuleStateTextNeverGiveNonFiniteOutput)
+{
+    FixtureProduct product;
+    product.write("synth_controller.lua",
+                  readFile(installedProductFolder() + "/synth_controller.lua") + presetHooks);
+    auto host = product.load();
+    host->start(rate, 512);
+    ASSERT_TRUE(host->restoreChunk(bytesOf("preset?")));
+    const std::vector<unsigned char> saved = host->saveChunk();
+    const std::string good(saved.begin(), saved.end());
+    ASSERT_NE(good.find("voices"), std::string::npos) << good;
+    const AudioChannels before = play(*host, phrase, 0.6);
+    ASSERT_GT(peakOf(before, 0.0, 0.6), 0.01f);
+
+    for (const char *bad : {"nan", "inf", "-inf", "1e39", "-1e39", "1e30", "99999999999"})
+    {
+        const std::string state = withEveryValue(good, bad);
+        ASSERT_NE(state, good);
+        ASSERT_TRUE(host->restoreChunk(bytesOf("preset\n" + state)));
+        EXPECT_TRUE(allFinite(play(*host, phrase, 0.6))) << bad;
+        // The good state brings the sound back.
+        ASSERT_TRUE(host->restoreChunk(bytesOf("preset\n" + good)));
+        const AudioChannels after = play(*host, phrase, 0.6);
+        EXPECT_TRUE(allFinite(after)) << bad;
+        EXPECT_GT(peakOf(after, 0.0, 0.6), 0.01f) << "after " << bad;
+    }
+}
