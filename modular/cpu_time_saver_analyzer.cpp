@@ -66,7 +66,8 @@ t_module *create_cpu_time_saver_analyzer(const char *text)
     float sample_rate = 0.0f;
     int buffer_size = 0, inputs = 0;
     char name[64];
-    if (text_scan(text, "%f %d %d %63s", &sample_rate, &buffer_size, &inputs, name) != 4)
+    if (text_scan(text, "%f %d %d %63s", &sample_rate, &buffer_size, &inputs, name) != 4 ||
+        inputs < 0 || inputs > MODULE_MAX_PORTS)
         return nullptr;
     auto *x = (t_cpu_time_saver_analyzer *)calloc(1, sizeof(t_cpu_time_saver_analyzer));
     if (x == nullptr)

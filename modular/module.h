@@ -25,6 +25,9 @@ enum
 };
 
 #define MODULE_INDEX_COUNT 4096 // module indices run from 0 to 4095
+// The most inputs or outputs a creation text may ask of one module: as many as a graph can hold
+// modules to wire them to. Creators refuse larger counts rather than allocate them.
+#define MODULE_MAX_PORTS 4096
 
 typedef struct t_module_node
 {

@@ -52,7 +52,7 @@ bool readPortCounts(StandardModule *x, const char *text, const char *typeName, i
         failed(typeName, text, "unreadable port counts");
         return false;
     }
-    if (in_count > (unsigned)INT_MAX || out_count > (unsigned)INT_MAX)
+    if (in_count > (unsigned)MODULE_MAX_PORTS || out_count > (unsigned)MODULE_MAX_PORTS)
     {
         failed(typeName, text, "port counts out of range");
         return false;

@@ -6,10 +6,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-// As many channels as a graph can hold modules to wire them to; a count beyond it is refused
-// rather than allocated.
-#define PASSTHROUGH_MAX_CHANNELS 4096
-
 typedef struct t_passthrough
 {
     t_module module; // engine header; first, so the engine frees the whole block
@@ -38,7 +34,7 @@ t_module *create_passthrough(const char *text)
     char name[64];
     if (text == nullptr ||
         text_scan(text, "%f %d %d %63s", &sample_rate, &buffer_size, &channels, name) != 4 ||
-        channels < 0 || channels > PASSTHROUGH_MAX_CHANNELS)
+        channels < 0 || channels > MODULE_MAX_PORTS)
         return nullptr;
     t_passthrough *x = (t_passthrough *)calloc(1, sizeof *x);
     if (x == nullptr)

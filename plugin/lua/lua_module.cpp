@@ -327,7 +327,8 @@ t_module *create_lua_module(const char *text)
                                      &inputs, &outputs, &state, name) != 6)
         return nullptr;
     lua_State *L = LiveObjects<lua_State>::find(state);
-    if (L == nullptr || inputs < 0 || outputs < 0)
+    if (L == nullptr || inputs < 0 || outputs < 0 || inputs > MODULE_MAX_PORTS ||
+        outputs > MODULE_MAX_PORTS)
         return nullptr;
     auto *x = (t_lua_module *)calloc(1, sizeof(t_lua_module));
     if (x == nullptr)

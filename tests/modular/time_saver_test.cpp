@@ -149,7 +149,8 @@ TEST(TimeSaver, ANaNCountsAsSignalButDoesNotStayInTheFollower)
 
 TEST(CpuTimeSaverAnalyzer, CreationTextAndSetupMessage)
 {
-    for (const char *text : {"", "44100 1024", "44100 1024 two a", "44100 1024 2"})
+    for (const char *text : {"", "44100 1024", "44100 1024 two a", "44100 1024 2",
+                             "44100 1024 -1 a", "44100 1024 4097 a", "44100 1024 2000000000 a"})
         EXPECT_EQ(create_cpu_time_saver_analyzer(text), nullptr) << '"' << text << '"';
     EXPECT_EQ(create_cpu_time_saver_analyzer(nullptr), nullptr);
     t_module *m = create_cpu_time_saver_analyzer("44100.0 1024 3 MonoTimeSaverAnalyzer");

@@ -124,6 +124,7 @@ TEST_F(StandardModuleAdapter, UnreadableCreationTextGivesNoModule)
         {create_standard_module<ArgsToy>, "44100 1024", "unreadable arguments"},
         {create_standard_module<PortsToy>, "44100 1024 sel", "unreadable port counts"},
         {create_standard_module<PortsToy>, "44100 1024 4294967295 sel", "out of range"},
+        {create_standard_module<PortsToy>, "44100 1024 2049 sel", "out of range"}, // 4098 inputs
         {create_standard_module<OtherBaseFirstToy>, "44100 1024 o", "not the first base"},
     };
     for (const Case &c : cases)

@@ -95,7 +95,8 @@ TEST(LuaModuleCreation, ReadsItsTextAndAcceptsOnlyLiveStates)
     for (const std::string &text :
          {std::string(""), std::string("44100 1024 1 1"), std::string("44100 1024 1 1 0x0 x"),
           creation_text(other.get(), 1, 1, "x"), creation_text(accepted.get(), -1, 1, "x"),
-          creation_text(accepted.get(), 1, -2, "x"), closedText})
+          creation_text(accepted.get(), 1, -2, "x"), creation_text(accepted.get(), 4097, 1, "x"),
+          creation_text(accepted.get(), 1, 2000000000, "x"), closedText})
         EXPECT_EQ(create_lua_module(text.c_str()), nullptr) << '"' << text << '"';
 }
 
