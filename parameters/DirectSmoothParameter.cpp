@@ -2,8 +2,6 @@
 
 #include "parameters/parameter_math.h"
 
-#include <algorithm>
-
 void DirectSmoothParameter::setMidiValue(int m)
 {
     setValue((float)m);
@@ -34,9 +32,9 @@ std::string DirectSmoothParameter::getValueString() const
 
 void DirectSmoothParameter::setValueString(const char *text)
 {
-    // A loaded value takes effect at once, brought into the range.
-    const float v = parameter_math::withinRange(parseValue(text), std::min(minimum, maximum),
-                                                std::max(minimum, maximum));
+    // A loaded value takes effect at once and is not clamped; only an infinity is brought to
+    // the range end it points at.
+    const float v = parameter_math::boundInfinity(parseValue(text), minimum, maximum);
     ramp.current = ramp.target = v;
     ramp.remaining = 0;
     changed = true;

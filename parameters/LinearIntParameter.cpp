@@ -35,13 +35,6 @@ void LinearIntParameter::setValue(float x)
     snap();
 }
 
-void LinearIntParameter::setValueString(const char *text)
-{
-    // A state text's number is brought into the range before it is truncated.
-    setValue(parameter_math::withinRange(parseValue(text), inner.getLowerBound(),
-                                         inner.getUpperBound()));
-}
-
 void LinearIntParameter::setMidiValueFloat(float m)
 {
     inner.updateMidiValueFloat(m);

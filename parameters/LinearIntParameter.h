@@ -18,7 +18,6 @@ public:
     void setMidiValue(int m) override;
     int getMidiValue() const override;
     void setValue(float x) override;
-    void setValueString(const char *text) override;
     float getValue() const override { return (float)value; }
     void setMidiValueFloat(float m) override;
     float getMidiValueFloat() const override { return inner.getMidiValueFloat(); }

@@ -42,16 +42,6 @@ public:
     int getMidiValue() const override { return driver.getMidiValue(); }
     void setValue(float x) override { updateValue(x); }
     float getValue() const override { return value.getValue(); }
-    // A state text's number is brought into the range; the zero kind's plain 0 (fully off) lies
-    // below its range and is a value of its own.
-    void setValueString(const char *text) override
-    {
-        const float x = parseValue(text);
-        if (std::is_same<Value, ParameterFloatZeroValue>::value && x == 0.0f)
-            updateValue(x);
-        else
-            updateValue(parameter_math::withinRange(x, lowerBound, upperBound));
-    }
     void setMidiValueFloat(float m) override { updateMidiValueFloat(m); }
     float getMidiValueFloat() const override { return driver.getMidiValueFloat(); }
     std::string getDisplayText() const override

@@ -62,9 +62,9 @@ void SmoothParameter_T<Driver>::init(int newIndex, float minimum, float maximum,
 template <typename Driver>
 void SmoothParameter_T<Driver>::setValueString(const char *text)
 {
-    // Brought into the range, infinities to the end they point at.
-    const float v = parameter_math::withinRange(Parameter::parseValue(text), this->lowerBound,
-                                                this->upperBound);
+    // Not clamped to the range; an infinity stops at the range end it points at.
+    const float v = parameter_math::boundInfinity(Parameter::parseValue(text), this->lowerBound,
+                                                  this->upperBound);
     this->value.current = this->value.target = v;
     this->value.remaining = 0;
     this->driver.setNormalized(this->value.normalizedFrom(v));

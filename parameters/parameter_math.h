@@ -48,13 +48,6 @@ inline float toFloat(double x)
     return (float)x;
 }
 
-// A value read from state text, brought into the range so that no text can give a module a
-// setting it was never made for (NaN never reaches here: text readings give 0 for it).
-inline float withinRange(float x, float lowest, float highest)
-{
-    return x < lowest ? lowest : (highest < x ? highest : x);
-}
-
 // An infinity becomes the range end it points at; finite values pass unchanged.
 inline float boundInfinity(float x, float lowest, float highest)
 {

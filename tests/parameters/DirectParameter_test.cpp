@@ -85,7 +85,7 @@ TEST(DirectSmoothParameter, RampsToClampedTargets)
     EXPECT_EQ(p.getDisplayText(), "1");
 }
 
-TEST(DirectSmoothParameter, LoadedValueJumpsAndStaysInTheRange)
+TEST(DirectSmoothParameter, LoadedValueJumpsUnclamped)
 {
     DirectSmoothParameter p;
     p.maximum = 1.0f;
@@ -97,10 +97,8 @@ TEST(DirectSmoothParameter, LoadedValueJumpsAndStaysInTheRange)
     EXPECT_EQ(p.getTargetValue(), 0.3f);
     EXPECT_EQ(p.ramp.remaining, 0);
     EXPECT_TRUE(p.changed);
-    p.setValueString("5"); // a state text never gives a value beyond the range
-    EXPECT_EQ(p.getValue(), 1.0f);
-    p.setValueString("-1e30");
-    EXPECT_EQ(p.getValue(), 0.0f);
+    p.setValueString("5");
+    EXPECT_EQ(p.getValue(), 5.0f);
     p.setValueString("inf");
     EXPECT_EQ(p.getValue(), 1.0f);
     p.setValueString("nan");

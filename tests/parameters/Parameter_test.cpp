@@ -169,28 +169,18 @@ TEST(Parameter, EveryValueStringSurvivesSaveAndLoad)
     }
 }
 
-TEST(Parameter, StateTextValuesAreFiniteAndWithinTheRangeOfEveryKind)
+TEST(Parameter, StateTextValuesThatAreNoFiniteNumberLoadFiniteInEveryKind)
 {
     for (const auto &kind : everyKind())
     {
         if (kind->isString())
             continue;
-        // A huge number lands where an infinity lands: at the end of the range.
-        const struct
+        for (const char *text : {"nan", "inf", "-inf", "1e39", "-1e39", "INF", "-Infinity"})
         {
-            const char *huge, *infinity;
-        } ends[] = {{"1e30", "inf"}, {"1e39", "INF"}, {"-1e30", "-inf"}, {"-1e39", "-Infinity"}};
-        for (const auto &end : ends)
-        {
-            auto a = kind->clone(), b = kind->clone();
-            a->setValueString(end.huge);
-            b->setValueString(end.infinity);
-            EXPECT_TRUE(std::isfinite(a->getValue())) << kind->getName() << " " << end.huge;
-            EXPECT_TRUE(std::isfinite(a->getTargetValue())) << kind->getName() << " " << end.huge;
-            EXPECT_EQ(a->getTargetValue(), b->getTargetValue()) << kind->getName() << end.huge;
+            auto loaded = kind->clone();
+            loaded->setValueString(text);
+            EXPECT_TRUE(std::isfinite(loaded->getValue())) << kind->getName() << " " << text;
+            EXPECT_TRUE(std::isfinite(loaded->getTargetValue())) << kind->getName() << " " << text;
         }
-        auto notANumber = kind->clone();
-        notANumber->setValueString("nan");
-        EXPECT_TRUE(std::isfinite(notANumber->getValue())) << kind->getName();
     }
 }
