@@ -11,7 +11,6 @@ cd "$(dirname "$0")/.."
 
 # "<including file> <included header>" pairs of one module family using another's header.
 family_allow_list=(
-    "modules/synthesis/pm_vco.cpp modules/control/state_pairs.h" # the padded state-line helpers
 )
 
 find . \( -path ./.git -o -path './build*' -o -path ./tests -o -path ./bench -o -path ./fuzz \) -prune \
