@@ -5,9 +5,9 @@
 // CatalogueEntry rows in registration order, a fill<Name>(repository, lookup) that takes the
 // category by name and calls fillCatalogueEntries (loops build their rows at run time and call
 // fillCatalogueEntry with a port counter), and CTypeRepository::fill<Name>Category calling it
-// with findLinkedCreator; declare fill<Name> in category_fills.h, drop the stand-in from
-// catalogue_fills.cpp, and add each creator that exists to creator_links.cpp. See
-// category_default.cpp for a plain table, category_in_out.cpp for sub-categories and loops.
+// with findLinkedCreator; declare fill<Name> in category_fills.h and add each creator that exists
+// to creator_links.cpp. See category_default.cpp for a plain table, category_in_out.cpp for
+// sub-categories and loops.
 #pragma once
 
 #include "modular/CCategory.h"

@@ -17,3 +17,5 @@ void fillSequencers(CTypeRepository *repository, creator_lookup lookup);
 void fillMixers(CTypeRepository *repository, creator_lookup lookup);
 void fillRouting(CTypeRepository *repository, creator_lookup lookup);
 void fillMidi(CTypeRepository *repository, creator_lookup lookup);
+void fillResonators(CTypeRepository *repository, creator_lookup lookup);
+void fillEffects(CTypeRepository *repository, creator_lookup lookup);

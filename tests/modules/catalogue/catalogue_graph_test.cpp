@@ -32,6 +32,9 @@ TEST(CatalogueGraph, TypeWithoutCreatorRaisesAndLeavesTheGraphAsItWas)
         {"lib.addPoly, 'm', 'comb'", "Module type comb cannot be created"},
         {"lib.add, 'm', 'midi_merger'", "Module type midi_merger cannot be created"},
         {"lib.add, 'm', 'sequencer_cv'", "Module type sequencer_cv cannot be created"},
+        {"lib.add, 'm', 'divider'", "Module type divider cannot be created"},
+        {"lib.add, 'm', 'multi_mode'", "Module type multi_mode cannot be created"},
+        {"lib.addPoly, 'm', 'bowed_multi_mode'", "Module type bowed_multi_mode cannot be created"},
         {"lib.add, 'm', 'Mult'", "Unknown module type: Mult"},
     };
     CatalogueEngine reference(script("tostring"));

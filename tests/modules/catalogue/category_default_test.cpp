@@ -48,10 +48,12 @@ TEST(DefaultCategory, ThreeEntriesListedWithoutCreators)
         EXPECT_EQ(type->creator(), nullptr) << type->name();
 }
 
-// These entries stay listed but uncreatable, whichever modules the link table gains.
+// These entries stay listed but uncreatable, whichever modules the link table gains; the two mode
+// banks' creators read a table address from their creation text, which a script must never supply.
 TEST(CreatorLinks, EntriesThatNeverGetACreatorHaveNoRow)
 {
-    std::vector<std::string> names = {"mover", "mult", "audio_send", "pr", "divider"};
+    std::vector<std::string> names = {"mover",   "mult",       "audio_send",      "pr",
+                                      "divider", "multi_mode", "bowed_multi_mode"};
     for (int n = 1; n <= 12; ++n)
     {
         names.push_back("inlet_" + std::to_string(n));
