@@ -57,9 +57,12 @@ TEST(LuaSynthExtraTypes, RowsWithCreatorsAreAddedWithTheirPortNamesOthersSkipped
         const module_creator creator = lua_synth_extra_type_creator(row);
         if (creator == nullptr)
         {
-            if (first)
+            // Not added; a catalogue entry of that name may be listed without a creator.
+            if (first && type != nullptr)
             {
-                EXPECT_EQ(type, nullptr) << row.type_name << " has no creator yet";
+                EXPECT_STRNE(type->owningCategory()->name(), "Lua Synth Custom Modules")
+                    << row.type_name << " has no creator yet";
+                EXPECT_EQ(type->creator(), nullptr) << row.type_name;
             }
             continue;
         }
