@@ -201,3 +201,26 @@ TEST(EffectsCategory, EarlierNameIsSkippedWholeAndTheRestLand)
     EXPECT_STREQ(earlier->shortName(), "qel_limiter");
     EXPECT_EQ(earlier->creator(), create_passthrough);
 }
+
+namespace
+{
+uint32_t entriesBelow(CCategory *category)
+{
+    uint32_t count = category->moduleTypeCount();
+    for (uint32_t i = 0; i < category->subCategoryCount(); ++i)
+        count += entriesBelow(category->subCategory(i));
+    return count;
+}
+} // namespace
+
+TEST(Catalogue, TwelveCategoriesHoldOneHundredNinetyFourEntries)
+{
+    CTypeRepository repository;
+    repository.registerAll();
+    ASSERT_EQ(repository.categoryCount(), 12u);
+    uint32_t entries = 0;
+    for (uint32_t i = 0; i < repository.categoryCount(); ++i)
+        entries += entriesBelow(repository.category(i));
+    EXPECT_EQ(entries, 194u);
+    EXPECT_EQ(repository.moduleTypeCount(), 194u);
+}
