@@ -1,6 +1,7 @@
 #include "modular/CTypeRepository.h"
 #include "modules/catalogue/category_fills.h"
 #include "modules/control/creators.h"
+#include "tests/modules/catalogue/category_listing.h"
 
 #include <gtest/gtest.h>
 
@@ -9,22 +10,6 @@
 
 namespace
 {
-std::vector<std::string> names(CCategory *category)
-{
-    std::vector<std::string> list;
-    for (uint32_t i = 0; i < category->moduleTypeCount(); ++i)
-        list.push_back(category->moduleType(i)->name());
-    return list;
-}
-
-std::vector<int> messageIds(CModuleType *type)
-{
-    std::vector<int> ids;
-    for (uint32_t i = 0; i < type->messageCount(); ++i)
-        ids.push_back(type->message(i)->id());
-    return ids;
-}
-
 const std::vector<std::string> resonatorOrder = {"tube",
                                                  "tube4",
                                                  "spring_reverb",
