@@ -1,6 +1,7 @@
 #include "modules/catalogue/creator_links.h"
 
 #include "modules/control/creators.h"
+#include "modules/effects/creators.h"
 #include "modules/synthesis/creators.h"
 
 #include <algorithm>
