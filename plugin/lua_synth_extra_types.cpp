@@ -2,6 +2,7 @@
 
 #include "modular/CTypeRepository.h"
 #include "modules/control/creators.h"
+#include "modules/effects/creators.h"
 #include "modules/synthesis/creators.h"
 #include "plugin/lua_synth_custom_types.h"
 
@@ -71,7 +72,7 @@ const t_extra_module_type lua_synth_extra_types[] = {
     {"string_machine", 0, 0, nullptr},
     {"tindel_vosk_equalizer", 0, 0, nullptr},
     {"tindel_vosk_pitch_wheel_handler", 2, 4, nullptr},
-    {"tindel_vosk_distortion", 0, 0, nullptr},
+    {"tindel_vosk_distortion", 0, 0, create_tindel_vosk_distortion},
     {"guitar_amplifier_kp5", 1, 1, nullptr},
     {"guitar_spring_reverb", 1, 1, nullptr},
     {"guitar_cabinet_2", 1, 1, nullptr},

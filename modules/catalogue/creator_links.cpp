@@ -11,6 +11,7 @@
 const t_creator_link creator_links[] = {
     {"audio_in", create_audio_in},
     {"audio_out", create_audio_out},
+    {"distortion", create_distortion},
     {"master_recorder_trig", create_start_stop_send},
     {"master_sync_input", create_transport_slave},
     {"noise", create_noise},

@@ -5,4 +5,6 @@
 
 extern "C"
 {
+    t_module *create_distortion(const char *text);
+    t_module *create_tindel_vosk_distortion(const char *text);
 }

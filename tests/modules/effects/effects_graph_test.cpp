@@ -1,0 +1,71 @@
+// The effect types the graph scripts make by name from the interface's table of extra types,
+// rendered and saved. The catalogue's own entries are walked by the catalogue's tests.
+#include "modular/MidiEventList.h"
+#include "modular/TempoInfo.h"
+#include "modular/wires.h"
+#include "plugin/LuaSynthInterface.h"
+#include "plugin/lua_synth_extra_types.h"
+#include "tests/support/LuaSynthFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+const char *const graphScript = R"(
+return function(lib)
+    lib.add("in", "stereo_audio_in")
+    lib.add("tv", "tindel_vosk_distortion")
+    lib.connect("in", 1, "tv", 1)
+end)";
+
+void send(t_module *m, int id, float value)
+{
+    t_message message{};
+    message.kind = MESSAGE_VALUE;
+    message.id = id;
+    message.value.f = value;
+    m->set_parameter(m, &message);
+}
+} // namespace
+
+TEST(EffectsGraph, ExtraEffectTypesRenderByNameAndRoundTripTheirState)
+{
+    LuaSynthFixture f(graphScript);
+    register_lua_synth_extra_types(&f.repository);
+    ASSERT_EQ(f.engine->setSampleRate(44100.0f), 1);
+    const char *names[] = {"tv"};
+    for (const char *name : names)
+        ASSERT_NE(f.graph()->findModule(name), nullptr) << name;
+
+    std::vector<float> inLeft(256), inRight(256), left(256), right(256);
+    for (int i = 0; i < 256; ++i)
+        inLeft[(size_t)i] = inRight[(size_t)i] = 0.8f * sinf(0.05f * (float)i);
+    float *inputs[2] = {inLeft.data(), inRight.data()};
+    float *outputs[2] = {left.data(), right.data()};
+    MidiEventList midi;
+    HostTimeInfo time;
+    for (int block = 0; block < 3; ++block)
+        ASSERT_EQ(f.engine->process(&midi, nullptr, inputs, outputs, 256, 2, 2, &time), 1);
+    for (const char *name : names)
+    {
+        const float *out = module_output(f.graph()->findModule(name), 1);
+        float energy = 0.0f;
+        for (int i = 0; i < 256; ++i)
+        {
+            ASSERT_TRUE(std::isfinite(out[i])) << name << " " << i;
+            energy += out[i] * out[i];
+        }
+        EXPECT_GT(energy, 0.0f) << name;
+    }
+
+    const std::string saved = f.saveState();
+    EXPECT_NE(saved.find("distortion tv"), std::string::npos) << saved;
+    send(f.graph()->findModule("tv"), 1, 20.0f);
+    ASSERT_NE(f.saveState(), saved);
+    EXPECT_GE(f.engine->dispatch(DSP_LOAD_STATE, (void *)saved.c_str(), nullptr), 0);
+    EXPECT_EQ(f.saveState(), saved);
+}
