@@ -2,19 +2,8 @@
 # unpacked by scripts/setup.sh into a cache folder outside the tree. It is compiled as C++ (a Lua
 # error unwinds as an exception), position-independent and with hidden symbols, into the static
 # library lua51, so a shipped library carries its own Lua and never binds to a host's.
-set(qel_cache_dir "$ENV{QEL_CACHE_DIR}")
-if(NOT qel_cache_dir)
-    if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
-        set(qel_cache_dir "$ENV{XDG_CACHE_HOME}/oxlin_parvek_kp5")
-    else()
-        set(qel_cache_dir "$ENV{HOME}/.cache/oxlin_parvek_kp5")
-    endif()
-endif()
-set(QEL_LUA51_SOURCE_DIR "${qel_cache_dir}/lua5.1" CACHE PATH
-    "Unpacked lua5.1 source package (scripts/setup.sh puts it there)")
-if(NOT EXISTS "${QEL_LUA51_SOURCE_DIR}/.unpacked" OR NOT EXISTS "${QEL_LUA51_SOURCE_DIR}/src/lapi.c")
-    message(FATAL_ERROR "No unpacked Lua 5.1 source in ${QEL_LUA51_SOURCE_DIR}: run scripts/setup.sh")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/SourcePackages.cmake)
+qel_source_package(QEL_LUA51_SOURCE_DIR lua5.1 src/lapi.c)
 
 set(lua51_names
     lapi lcode ldebug ldo ldump lfunc lgc llex lmem lobject lopcodes lparser lstate lstring ltable

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the benchmarks need.
-# Fetches the Lua 5.1 source package (with its Debian patches applied) into a cache folder outside
-# the tree, where the build compiles it into the libraries we ship.
+# Fetches the Lua 5.1 and zlib source packages (with their Debian patches applied) into a cache
+# folder outside the tree, where the build compiles them into the libraries we ship.
 # Idempotent; run as root (or with sudo available) on a fresh machine.
 set -euo pipefail
 
@@ -19,7 +19,8 @@ packages=(
     # Lua 5.1 (built from Debian's source package, below), LuaSocket; dpkg-dev for apt's source
     # download; another Lua for the test host that plays a host embedding its own
     lua5.1 liblua5.1-0-dev lua-socket lua-socket-dev dpkg-dev liblua5.4-dev
-    # libraries given to scripts and used by the GUI and standalone application
+    # libraries given to scripts and used by the GUI and standalone application (zlib built from
+    # Debian's source package, below, at the version of zlib1g-dev)
     zlib1g-dev libfreetype-dev nlohmann-json3-dev uuid-dev
     # JUCE and what its Linux modules need
     juce-modules-source libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
@@ -44,12 +45,25 @@ else
     echo "setup: installed ${missing[*]}"
 fi
 
-# Lua 5.1 source: apt's source download needs deb-src entries. Where the machine has none, they are
-# derived from its own deb entries (same archives, suites, components and keys).
-if ! apt-cache showsrc lua5.1 2>/dev/null | grep -q '^Package: lua5.1$'; then
+# Source packages built into our libraries, each at the source version of its installed -dev
+# package (the headers the rest of the machine sees): <source package> <-dev package>.
+sources=(
+    "lua5.1 liblua5.1-0-dev"
+    "zlib zlib1g-dev"
+)
+
+# apt's source download needs deb-src entries. Where the machine has none, they are derived from its
+# own deb entries (same archives, suites, components and keys).
+have_deb_src=1
+for entry in "${sources[@]}"; do
+    read -r source _ <<<"$entry"
+    apt-cache showsrc "$source" 2>/dev/null | grep -q "^Package: $source\$" || have_deb_src=0
+done
+if [ "$have_deb_src" -eq 0 ]; then
     shopt -s nullglob
     derived=""
     for f in /etc/apt/sources.list.d/*.sources; do
+        [ "$f" = /etc/apt/sources.list.d/oxlin-parvek-kp5-src.sources ] && continue
         # deb822 stanzas: keep the enabled ones that carry binary packages, as source stanzas.
         derived+="$(awk 'BEGIN { RS = ""; ORS = "\n\n" }
             /(^|\n)Types:[^\n]*[ \t]deb([ \t]|\n|$)/ && !/(^|\n)Enabled:[ \t]*no/ {
@@ -64,6 +78,7 @@ if ! apt-cache showsrc lua5.1 2>/dev/null | grep -q '^Package: lua5.1$'; then
     done
     one_line=""
     for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ "$f" = /etc/apt/sources.list.d/oxlin-parvek-kp5-src.list ] && continue
         [ -f "$f" ] && one_line+="$(sed -n 's/^[ \t]*deb[ \t]/deb-src /p' "$f")"$'\n'
     done
     shopt -u nullglob
@@ -74,19 +89,34 @@ if ! apt-cache showsrc lua5.1 2>/dev/null | grep -q '^Package: lua5.1$'; then
     $SUDO apt-get update -qq
 fi
 
-# The source package is unpacked with its Debian patches applied, once, into the cache folder the
-# build reads (QEL_CACHE_DIR, by default below the user's cache folder).
+# Each source package is unpacked with its Debian patches applied, once per version, into the cache
+# folder the build reads (QEL_CACHE_DIR, by default below the user's cache folder). The version is
+# the installed -dev package's source version: apt's candidate may be a newer update whose source
+# the archive no longer (or not yet) offers.
 cache="${QEL_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/oxlin_parvek_kp5}"
-lua_source="$cache/lua5.1"
-if [ ! -f "$lua_source/.unpacked" ]; then
+for entry in "${sources[@]}"; do
+    read -r source dev <<<"$entry"
+    version="$(dpkg-query -W -f='${source:Version}' "$dev")"
+    unpacked="$cache/$source"
+    if [ -f "$unpacked/.unpacked" ] &&
+        [ "$(dpkg-parsechangelog -l "$unpacked/debian/changelog" -S Version 2>/dev/null)" = "$version" ]; then
+        continue
+    fi
     mkdir -p "$cache"
     download="$(mktemp -d "$cache/download.XXXXXX")"
     chmod 755 "$download" # apt's download user writes there
-    (cd "$download" && apt-get source --download-only -qq lua5.1 >/dev/null &&
-        dpkg-source -x lua5.1_*.dsc lua5.1 >/dev/null)
-    rm -rf "$lua_source"
-    mv "$download/lua5.1" "$lua_source"
+    if ! log="$(cd "$download" && apt-get source --download-only -qq "$source=$version" 2>&1 &&
+        dpkg-source -x "${source}_${version#*:}.dsc" "$source" 2>&1)"; then
+        rm -rf "$download"
+        printf '%s\n' "$log" >&2
+        echo "setup: cannot fetch and unpack the $source source package at $version, the version of the" \
+            "installed $dev; with deb-src entries for its archive, 'apt-get source $source=$version'" \
+            "must work (or install the $dev whose source apt offers: apt-cache showsrc $source)" >&2
+        exit 1
+    fi
+    rm -rf "$unpacked"
+    mv "$download/$source" "$unpacked"
     rm -rf "$download"
-    touch "$lua_source/.unpacked"
-    echo "setup: unpacked the Lua 5.1 source into $lua_source"
-fi
+    touch "$unpacked/.unpacked"
+    echo "setup: unpacked the $source $version source into $unpacked"
+done

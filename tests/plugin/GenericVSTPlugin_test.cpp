@@ -1,11 +1,13 @@
 // The installed plug-in library as a host sees it: the effect record, every text and
 // vendor-specific answer, the entry's refusal and the library's exports.
 #include "tests/plugin/InstalledPlugin.h"
+#include "tests/support/CommandOutput.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
-#include <stdio.h>
+#include <sstream>
 #include <string.h>
 #include <string>
 #include <vector>
@@ -28,25 +30,45 @@ struct Canary
     std::vector<unsigned char> bytes;
 };
 
+// The last field of each line nm prints: the symbol names (an archive's member headers have one
+// field and are passed over).
+std::set<std::string> symbolNames(const std::string &command)
+{
+    std::set<std::string> names;
+    std::istringstream lines(runCommand(command).printed);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        std::istringstream fields(line);
+        std::vector<std::string> words{std::istream_iterator<std::string>(fields),
+                                       std::istream_iterator<std::string>()};
+        if (words.size() >= 2)
+            names.insert(words.back());
+    }
+    return names;
+}
+
 // The names in a library's dynamic symbol table: those it defines, or those it needs from others.
 std::set<std::string> dynamicSymbols(const std::string &library, bool defined)
 {
-    const std::string command = std::string("nm -D ") +
-                                (defined ? "--defined-only" : "--undefined-only") + " '" + library +
-                                "'";
+    return symbolNames(std::string("nm -D ") + (defined ? "--defined-only" : "--undefined-only") +
+                       " '" + library + "'");
+}
+
+// The shared libraries a library names as NEEDED.
+std::set<std::string> neededLibraries(const std::string &library)
+{
     std::set<std::string> names;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return names;
-    char line[512];
-    while (fgets(line, sizeof line, pipe) != nullptr)
+    std::istringstream lines(runCommand("readelf -d '" + library + "'").printed);
+    std::string line;
+    while (std::getline(lines, line))
     {
-        char first[400], second[400], third[400];
-        const int fields = sscanf(line, "%399s %399s %399s", first, second, third);
-        if (fields >= 2)
-            names.insert(fields == 3 ? third : second);
+        const size_t open = line.find("(NEEDED)");
+        const size_t from = line.find('[');
+        const size_t to = line.rfind(']');
+        if (open != std::string::npos && from != std::string::npos && to > from)
+            names.insert(line.substr(from + 1, to - from - 1));
     }
-    pclose(pipe);
     return names;
 }
 } // namespace
@@ -241,4 +263,22 @@ TEST_F(GenericVSTPluginHost, LibraryCarriesItsOwnLuaSoAHostsLuaCannotTakeItsCall
     for (const std::string &name : needed)
         for (const char *prefix : {"lua_", "luaL_", "luaopen_"})
             EXPECT_NE(name.rfind(prefix, 0), 0u) << name << " is left to whoever defines it";
+}
+
+TEST_F(GenericVSTPluginHost, LibraryCarriesItsOwnZlibSoAHostsZlibCannotTakeItsCalls)
+{
+    // Every name the linked zlib defines, its entry points among them.
+    const std::set<std::string> zlib =
+        symbolNames(std::string("nm --defined-only --extern-only '") + QEL_ZLIB_ARCHIVE + "'");
+    for (const char *name : {"deflate", "inflate", "crc32", "adler32", "compress", "uncompress",
+                             "deflateInit2_", "inflateInit2_", "zlibVersion"})
+        ASSERT_EQ(zlib.count(name), 1u) << name;
+    const std::set<std::string> needed = dynamicSymbols(installedPluginPath(), false);
+    ASSERT_FALSE(needed.empty()); // the C library at least: nm did read the table
+    for (const std::string &name : needed)
+        EXPECT_EQ(zlib.count(name), 0u) << name << " is left to whoever defines it";
+    const std::set<std::string> libraries = neededLibraries(installedPluginPath());
+    ASSERT_EQ(libraries.count("libc.so.6"), 1u); // readelf did read the table
+    for (const std::string &library : libraries)
+        EXPECT_NE(library.rfind("libz.", 0), 0u) << library;
 }

@@ -1,7 +1,9 @@
 # The plug-in tests load the product folder installed in the build tree, through the test host.
 target_link_libraries(${target} PRIVATE testhost_lib)
 add_dependencies(${target} install_product_for_tests)
-target_compile_definitions(${target} PRIVATE QEL_TEST_PROGRAMS="${QEL_TEST_PROGRAMS}")
+# The zlib archive linked into the library: the names it defines are the ones a host could take.
+target_compile_definitions(${target} PRIVATE QEL_TEST_PROGRAMS="${QEL_TEST_PROGRAMS}"
+    QEL_ZLIB_ARCHIVE="$<TARGET_FILE:zlib>")
 # Count the C allocators too, for NoAllocGuard.
 target_link_options(${target} PRIVATE -Wl,--wrap=malloc,--wrap=calloc,--wrap=realloc)
 add_dependencies(${target} testhost)
