@@ -9,6 +9,12 @@ public:
     // Runs the follower over n samples; writes the mean square after the last sample and the
     // block's peak magnitude (0 for an empty block), and returns the mean square.
     float process(const float *samples, int n, float *meanSquare, float *peak);
+    // One sample into the follower; returns the mean square.
+    float step(float x)
+    {
+        state = k * (x * x) + (1e-23f - kMinus1 * state);
+        return state;
+    }
 
     float getCoefficient() const { return k; }
     float getMeanSquare() const { return state; }

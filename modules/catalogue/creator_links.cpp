@@ -21,6 +21,8 @@ const t_creator_link creator_links[] = {
     {"pm_vadsr", create_pm_vadsr},
     {"pm_vco", create_pm_vco},
     {"polyvkey", create_polyvkey},
+    {"qel_big_eq", create_qel_big_eq},
+    {"qel_equalizer", create_qel_equalizer},
     {"stereo_audio_in", create_stereo_audio_in},
     {"stereo_audio_out", create_stereo_audio_out},
     {"vcs", create_vcs},
