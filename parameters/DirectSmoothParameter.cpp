@@ -32,9 +32,9 @@ std::string DirectSmoothParameter::getValueString() const
 
 void DirectSmoothParameter::setValueString(const char *text)
 {
-    // A loaded value takes effect at once and is not clamped; only an infinity is brought to
-    // the range end it points at.
-    const float v = parameter_math::boundInfinity(parseValue(text), minimum, maximum);
+    // A loaded value takes effect at once, brought into the range as every target is (owners
+    // start within it, so the lower end stands in for a default).
+    const float v = valueFromState(text, minimum, maximum, minimum);
     ramp.current = ramp.target = v;
     ramp.remaining = 0;
     changed = true;

@@ -32,6 +32,7 @@ void EnumParameter::choose(int newIndex, int defaultChoice, const char *newName)
     displayType = 0;
     lowerBound = 0.0f;
     upperBound = (float)(count - 1);
+    defaultPlain = (float)chosen;
 }
 
 std::string EnumParameter::getDisplayText() const

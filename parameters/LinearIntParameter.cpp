@@ -35,6 +35,13 @@ void LinearIntParameter::setValue(float x)
     snap();
 }
 
+void LinearIntParameter::setValueString(const char *text)
+{
+    // A saved default holds the integer the default truncates to.
+    setValue(valueFromState(text, inner.getLowerBound(), inner.getUpperBound(),
+                            truncf(inner.getDefaultValue())));
+}
+
 void LinearIntParameter::setMidiValueFloat(float m)
 {
     inner.updateMidiValueFloat(m);

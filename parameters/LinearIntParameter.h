@@ -21,6 +21,7 @@ public:
     float getValue() const override { return (float)value; }
     void setMidiValueFloat(float m) override;
     float getMidiValueFloat() const override { return inner.getMidiValueFloat(); }
+    void setValueString(const char *text) override;
     std::string getDisplayText() const override { return inner.getDisplayText(); }
     std::unique_ptr<Parameter> clone() const override;
     std::unique_ptr<Parameter> cloneAs(int newIndex, const char *newName) const override;

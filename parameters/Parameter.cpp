@@ -25,6 +25,17 @@ float Parameter::parseValue(const char *text)
     return (float)d;
 }
 
+float Parameter::valueFromState(const char *text, float lowest, float highest, float defaultValue)
+{
+    const float x = parseValue(text);
+    if (x >= lowest && x <= highest)
+        return x;
+    // The default's text holds 6 digits, so it is recognised by that text as well.
+    if (x == defaultValue || x == parseValue(formatValue(defaultValue).c_str()))
+        return defaultValue;
+    return x < lowest ? lowest : highest;
+}
+
 std::string Parameter::getValueString() const
 {
     return formatValue(getValue());

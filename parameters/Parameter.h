@@ -25,6 +25,7 @@ public:
 
     // The value as module state text holds it, and back. Defaults: the plain value in general
     // notation with 6 significant digits; reading takes the longest decimal prefix (0 if none).
+    // Kinds with a range bring what they read into it (valueFromState).
     virtual std::string getValueString() const;
     virtual void setValueString(const char *text);
     virtual std::string getDisplayText() const; // default: the target value as above
@@ -48,4 +49,7 @@ public:
     // The default value text of a number, and its reading, for kinds that write their own.
     static std::string formatValue(float v);
     static float parseValue(const char *text);
+    // A number read from state text for a kind over [lowest, highest]: brought into the range,
+    // except that the kind's default, which may lie outside it, loads back as it was saved.
+    static float valueFromState(const char *text, float lowest, float highest, float defaultValue);
 };

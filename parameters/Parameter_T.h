@@ -35,6 +35,7 @@ public:
 
     float getLowerBound() const { return lowerBound; }
     float getUpperBound() const { return upperBound; }
+    float getDefaultValue() const { return defaultPlain; } // the plain value init gave
 
     int getIndex() const override { return index; }
     const char *getName() const override { return name.c_str(); }
@@ -44,6 +45,7 @@ public:
     float getValue() const override { return value.getValue(); }
     void setMidiValueFloat(float m) override { updateMidiValueFloat(m); }
     float getMidiValueFloat() const override { return driver.getMidiValueFloat(); }
+    void setValueString(const char *text) override;
     std::string getDisplayText() const override
     {
         return parameterDisplayText(displayType, getTargetValue(), driver.getMidiValue());
@@ -74,6 +76,7 @@ public:
 protected:
     float lowerBound = 0.0f;
     float upperBound = 0.0f;
+    float defaultPlain = 0.0f;
 
     // Plain value from the driver's position. A finite MIDI value far beyond the scale can
     // overflow a curve; the plain value then stops at the range end it ran towards.
@@ -96,6 +99,7 @@ void Parameter_T<Driver, Value>::init(int newIndex, float minimum, float maximum
         driver.setNormalized(value.normalizedFrom(defaultValue));
     lowerBound = minimum < maximum ? minimum : maximum;
     upperBound = minimum < maximum ? maximum : minimum;
+    defaultPlain = isInteger ? value.getValue() : defaultValue;
     displayType = newDisplayType;
 }
 
@@ -132,6 +136,22 @@ void Parameter_T<Driver, Value>::applyPlain(float x)
         value.setPlain(x);
         driver.setNormalized(value.normalizedFrom(x));
     }
+}
+
+template <typename Driver, typename Value>
+void Parameter_T<Driver, Value>::setValueString(const char *text)
+{
+    const float x = valueFromState(text, lowerBound, upperBound, defaultPlain);
+    if constexpr (isInteger)
+    {
+        if (x < lowerBound || upperBound < x) // the default outside the range, as init set it
+        {
+            value.value = parameter_math::truncToInt(x);
+            driver.setNormalized(value.normalized());
+            return;
+        }
+    }
+    setValue(x);
 }
 
 template <typename Driver, typename Value>

@@ -56,15 +56,15 @@ void SmoothParameter_T<Driver>::init(int newIndex, float minimum, float maximum,
     this->driver.setNormalized(v.normalizedFrom(defaultValue));
     this->lowerBound = minimum < maximum ? minimum : maximum;
     this->upperBound = minimum < maximum ? maximum : minimum;
+    this->defaultPlain = defaultValue;
     this->displayType = newDisplayType;
 }
 
 template <typename Driver>
 void SmoothParameter_T<Driver>::setValueString(const char *text)
 {
-    // Not clamped to the range; an infinity stops at the range end it points at.
-    const float v = parameter_math::boundInfinity(Parameter::parseValue(text), this->lowerBound,
-                                                  this->upperBound);
+    const float v =
+        Parameter::valueFromState(text, this->lowerBound, this->upperBound, this->defaultPlain);
     this->value.current = this->value.target = v;
     this->value.remaining = 0;
     this->driver.setNormalized(this->value.normalizedFrom(v));

@@ -85,7 +85,7 @@ TEST(DirectSmoothParameter, RampsToClampedTargets)
     EXPECT_EQ(p.getDisplayText(), "1");
 }
 
-TEST(DirectSmoothParameter, LoadedValueJumpsUnclamped)
+TEST(DirectSmoothParameter, LoadedValueJumpsWithinTheRange)
 {
     DirectSmoothParameter p;
     p.maximum = 1.0f;
@@ -98,7 +98,7 @@ TEST(DirectSmoothParameter, LoadedValueJumpsUnclamped)
     EXPECT_EQ(p.ramp.remaining, 0);
     EXPECT_TRUE(p.changed);
     p.setValueString("5");
-    EXPECT_EQ(p.getValue(), 5.0f);
+    EXPECT_EQ(p.getValue(), 1.0f);
     p.setValueString("inf");
     EXPECT_EQ(p.getValue(), 1.0f);
     p.setValueString("nan");

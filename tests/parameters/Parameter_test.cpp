@@ -184,3 +184,95 @@ TEST(Parameter, StateTextValuesThatAreNoFiniteNumberLoadFiniteInEveryKind)
         }
     }
 }
+
+namespace
+{
+// A fresh parameter of one kind over [lowest, highest], with its default outside the range where
+// the kind can hold one there, and texts a state may give it.
+struct RangeCase
+{
+    std::unique_ptr<Parameter> fresh;
+    float lowest, highest;
+    const char *below, *above, *inside;
+    float insideValue;
+    bool defaultOutside;
+};
+
+std::vector<RangeCase> rangeCases()
+{
+    std::vector<RangeCase> all;
+    auto linear = std::make_unique<Parameter_T<LinearDriver, ParameterFloatValue>>();
+    linear->init(1, -1.0f, 1.0f, 1.5f, "linear", 1);
+    all.push_back({std::move(linear), -1.0f, 1.0f, "-7", "3", "0.25", 0.25f, true});
+    auto level = std::make_unique<Parameter_T<ExponentialDriver, ParameterFloatValue>>();
+    level->init(2, 0.01f, 2.0f, 0.0f, "level", 1); // as an amplifier's level starts
+    all.push_back({std::move(level), 0.01f, 2.0f, "0.001", "50", "0.5", 0.5f, true});
+    auto zero = std::make_unique<Parameter_T<ExponentialDriver, ParameterFloatZeroValue>>();
+    zero->init(3, 0.001f, 1.0f, 0.0f, "zero", 1);
+    all.push_back({std::move(zero), 0.001f, 1.0f, "-1", "1e30", "0.125", 0.125f, true});
+    auto integer = std::make_unique<Parameter_T<LinearDriver, ParameterIntValue>>();
+    integer->init(4, 0.0f, 127.0f, -1.0f, "integer", 0);
+    all.push_back({std::move(integer), 0.0f, 127.0f, "-5", "300", "64", 64.0f, true});
+    auto smooth = std::make_unique<SmoothParameter_T<QuadDriver>>();
+    smooth->init(5, 0.0f, 10.0f, 12.0f, 100, "smooth", 1);
+    all.push_back({std::move(smooth), 0.0f, 10.0f, "-1", "11", "7.25", 7.25f, true});
+    auto modulated = std::make_unique<ModulatableParameter<SmoothParameter_T<LinearDriver>>>();
+    modulated->init(6, 0.0f, 1.0f, -0.5f, 44, "modulated", 1);
+    all.push_back({std::move(modulated), 0.0f, 1.0f, "-0.75", "1e39", "0.5", 0.5f, true});
+    auto linearInt = std::make_unique<LinearIntParameter>();
+    linearInt->init(8, -18.0f, 18.0f, -24.0f, "transpose", 0);
+    all.push_back({std::move(linearInt), -18.0f, 18.0f, "-30", "40", "-7", -7.0f, true});
+    auto choice = std::make_unique<EnumParameter>();
+    choice->init(9, 2, "choice", "A", "B", "C", nullptr);
+    all.push_back({std::move(choice), 0.0f, 2.0f, "-1", "9", "1", 1.0f, false});
+    auto direct = std::make_unique<DirectParameter>();
+    direct->name = "direct";
+    direct->minimum = -1.0f;
+    direct->maximum = 1e6f;
+    all.push_back({std::move(direct), -1.0f, 1e6f, "-5", "2e6", "123456", 123456.0f, false});
+    auto directSmooth = std::make_unique<DirectSmoothParameter>();
+    directSmooth->name = "direct smooth";
+    directSmooth->maximum = 1.0f;
+    directSmooth->ramp.rampLength = 10;
+    all.push_back({std::move(directSmooth), 0.0f, 1.0f, "-2", "5", "0.75", 0.75f, false});
+    auto mix = std::make_unique<ConstantPowerMixParameter>();
+    mix->init(11, 0.0f, 1.0f, 48, "mix");
+    all.push_back({std::move(mix), 0.0f, 1.0f, "-0.5", "1.5", "0.3", 0.3f, false});
+    auto depth = std::make_unique<ModulationMatrixParameter<10>>();
+    depth->name = "depth";
+    all.push_back({std::move(depth), -10.0f, 10.0f, "-11", "10.5", "-4.5", -4.5f, false});
+    return all;
+}
+} // namespace
+
+TEST(Parameter, StateTextValuesAreBroughtIntoTheRangeButTheDefaultLoadsAsSaved)
+{
+    for (const RangeCase &c : rangeCases())
+    {
+        const std::unique_ptr<Parameter> &fresh = c.fresh;
+        const std::string kind = fresh->getName();
+        const struct
+        {
+            const char *text;
+            float value;
+        } loads[] = {{c.below, c.lowest}, {c.above, c.highest}, {c.inside, c.insideValue}};
+        for (const auto &load : loads)
+        {
+            auto p = fresh->clone();
+            p->setValueString(load.text);
+            EXPECT_EQ(p->getTargetValue(), load.value) << kind << " " << load.text;
+            EXPECT_EQ(p->getValue(), load.value) << kind << " " << load.text; // no ramp
+        }
+        // The saved default loads back exactly, faces and all, even from elsewhere.
+        const std::string saved = fresh->getValueString();
+        const float target = fresh->getTargetValue();
+        EXPECT_EQ(target < c.lowest || target > c.highest, c.defaultOutside) << kind;
+        auto p = fresh->clone();
+        p->setValueString(c.inside);
+        p->setValueString(saved.c_str());
+        EXPECT_EQ(p->getTargetValue(), target) << kind;
+        EXPECT_EQ(p->getValueString(), saved) << kind;
+        EXPECT_EQ(p->getMidiValueFloat(), fresh->getMidiValueFloat()) << kind;
+        EXPECT_EQ(p->getDisplayText(), fresh->getDisplayText()) << kind;
+    }
+}

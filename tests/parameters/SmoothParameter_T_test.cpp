@@ -54,8 +54,8 @@ TEST(SmoothParameter_T, LoadedValueJumpsWithoutRamp)
     EXPECT_EQ(p.value.remaining, 0);
     EXPECT_EQ(p.getMidiValue(), 32);
     EXPECT_FALSE(p.changed);
-    p.setValueString("2"); // not clamped
-    EXPECT_EQ(p.getValue(), 2.0f);
+    p.setValueString("2"); // brought into the range
+    EXPECT_EQ(p.getValue(), 1.0f);
     p.setValueString("inf");
     EXPECT_EQ(p.getValue(), 1.0f);
     p.setValueString("x");

@@ -1,6 +1,6 @@
 // The synthesis types inside a graph: created by type name through SimpleSynth::add (from the
 // catalogue's name-to-creator links or the synth-graph interface's extra types), rendered, and
-// their state text carried into a second graph.
+// their state text carried into a second graph; a state value beyond its parameter's range.
 #include "modular/module_parameters.h"
 #include "modular/state_text.h"
 #include "modules/catalogue/creator_links.h"
@@ -12,6 +12,7 @@
 #include <math.h>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -111,4 +112,62 @@ TEST(SynthesisGraph, EachTypeIsCreatedRendersFiniteOutputAndRoundTripsItsState)
             EXPECT_FLOAT_EQ(reply.value.f, setting.value) << e.type << ' ' << setting.id;
         }
     }
+}
+
+namespace
+{
+// Both outputs of 20 blocks of a graph whose amplifier's level the state text gives.
+std::vector<float> render_amp_loaded_with_level(const std::string &level)
+{
+    const Entry amp{"pm_amp", false, "", {{1, 1.5f}}};
+    t_module *dut = nullptr;
+    TestSynth g = make_graph(amp, &dut);
+    if (!g.setup(nullptr, nullptr, nullptr, nullptr, 44100, nullptr, nullptr, 4, 1) ||
+        dut == nullptr)
+        return {};
+    set_value(dut, 1, 1.5f);
+    std::string text = save(g);
+    const size_t at = text.find(" level 1.5\n");
+    if (at == std::string::npos)
+        return {};
+    text.replace(at, 11, " level " + level + "\n");
+    std::istringstream in(text);
+    module_read_state_unnamed(g.root(), &in);
+    std::vector<float> out;
+    for (int block = 0; block < 20; ++block)
+    {
+        g.render(nullptr, nullptr, 512, nullptr);
+        for (int port = 1; port <= dut->num_outputs; ++port)
+            out.insert(out.end(), module_output(dut, port), module_output(dut, port) + 512);
+    }
+    return out;
+}
+} // namespace
+
+TEST(SynthesisGraph, AStateValueOutsideItsRangePlaysAsTheRangeEndItPassed)
+{
+    // The amplifier's level runs from 0.01 to 2 and starts at 0, below its range.
+    const std::vector<float> top = render_amp_loaded_with_level("2");
+    const std::vector<float> bottom = render_amp_loaded_with_level("0.01");
+    ASSERT_EQ(top.size(), 20u * 2u * 512u);
+    float top_peak = 0.0f, bottom_peak = 0.0f;
+    for (size_t i = 0; i < top.size(); ++i)
+    {
+        top_peak = fmaxf(top_peak, fabsf(top[i]));
+        bottom_peak = fmaxf(bottom_peak, fabsf(bottom[i]));
+    }
+    EXPECT_GT(bottom_peak, 0.0f);
+    EXPECT_GT(top_peak, bottom_peak);
+    EXPECT_LE(top_peak, 4.0f); // a constant 1 in, level 2 squared at most
+    const struct
+    {
+        const char *level;
+        const std::vector<float> &as;
+    } cases[] = {{"50", top}, {"1e30", top}, {"1e39", top}, {"0.001", bottom}, {"-3", bottom}};
+    for (const auto &c : cases)
+        EXPECT_EQ(render_amp_loaded_with_level(c.level), c.as) << c.level;
+    // The default, outside the range, loads as saved: silence.
+    for (const char *level : {"0", "nan"})
+        for (float sample : render_amp_loaded_with_level(level))
+            ASSERT_EQ(sample, 0.0f) << level;
 }
