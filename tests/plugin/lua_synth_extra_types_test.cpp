@@ -89,7 +89,8 @@ TEST(LuaSynthExtraTypes, ClassBasedRowsComeFromTheAdapters)
 {
     CTypeRepository repository;
     register_lua_synth_extra_types(&repository);
-    for (const char *name : {"mono_time_saver", "multi_module_proxy", "midi_polyphony_manager"})
+    for (const char *name :
+         {"mono_time_saver", "multi_module_proxy", "midi_polyphony_manager", "module_reorderer"})
     {
         CModuleType *type = repository.lookupModuleType(name);
         ASSERT_NE(type, nullptr) << name;

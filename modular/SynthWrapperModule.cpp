@@ -1,10 +1,9 @@
-#include "plugin/SynthWrapperModule.h"
+#include "modular/SynthWrapperModule.h"
 
 #include "modular/FloatBufferAudioInSource.h"
 #include "modular/Synth.h"
 #include "parameters/Parameter.h"
 
-#include <algorithm>
 
 void SynthWrapperModule::useOwnPorts(int leftIn, int rightIn, int leftOut, int rightOut)
 {
@@ -91,12 +90,12 @@ void SynthWrapperModule::process(int numFrames)
     graph->render(bus, &own, numFrames, &input);
 }
 
+// Any parameter of the module's list counts, those a subclass keeps as members too.
 void SynthWrapperModule::parameterChanged(int id, intptr_t how)
 {
-    auto own = std::find_if(ownParameters.begin(), ownParameters.end(),
-                            [id](Parameter *p) { return p->getIndex() == id; });
-    if (own != ownParameters.end())
-        onOwnParameterChanged(id, *own, how != PARAMETER_SET_BY_MESSAGE);
+    Parameter *parameter = parameterById(id);
+    if (parameter != nullptr)
+        onOwnParameterChanged(id, parameter, how != PARAMETER_SET_BY_MESSAGE);
 }
 
 void SynthWrapperModule::onOwnParameterChanged(int, Parameter *, bool) {}

@@ -1,8 +1,8 @@
 #include "modular/CSyncInputPort.h"
 #include "modular/FloatBufferAudioInSource.h"
+#include "modular/SynthWrapperModule.h"
 #include "modules/adapters/standard_module_adapter.h"
 #include "modules/control/creators.h"
-#include "plugin/SynthWrapperModule.h"
 #include "tests/modules/control/control_bench.h"
 #include "tests/support/test_graph_modules.h"
 
