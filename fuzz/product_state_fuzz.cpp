@@ -1,8 +1,8 @@
-// Fuzz target for module state texts: any bytes are loaded as the state of the demo product's
-// graph (built from the product scripts, at 44,100 Hz), after the graph went back to the state
-// it was built with. The graph must then play a note and save its state again. (Settings that
-// drive the script's voices beyond float range may give non-finite samples: the plug-in core's
-// output clamp is the layer that answers for those.)
+// Fuzz target for module state texts: any bytes are loaded as the state of the product's graph
+// (built from the product scripts, at 44,100 Hz), after the graph went back to the state it was
+// built with. The graph must then play a note and save its state again. (Settings that drive the
+// voice modules beyond float range may give non-finite samples: the plug-in core's output clamp
+// is the layer that answers for those.)
 #include "fuzz/fuzz_target.h"
 #include "modular/MidiEventList.h"
 #include "modular/TempoInfo.h"

@@ -7,7 +7,7 @@ appInfo = {
     defaultViewHeight = 400,
 }
 
-local stateHeader = 'oxlin_parvek_kp5 state 1'
+local stateHeader = 'oxlin_parvek_kp5 state 2'
 
 callbacks = callbacks or {}
 

@@ -6,6 +6,7 @@
 extern "C"
 {
     t_module *create_noise(const char *text);
+    t_module *create_plus(const char *text);
     t_module *create_pm_amp(const char *text);
     t_module *create_pm_amp_kp8(const char *text);
     t_module *create_pm_multimode_filter(const char *text);

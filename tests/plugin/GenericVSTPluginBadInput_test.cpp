@@ -16,13 +16,21 @@ namespace
 {
 const char *const phrase = "0:57:90:0.3,0.05:64:100:0.25";
 
-// The values of a state chunk that are no finite number ("nan", "inf" in any spelling).
+// Whether every value of a state chunk, after each "=", is a finite number (no "nan" or "inf" in
+// any spelling).
 bool chunkIsFinite(const std::vector<unsigned char> &chunk)
 {
-    std::string text(chunk.begin(), chunk.end());
-    for (char &c : text)
-        c = (char)tolower((unsigned char)c);
-    return text.find("nan") == std::string::npos && text.find("inf") == std::string::npos;
+    const std::string text(chunk.begin(), chunk.end());
+    for (size_t at = text.find('='); at != std::string::npos; at = text.find('=', at + 1))
+    {
+        const size_t end = text.find('\n', at);
+        std::string value = text.substr(at + 1, end == std::string::npos ? end : end - at - 1);
+        for (char &c : value)
+            c = (char)tolower((unsigned char)c);
+        if (value.find("nan") != std::string::npos || value.find("inf") != std::string::npos)
+            return false;
+    }
+    return true;
 }
 
 bool allFinite(const AudioChannels &audio)
@@ -53,8 +61,9 @@ TEST_F(PluginBadInput, ChunkRestoredAfterHostChangesBringsBackEveryValueAndTheSo
         auto host = loadPlugin();
         host->start(rate, 512);
         const int count = host->effect()->numParams;
-        ASSERT_EQ(count, 8);
-        const float before[] = {0.9f, 0.4f, 0.2f, 0.3f, 0.6f, 0.3f, 0.7f, 0.65f};
+        ASSERT_EQ(count, 14);
+        const float before[] = {0.0f, 0.75f, 0.5f, 0.3f, 0.6f, 0.0f, 0.4f,
+                                0.7f, 0.65f, 0.2f, 0.3f, 0.6f, 0.3f, 0.9f};
         for (int i = 0; i < count; ++i)
             host->setParameter(i, before[i]);
         const std::vector<unsigned char> chunk = host->saveChunk();
@@ -220,7 +229,7 @@ TEST_F(PluginBadInput, ControllerFloodBeforeANoteOffStillEndsTheNote)
         for (int block = 0; block < 94; ++block)
             blockPeak(*host, 512);
         for (int block = 0; block < 10; ++block)
-            EXPECT_EQ(blockPeak(*host, 512), 0.0f)
+            EXPECT_LT(blockPeak(*host, 512), silence)
                 << controllers << " controllers, block " << block;
         // And the instance still plays.
         sendEvents(*host, {midiEvent(0, 0x90, 64, 100)});
@@ -307,7 +316,7 @@ TEST(PluginModuleState, BadValuesInModuleStateTextNeverGiveNonFiniteOutput)
     ASSERT_TRUE(host->restoreChunk(bytesOf("preset?")));
     const std::vector<unsigned char> saved = host->saveChunk();
     const std::string good(saved.begin(), saved.end());
-    ASSERT_NE(good.find("voices"), std::string::npos) << good;
+    ASSERT_NE(good.find("pm_vco vco1 version"), std::string::npos) << good;
     const AudioChannels before = play(*host, phrase, 0.6);
     ASSERT_GT(peakOf(before, 0.0, 0.6), 0.01f);
 

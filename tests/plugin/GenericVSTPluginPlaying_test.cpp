@@ -1,6 +1,7 @@
-// The installed plug-in and its demo product, played as a host plays it: notes and their release,
-// host parameters with their texts, state saved into a second instance, independent instances,
-// bad chunks, chunked rendering of long host blocks and a timely close.
+// The installed plug-in and its product instrument, played as a host plays it: a note's pitch and
+// its release, host parameters with their texts reaching every voice, state saved into a second
+// instance, independent instances, bad chunks, chunked rendering of long host blocks, a timely
+// close and the shipped MIDI phrase rendered by the test host program.
 #include "tests/plugin/HostPlaying.h"
 #include "tests/plugin/InstalledPlugin.h"
 #include "tests/support/CommandOutput.h"
@@ -20,62 +21,151 @@ void started(const std::unique_ptr<PluginHost> &host)
 {
     host->start(rate, 512);
 }
+
+// The energy of the left channel at frequency f over [from, to) seconds, Hann-windowed.
+double energyAt(const AudioChannels &audio, double f, double from, double to)
+{
+    const std::vector<float> &x = audio[0];
+    const size_t first = (size_t)(from * rate), count = (size_t)((to - from) * rate);
+    double c = 0.0, s = 0.0;
+    for (size_t k = 0; k < count; ++k)
+    {
+        const double w = 0.5 - 0.5 * cos(2.0 * M_PI * (double)k / (double)count);
+        const double phase = 2.0 * M_PI * f * (double)k / rate;
+        c += w * x[first + k] * cos(phase);
+        s += w * x[first + k] * sin(phase);
+    }
+    return c * c + s * s;
+}
+
+// The frequency of most energy from low to high Hz, in steps of step Hz.
+double strongestFrequency(const AudioChannels &audio, double low, double high, double step,
+                          double from, double to)
+{
+    double best = low, most = -1.0;
+    for (double f = low; f <= high; f += step)
+    {
+        const double e = energyAt(audio, f, from, to);
+        if (e > most)
+        {
+            most = e;
+            best = f;
+        }
+    }
+    return best;
+}
+
+// The lowest partial between 100 and 1000 Hz with at least 5 % of the strongest one's energy, to
+// the nearest hertz.
+double lowestPartial(const AudioChannels &audio, double from, double to)
+{
+    std::vector<double> energy;
+    for (int f = 100; f <= 1000; ++f)
+        energy.push_back(energyAt(audio, f, from, to));
+    const double most = *std::max_element(energy.begin(), energy.end());
+    for (size_t i = 1; i + 1 < energy.size(); ++i)
+        if (energy[i] >= 0.05 * most && energy[i] >= energy[i - 1] && energy[i] >= energy[i + 1])
+            return 100.0 + (double)i;
+    return 0.0;
+}
+
+// The RMS level of both channels over [from, to) seconds.
+double rmsBetween(const AudioChannels &audio, double from, double to)
+{
+    AudioChannels part;
+    for (const std::vector<float> &channel : audio)
+        part.emplace_back(channel.begin() + (long)(from * rate),
+                          channel.begin() + (long)(to * rate));
+    return rmsOf(part);
+}
+
+// A chord of sixteen notes: sixteen voices at once.
+const char *const sixteenNotes =
+    "0:36:100:0.5,0:40:100:0.5,0:43:100:0.5,0:47:100:0.5,0:48:100:0.5,0:52:100:0.5,"
+    "0:55:100:0.5,0:59:100:0.5,0:60:100:0.5,0:64:100:0.5,0:67:100:0.5,0:71:100:0.5,"
+    "0:72:100:0.5,0:76:100:0.5,0:79:100:0.5,0:83:100:0.5";
 } // namespace
 
 using PluginPlaying = InstalledPlugin;
 
-TEST_F(PluginPlaying, NoteSoundsAndItsReleaseEndsInSilence)
+TEST_F(PluginPlaying, NoteSixtyNineSoundsAt440HzAndFallsSilentAfterItsNoteOff)
 {
     auto host = loadPlugin();
     started(host);
-    const AudioChannels audio = play(*host, "0.05:60:110:0.3", 2.0);
+    host->setParameter(4, 0.5f); // the second oscillator in unison with the first
+    ASSERT_EQ(host->parameterText(4).display, "0.00ct");
+    const AudioChannels audio = play(*host, "0.05:69:110:1.2", 2.5);
     ASSERT_EQ(audio.size(), 2u);
-    EXPECT_EQ(peakOf(audio, 0.0, 0.05), 0.0f); // nothing before the note
-    EXPECT_GT(peakOf(audio, 0.06, 0.35), 0.05f);
-    EXPECT_LE(peakOf(audio, 0.0, 2.0), 1.0f);
-    EXPECT_EQ(peakOf(audio, 1.6, 2.0), 0.0f); // the release has ended: exact silence
+    EXPECT_LT(peakOf(audio, 0.0, 0.05), silence) << "nothing before the note";
+    EXPECT_GT(peakOf(audio, 0.06, 1.25), 0.05f);
+    EXPECT_LE(peakOf(audio, 0.0, 2.5), 1.0f);
+    // The fundamental: first to the hertz, then to a fiftieth of one.
+    const double coarse = lowestPartial(audio, 0.3, 1.2);
+    ASSERT_NEAR(coarse, 440.0, 2.0);
+    const double fine = strongestFrequency(audio, coarse - 2.0, coarse + 2.0, 0.02, 0.3, 1.2);
+    EXPECT_NEAR(1200.0 * log2(fine / 440.0), 0.0, 3.0) << fine << " Hz";
+    // Release 300 ms after the note-off at 1.25 s.
+    EXPECT_GT(peakOf(audio, 1.26, 1.3), 0.01f);
+    EXPECT_LT(peakOf(audio, 2.0, 2.5), silence) << "the release has ended";
 }
 
 TEST_F(PluginPlaying, HostParameterChangeAltersSoundAndDisplayText)
 {
     auto host = loadPlugin();
     started(host);
-    ASSERT_EQ(host->effect()->numParams, 8);
+    ASSERT_EQ(host->effect()->numParams, 14);
     const struct
     {
-        int index;
         const char *name;
         const char *display;
-    } defaults[] = {{0, "Volume", "-9.0dB"},     {1, "Waveform", "Saw"},  {2, "Attack", "5ms"},
-                    {3, "Decay", "400ms"},       {4, "Sustain", "60.0%"}, {5, "Release", "300ms"},
-                    {6, "Brightness", "4000Hz"}, {7, "Detune", "0.00ct"}};
-    for (const auto &d : defaults)
+    } defaults[] = {
+        {"Osc 1 Wave", "Saw"},       {"Osc 1 Octave", "0 oct"},  {"Osc 2 Wave", "Pulse"},
+        {"Osc 2 Semitones", "0 st"}, {"Osc 2 Detune", "7.00ct"}, {"Noise", "Off"},
+        {"Noise Tone", "6000Hz"},    {"Cutoff", "2500Hz"},       {"Resonance", "1.00"},
+        {"Attack", "5ms"},           {"Decay", "600ms"},         {"Sustain", "60.0%"},
+        {"Release", "300ms"},        {"Volume", "-16.0dB"}};
+    for (int i = 0; i < 14; ++i)
     {
-        const ParameterText text = host->parameterText(d.index);
-        EXPECT_EQ(text.name, d.name);
-        EXPECT_EQ(text.display, d.display) << d.name;
+        const ParameterText text = host->parameterText(i);
+        EXPECT_EQ(text.name, defaults[i].name);
+        EXPECT_EQ(text.display, defaults[i].display) << defaults[i].name;
         EXPECT_EQ(text.label, "");
     }
-    const double loud = rmsOf(play(*host, "0:60:100:0.5", 0.6));
+    // Levels from 0.2 s on, past the amplifiers' glide to a new level.
+    const double loud = rmsBetween(play(*host, sixteenNotes, 0.6), 0.2, 0.5);
+    const float volume = host->parameter(13);
 
-    host->setParameter(0, 0.5f); // -27 dB
-    EXPECT_FLOAT_EQ(host->parameter(0), 0.5f);
-    EXPECT_EQ(host->parameterText(0).display, "-27.0dB");
-    host->setParameter(1, 0.0f);
-    EXPECT_EQ(host->parameterText(1).display, "Sine");
-    const double quiet = rmsOf(play(*host, "0:60:100:0.5", 0.6));
+    // Every voice takes the change: with one voice left loud the chord would keep 15/16 of it.
+    host->setParameter(13, 0.0f);
+    EXPECT_FLOAT_EQ(host->parameter(13), 0.0f);
+    EXPECT_EQ(host->parameterText(13).display, "-40.0dB");
+    const double quiet = rmsBetween(play(*host, sixteenNotes, 0.6), 0.2, 0.5);
     EXPECT_GT(quiet, 0.0);
-    EXPECT_LT(quiet, loud / 4.0);
+    EXPECT_LT(quiet, loud / 10.0) << "24 dB down";
+
+    // The filter closed to its lowest cutoff takes the brightness out of every voice.
+    host->setParameter(13, volume);
+    EXPECT_EQ(host->parameterText(13).display, "-16.0dB");
+    const AudioChannels open = play(*host, sixteenNotes, 0.6);
+    host->setParameter(7, 0.0f);
+    EXPECT_EQ(host->parameterText(7).display, "30.0Hz");
+    const AudioChannels closed = play(*host, sixteenNotes, 0.6);
+    EXPECT_LT(energyAt(closed, 2093.0, 0.1, 0.5), energyAt(open, 2093.0, 0.1, 0.5) / 1000.0)
+        << "C7, a partial of every C of the chord";
+    host->setParameter(0, 0.0f);
+    EXPECT_EQ(host->parameterText(0).display, "Sine");
 }
 
 TEST_F(PluginPlaying, ChunkRestoredIntoASecondInstanceGivesTheSameChunkAndAudio)
 {
     auto first = loadPlugin();
     started(first);
-    first->setParameter(1, 0.3f); // triangle
+    first->setParameter(0, 0.0f); // sine
     first->setParameter(3, 0.2f);
-    first->setParameter(6, 0.61f);
-    first->setParameter(7, 0.9f);
+    first->setParameter(6, 0.3f);
+    first->setParameter(12, 0.8f);
+    first->setParameter(7, 0.61f);
+    first->setParameter(4, 0.9f);
     const std::vector<unsigned char> chunk = first->saveChunk();
     ASSERT_FALSE(chunk.empty());
 
@@ -83,7 +173,7 @@ TEST_F(PluginPlaying, ChunkRestoredIntoASecondInstanceGivesTheSameChunkAndAudio)
     started(second);
     ASSERT_TRUE(second->restoreChunk(chunk));
     EXPECT_EQ(second->saveChunk(), chunk);
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 14; ++i)
         EXPECT_EQ(second->parameterText(i).display, first->parameterText(i).display) << i;
 
     const std::string notes = "0:57:90:0.4,0.1:64:100:0.3";
@@ -104,30 +194,38 @@ TEST_F(PluginPlaying, TwoInstancesPlayIndependently)
     auto b = loadPlugin();
     started(a);
     started(b);
-    b->setParameter(0, 0.0f); // the second instance at -60 dB
+    b->setParameter(13, 0.0f); // the second instance at -40 dB
     const AudioChannels fromA = play(*a, "0:62:100:0.3", 0.5);
     const AudioChannels fromB = play(*b, "", 0.5);
     EXPECT_EQ(fromA, alone);
-    EXPECT_EQ(peakOf(fromB, 0.0, 0.5), 0.0f);
-    EXPECT_EQ(a->parameterText(0).display, "-9.0dB");
-    EXPECT_EQ(b->parameterText(0).display, "-60.0dB");
+    EXPECT_LT(peakOf(fromB, 0.0, 0.5), silence);
+    EXPECT_EQ(a->parameterText(13).display, "-16.0dB");
+    EXPECT_EQ(b->parameterText(13).display, "-40.0dB");
 }
 
 TEST_F(PluginPlaying, BadChunksLeaveThePluginPlaying)
 {
     auto host = loadPlugin();
     started(host);
-    host->setParameter(4, 0.25f);
+    host->setParameter(11, 0.25f);
     const std::vector<unsigned char> good = host->saveChunk();
     std::mt19937 random(1234);
     std::vector<unsigned char> noise(4096);
     for (unsigned char &byte : noise)
         byte = (unsigned char)random();
     std::vector<unsigned char> truncated(good.begin(), good.begin() + (long)good.size() / 2);
-    const std::string junkText = "oxlin_parvek_kp5 state 1\nVolume=loud\nSustain=1e999\n"
-                                 "Waveform=-7\nNoSuch=3\n=\n";
+    const std::string junkText = "oxlin_parvek_kp5 state 2\nVolume=loud\nSustain=1e999\n"
+                                 "Osc 1 Wave=-7\nNoSuch=3\n=\n";
+    // The layout of an earlier instrument, whose names partly match this one's.
+    const std::string otherLayout = "oxlin_parvek_kp5 state 1\nVolume=-60\nWaveform=0\n"
+                                    "Attack=5000\nSustain=0\n";
     const std::vector<std::vector<unsigned char>> bad = {
-        {}, {0}, noise, truncated, std::vector<unsigned char>(junkText.begin(), junkText.end())};
+        {},
+        {0},
+        noise,
+        truncated,
+        std::vector<unsigned char>(otherLayout.begin(), otherLayout.end()),
+        std::vector<unsigned char>(junkText.begin(), junkText.end())};
     for (const auto &bytes : bad)
     {
         host->restoreChunk(bytes);
@@ -135,10 +233,12 @@ TEST_F(PluginPlaying, BadChunksLeaveThePluginPlaying)
         EXPECT_GT(peakOf(audio, 0.0, 0.3), 0.01f) << bytes.size();
         EXPECT_LE(peakOf(audio, 0.0, 0.3), 1.0f) << bytes.size();
     }
-    // Garbage changed nothing, the truncated chunk what it held, the junk only what it could.
-    EXPECT_EQ(host->parameterText(0).display, "-9.0dB");
-    EXPECT_EQ(host->parameterText(4).display, "100.0%");
-    EXPECT_EQ(host->parameterText(1).display, "Sine");
+    // Garbage and the other layout changed nothing, the truncated chunk what it held, the junk
+    // only what it could.
+    EXPECT_EQ(host->parameterText(13).display, "-16.0dB");
+    EXPECT_EQ(host->parameterText(9).display, "5ms");
+    EXPECT_EQ(host->parameterText(11).display, "100.0%");
+    EXPECT_EQ(host->parameterText(0).display, "Sine");
     void *data = nullptr;
     EXPECT_EQ(host->dispatch(effSetChunk, 0, 10, data), 0);
 }
@@ -256,7 +356,7 @@ TEST_F(PluginPlaying, EventOffsetsAreClampedToTheBlock)
         blockPeak(*host, 512); // past the first chunk's fade-in
         sendEvents(*host, {midiEvent(c.deltaFrames, 0x90, 60, 110)}, true);
         for (int block = 0; block < c.silentBlocks; ++block)
-            EXPECT_EQ(blockPeak(*host, 512), 0.0f) << c.deltaFrames;
+            EXPECT_LT(blockPeak(*host, 512), silence) << c.deltaFrames;
         float heard = 0.0f;
         for (int block = 0; block < 3; ++block)
             heard = std::max(heard, blockPeak(*host, 512));
@@ -292,8 +392,8 @@ TEST_F(PluginPlaying, ResumeAtANewRateKeepsTheState)
 {
     auto host = loadPlugin();
     started(host);
-    host->setParameter(2, 0.7f);
-    host->setParameter(7, 0.1f);
+    host->setParameter(3, 0.7f);
+    host->setParameter(4, 0.1f);
     const std::vector<unsigned char> before = host->saveChunk();
     host->suspend();
     host->dispatch(effSetSampleRate, 0, 0, nullptr, 96000.0f);
@@ -327,21 +427,21 @@ std::vector<float> floatWavSamples(const std::string &bytes)
 }
 } // namespace
 
-TEST_F(PluginPlaying, TestHostProgramRendersAPhraseIntoAWavFile)
+// What the README's main command runs: the shipped phrase played from its MIDI file.
+TEST_F(PluginPlaying, TestHostProgramRendersTheShippedPhraseIntoAWavFile)
 {
     TempFolder out;
     const std::string wav = out.file("phrase.wav");
     const std::string command = std::string("'") + QEL_TESTHOST + "' '" + installedPluginPath() +
-                                "' --duration 2 --notes 0:48:90:0.8,0:55:80:0.8,0.4:64:110:0.8 "
-                                "--out '" +
-                                wav + "'";
+                                "' --tempo 100 --duration 6.5 --midi '" + QEL_SOURCE_DIR +
+                                "/tools/testhost/phrases/demo_phrase.mid' --out '" + wav + "'";
     const CommandOutput run = runCommand(command);
     const std::string &printed = run.printed;
     ASSERT_EQ(run.status, 0) << printed;
     EXPECT_NE(printed.find("channel 1: peak "), std::string::npos) << printed;
     EXPECT_NE(printed.find("channel 2: peak "), std::string::npos) << printed;
     const std::vector<float> samples = floatWavSamples(out.read("phrase.wav"));
-    ASSERT_EQ(samples.size(), 2u * 96000u);
+    ASSERT_EQ(samples.size(), 2u * 312000u);
     float peak = 0.0f;
     for (float x : samples)
     {

@@ -125,10 +125,10 @@ TEST_F(GenericVSTPluginHost, NamesAndCanDoAnswers)
 
 TEST_F(GenericVSTPluginHost, ParameterNamesFollowTheHostsNameLength)
 {
-    EXPECT_EQ(loadPlugin()->parameterText(6).name, "Brightness");
+    EXPECT_EQ(loadPlugin()->parameterText(6).name, "Noise Tone");
     HostSettings shortNames;
     shortNames.vendorString = "MAGIX"; // the one host that takes 8 characters
-    EXPECT_EQ(loadPlugin(shortNames)->parameterText(6).name, "Brightne");
+    EXPECT_EQ(loadPlugin(shortNames)->parameterText(6).name, "Noise To");
 }
 
 TEST_F(GenericVSTPluginHost, PinsAndProgramName)

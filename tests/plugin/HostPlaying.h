@@ -13,6 +13,9 @@
 #include <vector>
 
 constexpr float rate = 48000.0f;
+// Below this a rendered block is silent: the voices' summing mixers leave 1e-22, their offset
+// against denormal numbers.
+constexpr float silence = 1e-9f;
 
 inline AudioChannels play(PluginHost &host, const std::string &notes, double seconds)
 {

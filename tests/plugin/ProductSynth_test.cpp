@@ -176,22 +176,25 @@ TEST_F(DemoProduct, PlaysANoteAndFollowsItsVolumeParameter)
 {
     OldSchoolSynthWrapper *wrapper = createProductSynth();
     ASSERT_NE(wrapper, nullptr);
-    ASSERT_EQ(wrapper->parameterCount(), 8u);
-    EXPECT_EQ(wrapper->getParameter(0), -9.0f) << "the volume's default";
-    // Peak of four chunks after a note-on of middle C at the start of the first.
+    ASSERT_EQ(wrapper->parameterCount(), 14u);
+    const uint64_t volume = 13;
+    EXPECT_EQ(wrapper->getParameter(volume), -16.0f) << "the volume's default";
+    // Peak of chunks 9 to 16 after a note-on of middle C at the start of the first: past the
+    // amplifier's glide to a new level.
     auto play = [&]()
     {
         Chunk chunk;
         chunk.midi.add(0, 0x90, 60, 100);
         float peak = 0.0f;
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 16; ++i)
         {
             wrapper->process(&chunk.midi, nullptr, nullptr, chunk.outputs, 512, 0, 2, &chunk.time);
             chunk.midi.clear();
             for (int k = 0; k < 512; ++k)
             {
                 EXPECT_TRUE(isfinite(chunk.left[k]) && isfinite(chunk.right[k]));
-                peak = fmaxf(peak, fmaxf(fabsf(chunk.left[k]), fabsf(chunk.right[k])));
+                if (i >= 8)
+                    peak = fmaxf(peak, fmaxf(fabsf(chunk.left[k]), fabsf(chunk.right[k])));
             }
         }
         wrapper->process(&chunk.midi, nullptr, nullptr, chunk.outputs, 512, 0, 2, &chunk.time);
@@ -205,10 +208,10 @@ TEST_F(DemoProduct, PlaysANoteAndFollowsItsVolumeParameter)
     };
     const float loud = play();
     EXPECT_GT(loud, 0.01f);
-    wrapper->setParameter(0, -40.0f);
-    EXPECT_EQ(wrapper->getParameter(0), -40.0f);
+    wrapper->setParameter(volume, -40.0f);
+    EXPECT_EQ(wrapper->getParameter(volume), -40.0f);
     const float quiet = play();
     EXPECT_GT(quiet, 0.0f);
-    EXPECT_LT(quiet, loud * 0.1f) << "31 dB down";
+    EXPECT_LT(quiet, loud * 0.1f) << "24 dB down";
     destroyProductSynth(wrapper);
 }

@@ -39,7 +39,7 @@ public:
         return index >= 0 && index < count ? values[index].load() : 0.0f;
     }
 
-    static constexpr int count = 8;
+    static constexpr int count = 14;
     std::atomic<float> values[count] = {};
 };
 
@@ -410,7 +410,8 @@ TEST(ControllerAudio, HostParameterChangeTakesNoLockSharedBetweenInstances)
     }
     for (int chunk = 0; chunk < 4; ++chunk)
     {
-        host.SetParameter(chunk % 2 == 0 ? 0 : 6, chunk % 2 == 0 ? -40.0f - chunk : 500.0f);
+        host.SetParameter(chunk % 2 == 0 ? 13 : 7,
+                          chunk % 2 == 0 ? -20.0f - chunk : 500.0f + chunk);
         controller.process(&midi, nullptr, nullptr, outputs, 512, true, 0, 2, nullptr);
     }
     {
@@ -421,16 +422,25 @@ TEST(ControllerAudio, HostParameterChangeTakesNoLockSharedBetweenInstances)
     holder.join();
     EXPECT_TRUE(renderedWhileHeld) << "the render waited for a lock of the whole process";
 
-    // The last changes reached the voices module: volume -42 dB, brightness 500 Hz.
-    const int voices = engine->dispatch(DSP_FIND_MODULE, (void *)"voices", nullptr);
-    for (const auto &[id, expected] : {std::pair<int, float>{1, -42.0f}, {7, 500.0f}})
+    // The last changes reached the first and the last voice: the amplifiers' level for -22 dB,
+    // the filters' cutoff 503 Hz.
+    const struct
+    {
+        const char *module;
+        int id;
+        float expected;
+    } reached[] = {{"amp", 1, 0.079432823f},
+                   {"amp_64", 1, 0.079432823f},
+                   {"filter", 2, 503.0f},
+                   {"filter_64", 2, 503.0f}};
+    for (const auto &voice : reached)
     {
         t_message reply{};
-        reply.kind = MESSAGE_MIDI_FLOAT;
-        reply.module = voices;
-        reply.id = id;
-        EXPECT_EQ(engine->dispatch(DSP_QUERY_PARAMETER, &reply, nullptr), 0);
-        EXPECT_EQ(reply.value.f, expected) << "parameter " << id;
+        reply.kind = MESSAGE_VALUE;
+        reply.module = engine->dispatch(DSP_FIND_MODULE, (void *)voice.module, nullptr);
+        reply.id = voice.id;
+        EXPECT_EQ(engine->dispatch(DSP_QUERY_PARAMETER, &reply, nullptr), 0) << voice.module;
+        EXPECT_FLOAT_EQ(reply.value.f, voice.expected) << voice.module;
     }
     controller.close();
     destroyProductSynth(engine);

@@ -1,6 +1,7 @@
 #include "tools/testhost/TestHost.h"
 
 #include "tools/testhost/Levels.h"
+#include "tools/testhost/MidiFileEvents.h"
 #include "tools/testhost/PluginHost.h"
 
 #include <cmath>
@@ -64,6 +65,18 @@ bool writeFile(const std::string &path, const std::vector<unsigned char> &bytes)
 int runTestHost(const TestHostOptions &options, std::ostream &out, std::ostream &err)
 {
     out.imbue(std::locale::classic());
+    std::vector<ScheduledMidi> midi = scheduleNotes(options.notes, options.sampleRate);
+    if (!options.midiFilePath.empty())
+    {
+        std::vector<ScheduledMidi> fromFile;
+        std::string error;
+        if (!readMidiFileEvents(options.midiFilePath, options.sampleRate, fromFile, error))
+        {
+            err << "testhost: " << error << "\n";
+            return 1;
+        }
+        midi = mergeEvents(std::move(midi), fromFile);
+    }
     HostSettings settings;
     settings.tempo = options.tempo;
     settings.processLevel = options.realtime ? kVstProcessLevelRealtime : kVstProcessLevelOffline;
@@ -104,8 +117,7 @@ int runTestHost(const TestHostOptions &options, std::ostream &out, std::ostream 
     }
 
     const auto frames = static_cast<int64_t>(std::llround(options.duration * options.sampleRate));
-    const AudioChannels audio =
-        host.render(scheduleNotes(options.notes, options.sampleRate), frames);
+    const AudioChannels audio = host.render(midi, frames);
     out << "rendered " << frames << " frames at " << options.sampleRate << " Hz\n";
     const std::vector<ChannelLevel> levels = measureLevels(audio);
     for (size_t c = 0; c < levels.size(); ++c)

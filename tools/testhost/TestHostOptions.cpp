@@ -26,8 +26,8 @@ bool readParameter(const std::string &text, std::pair<int, float> &parameter)
 std::string testHostUsage()
 {
     return "usage: testhost PLUGIN [options]\n"
-           "Loads the VST 2 plug-in library PLUGIN, plays notes through it and prints the\n"
-           "peak and RMS level of each output channel.\n"
+           "Loads the VST 2 plug-in library PLUGIN, plays notes or a MIDI file through it and\n"
+           "prints the peak and RMS level of each output channel.\n"
            "\n"
            "  --rate HZ            sample rate (48000)\n"
            "  --block FRAMES       host block size (512)\n"
@@ -36,6 +36,8 @@ std::string testHostUsage()
            "  --notes LIST         notes to play, comma-separated start:note:velocity:duration\n"
            "                       entries; start and duration in seconds, note 0-127,\n"
            "                       velocity 1-127; e.g. \"0:60:100:1.0,0.5:64:90:1.0\"\n"
+           "  --midi FILE          play the Standard MIDI File FILE from the start of the\n"
+           "                       render, timed by its own tempo; with --notes, both play\n"
            "  --set INDEX=VALUE    set parameter INDEX (from 0) to VALUE (0-1) before\n"
            "                       rendering; may be repeated\n"
            "  --list-params        print each parameter's index, name, value, display text\n"
@@ -104,6 +106,8 @@ bool parseTestHostOptions(const std::vector<std::string> &args, TestHostOptions 
             if (!parseNoteList(value, options.notes, error))
                 return false;
         }
+        else if (arg == "--midi")
+            options.midiFilePath = value;
         else if (arg == "--set")
         {
             std::pair<int, float> parameter;

@@ -17,6 +17,7 @@ struct TestHostOptions
     double tempo = 120.0;
     bool realtime = false;
     std::vector<Note> notes;
+    std::string midiFilePath;                      // a Standard MIDI File played beside the notes
     std::vector<std::pair<int, float>> parameters; // index, normalised value
     bool listParameters = false;
     std::string loadChunkPath;
