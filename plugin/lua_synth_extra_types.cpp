@@ -9,7 +9,7 @@
 // A callback-based type's row gains its creator with the change that brings the type; the
 // class-based types take theirs from the adapters' rows.
 const t_extra_module_type lua_synth_extra_types[] = {
-    {"pm_sync_lfo", 0, 0, nullptr},
+    {"pm_sync_lfo", 0, 0, create_pm_sync_lfo},
     {"pm_noise", 0, 0, create_pm_noise},
     {"transport", 0, 0, create_transport},
     {"stereo_audio_out", 0, 0, create_stereo_audio_out},

@@ -21,6 +21,7 @@ const t_creator_link creator_links[] = {
     {"pm_polyvkey", create_pm_polyvkey},
     {"pm_vadsr", create_pm_vadsr},
     {"pm_vco", create_pm_vco},
+    {"pm_voltage_vibrato", create_pm_voltage_vibrato},
     {"polymixer", create_plus},
     {"polyvkey", create_polyvkey},
     {"qel_big_eq", create_qel_big_eq},

@@ -11,8 +11,10 @@ extern "C"
     t_module *create_pm_amp_kp8(const char *text);
     t_module *create_pm_multimode_filter(const char *text);
     t_module *create_pm_noise(const char *text);
+    t_module *create_pm_sync_lfo(const char *text);
     t_module *create_pm_vadsr(const char *text);
     t_module *create_pm_vco(const char *text);
     t_module *create_pm_vco_dc_fix(const char *text);
+    t_module *create_pm_voltage_vibrato(const char *text);
     t_module *create_vcs(const char *text);
 }
