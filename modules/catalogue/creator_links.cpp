@@ -28,6 +28,7 @@ const t_creator_link creator_links[] = {
     {"qel_equalizer", create_qel_equalizer},
     {"stereo_audio_in", create_stereo_audio_in},
     {"stereo_audio_out", create_stereo_audio_out},
+    {"sync_ping_pong_delay", create_sync_ping_pong_delay},
     {"vcs", create_vcs},
 };
 

@@ -8,5 +8,6 @@ extern "C"
     t_module *create_distortion(const char *text);
     t_module *create_qel_big_eq(const char *text);
     t_module *create_qel_equalizer(const char *text);
+    t_module *create_sync_ping_pong_delay(const char *text);
     t_module *create_tindel_vosk_distortion(const char *text);
 }
