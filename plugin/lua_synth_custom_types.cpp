@@ -4,6 +4,7 @@
 #include "modular/MidiPolyphonyManagerModule.h"
 #include "modular/MonoTimeSaver.h"
 #include "modules/adapters/standard_module_row.h"
+#include "modules/effects/DistWaveshaperWithToneModule.h"
 #include "modules/effects/MultiEffectController.h"
 #include "modules/voice/PmVadsr2Module.h"
 #include "plugin/NKSRecorder.h"
@@ -19,6 +20,7 @@ static const t_standard_module_row lua_synth_custom_rows[] = {
     standard_module_row<NKSRecorder>(),
     standard_module_row<PmVadsr2Module>(),
     standard_module_row<MultiEffectController>(),
+    standard_module_row<DistWaveshaperWithToneModule>(),
     {nullptr, nullptr, 0, 0},
 };
 

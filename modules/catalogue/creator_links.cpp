@@ -1,6 +1,8 @@
 #include "modules/catalogue/creator_links.h"
 
+#include "modules/adapters/standard_module_adapter.h"
 #include "modules/control/creators.h"
+#include "modules/effects/DistWaveshaperModule.h"
 #include "modules/effects/creators.h"
 #include "modules/synthesis/creators.h"
 
@@ -11,6 +13,7 @@
 const t_creator_link creator_links[] = {
     {"audio_in", create_audio_in},
     {"audio_out", create_audio_out},
+    {"dist_waveshaper", create_standard_module<DistWaveshaperModule>},
     {"distortion", create_distortion},
     {"master_recorder_trig", create_start_stop_send},
     {"master_sync_input", create_transport_slave},

@@ -3,7 +3,8 @@
 #include "modules/dsp/smooth_var.h"
 #include "modules/effects/creators.h"
 #include "parameters/Parameter.h"
-#include "tests/modules/control/control_bench.h"
+#include "tests/modules/effects/effect_signals.h"
+#include "tests/support/NoAllocGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -183,27 +184,10 @@ std::vector<float> reference(const std::vector<float> &x, float rate, int type, 
     return out;
 }
 
+// 330 Hz with a third of 2900 Hz.
 std::vector<float> test_signal(int n, float rate, float amplitude)
 {
-    std::vector<float> x((size_t)n);
-    for (int i = 0; i < n; ++i)
-        x[i] = amplitude * (sinf(6.2831855f * 330.0f * (float)i / rate) +
-                            0.3f * sinf(6.2831855f * 2900.0f * (float)i / rate));
-    return x;
-}
-
-// Renders the signal in blocks of `block` frames.
-std::vector<float> render(ModuleBench &t, const std::vector<float> &x, int block)
-{
-    std::vector<float> out;
-    for (size_t start = 0; start < x.size(); start += (size_t)block)
-    {
-        const int n = (int)std::min((size_t)block, x.size() - start);
-        t.input(1, std::vector<float>(x.begin() + (long)start, x.begin() + (long)start + n));
-        t.process(n);
-        out.insert(out.end(), t.out[0].begin(), t.out[0].begin() + n);
-    }
-    return out;
+    return two_sines(n, amplitude, 6.2831855f * 330.0f / rate, 0.3f, 6.2831855f * 2900.0f / rate);
 }
 
 void expect_close(const std::vector<float> &got, const std::vector<float> &want, size_t from,
@@ -240,8 +224,8 @@ TEST(Distortion, EachTypeMatchesTheWholeChainSampleBySample)
         const std::vector<float> x = test_signal(1500, c.rate, 0.7f);
         const std::string what =
             "type " + std::to_string(c.type) + " at " + std::to_string((int)c.rate) + " Hz";
-        expect_close(render(t, x, c.block), reference(x, c.rate, c.type, c.drive, c.tone, 0.8f), 0,
-                     what);
+        expect_close(render_blocks(t, x, (size_t)c.block),
+                     reference(x, c.rate, c.type, c.drive, c.tone, 0.8f), 0, what);
     }
 }
 
@@ -252,7 +236,7 @@ TEST(Distortion, TypeSixIsFlatBeforeCurveA)
     ModuleBench t(create_distortion("44100 512 d"));
     t.set(distortionType, MESSAGE_MIDI_INT, 6.0f);
     const std::vector<float> x = test_signal(3072, 44100, 0.9f);
-    const std::vector<float> got = render(t, x, 512);
+    const std::vector<float> got = render_blocks(t, x, 512);
     expect_close(got, reference(x, 44100, 6, 1, 1, 1, true), 1536, "flat sections");
     float peak = 0;
     for (size_t i = 1536; i < got.size(); ++i)
@@ -314,8 +298,8 @@ TEST(Distortion, LoadedTypeSettingsPlayAsTheRowSays)
     t.set(distortionType, MESSAGE_MIDI_INT, 2);
     const std::vector<float> x = test_signal(1024, 44100, 0.3f);
     const TypeRow &row = typeRows[2];
-    expect_close(render(t, x, 512), reference(x, 44100, 2, row.drive, row.tone, row.level), 0,
-                 "type 2 settings");
+    expect_close(render_blocks(t, x, 512), reference(x, 44100, 2, row.drive, row.tone, row.level),
+                 0, "type 2 settings");
 }
 
 // Off by message: a 50 ms crossfade to the dry signal, then an exact copy; on again fades back.
@@ -328,13 +312,13 @@ TEST(Distortion, SwitchingCrossfadesOverFiftyMillisecondsThenCopies)
     ModuleBench wet(create_distortion("44100 512 w"));
     const std::vector<float> x = test_signal(8192, rate, 0.5f);
     std::vector<float> first(x.begin(), x.begin() + 1024);
-    render(t, first, 512);
-    render(wet, first, 512);
+    render_blocks(t, first, 512);
+    render_blocks(wet, first, 512);
     t.set(onOff, MESSAGE_MIDI_INT, 0);
     std::vector<float> second(x.begin() + 1024, x.begin() + 1024 + 3072);
     t.process(0);
-    const std::vector<float> got = render(t, second, 256);
-    const std::vector<float> processed = render(wet, second, 256);
+    const std::vector<float> got = render_blocks(t, second, 256);
+    const std::vector<float> processed = render_blocks(wet, second, 256);
     t_smooth_var g{1, 1, 0, 0, fade};
     g.rampTo(0);
     for (int i = 0; i < 3072; ++i)
@@ -385,6 +369,20 @@ TEST(Distortion, TypeOutsideTheTableHoldsTheLastValidType)
     EXPECT_NE(saved.str().find("distortion_type 4\n"), std::string::npos) << saved.str();
     const TypeRow &row = typeRows[4];
     const std::vector<float> x = test_signal(1024, 44100, 0.2f);
-    expect_close(render(t, x, 512), reference(x, 44100, 4, row.drive, row.tone, row.level), 0,
-                 "type 4 plays on");
+    expect_close(render_blocks(t, x, 512), reference(x, 44100, 4, row.drive, row.tone, row.level),
+                 0, "type 4 plays on");
+}
+
+TEST(Distortion, MessagesAndProcessingAllocateNothing)
+{
+    ModuleBench t(create_distortion("44100 512 d"));
+    t.input(1, test_signal(512, 44100, 0.5f));
+    NoAllocGuard guard;
+    for (int type = 0; type < 7; ++type)
+    {
+        t.set(distortionType, MESSAGE_MIDI_INT, (float)type);
+        t.set(onOff, MESSAGE_MIDI_INT, (float)(type % 2));
+        t.process(512);
+    }
+    EXPECT_EQ(guard.count(), 0);
 }

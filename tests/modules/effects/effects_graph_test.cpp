@@ -20,6 +20,8 @@ return function(lib)
     lib.add("in", "stereo_audio_in")
     lib.add("tv", "tindel_vosk_distortion")
     lib.connect("in", 1, "tv", 1)
+    lib.add("dt", "dist_waveshaper_with_tone")
+    lib.connect("in", 1, "dt", 1)
 end)";
 
 void send(t_module *m, int id, float value)
@@ -37,7 +39,7 @@ TEST(EffectsGraph, ExtraEffectTypesRenderByNameAndRoundTripTheirState)
     LuaSynthFixture f(graphScript);
     register_lua_synth_extra_types(&f.repository);
     ASSERT_EQ(f.engine->setSampleRate(44100.0f), 1);
-    const char *names[] = {"tv"};
+    const char *names[] = {"tv", "dt"};
     for (const char *name : names)
         ASSERT_NE(f.graph()->findModule(name), nullptr) << name;
 
@@ -64,7 +66,9 @@ TEST(EffectsGraph, ExtraEffectTypesRenderByNameAndRoundTripTheirState)
 
     const std::string saved = f.saveState();
     EXPECT_NE(saved.find("distortion tv"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("dist_waveshaper_with_tone dt"), std::string::npos) << saved;
     send(f.graph()->findModule("tv"), 1, 20.0f);
+    send(f.graph()->findModule("dt"), 100, 2.0f);
     ASSERT_NE(f.saveState(), saved);
     EXPECT_GE(f.engine->dispatch(DSP_LOAD_STATE, (void *)saved.c_str(), nullptr), 0);
     EXPECT_EQ(f.saveState(), saved);
