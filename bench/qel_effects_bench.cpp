@@ -1,5 +1,6 @@
-// Per-sample cost of the QEL effects: the six-band and the five-band equaliser modules, and the
-// equaliser and compressor stages driven directly (stereo), with every band in use.
+// Per-sample cost of the QEL effects: the six-band and the five-band equaliser modules, the
+// equaliser and compressor stages driven directly (stereo), the channel strip in each stage order,
+// the compressors and the limiter.
 #include "modular/message.h"
 #include "modular/module.h"
 #include "modules/effects/creators.h"
@@ -108,3 +109,53 @@ static void BM_QelCompressorStage(benchmark::State &state)
     module_free(owner);
 }
 BENCHMARK(BM_QelCompressorStage)->ArgName("rms")->Arg(0)->Arg(1);
+
+// range(0): the stage order, 0 equaliser then compressor, 1 "pre", 2 "side_chain".
+static void BM_QelEqComp(benchmark::State &state)
+{
+    ModuleBench b(create_qel_eq_comp("44100 512 strip"));
+    b.set(110, MESSAGE_VALUE, 6.0f);   // eq_low_gain
+    b.set(212, MESSAGE_VALUE, 4.0f);   // comp_ratio
+    b.set(211, MESSAGE_VALUE, -12.0f); // comp_threshold
+    if (state.range(0) == 1)
+        b.set(10, MESSAGE_VALUE, 1.0f);
+    if (state.range(0) == 2)
+        b.set(11, MESSAGE_VALUE, 1.0f);
+    run_module(state, b);
+}
+BENCHMARK(BM_QelEqComp)->ArgName("order")->DenseRange(0, 2);
+
+static void BM_QelStCompressor(benchmark::State &state)
+{
+    ModuleBench b(create_qel_st_compressor("44100 512 comp"));
+    b.set(12, MESSAGE_VALUE, 4.0f);
+    b.set(11, MESSAGE_VALUE, -12.0f);
+    run_module(state, b);
+}
+BENCHMARK(BM_QelStCompressor);
+
+static void BM_QelCompressor(benchmark::State &state)
+{
+    ModuleBench b(create_qel_compressor("44100 512 comp"));
+    b.set(12, MESSAGE_VALUE, 4.0f);
+    b.set(11, MESSAGE_VALUE, -12.0f);
+    run_module(state, b);
+}
+BENCHMARK(BM_QelCompressor);
+
+// A signal above the limiter's 1/1.4, so the envelope's power runs.
+static void BM_QelLimiter(benchmark::State &state)
+{
+    ModuleBench b(create_qel_limiter("44100 512 lim"));
+    const std::vector<float> loud = sine_block(0.05f);
+    for (std::vector<float> &port : b.in)
+        for (size_t i = 0; i < port.size(); ++i)
+            port[i] = 3.0f * loud[i];
+    for (auto _ : state)
+    {
+        b.process(512);
+        benchmark::DoNotOptimize(b.out[0][511]);
+    }
+    state.SetItemsProcessed(state.iterations() * 512);
+}
+BENCHMARK(BM_QelLimiter);

@@ -20,7 +20,7 @@ struct Entry
 {
     const char *type;
     bool extra; // one of the extra types, else linked for the catalogue
-    int id;     // a parameter set away from its default before saving
+    int id;     // a parameter set away from its default before saving, or 0 for none
     float value;
 };
 
@@ -52,8 +52,10 @@ std::string save(TestSynth &s)
 TEST(QelEffectsGraph, EachTypeIsCreatedRendersFiniteOutputAndRoundTripsItsState)
 {
     const Entry entries[] = {
-        {"qel_big_eq", false, 50, -6.0f},
-        {"qel_equalizer", false, 10, 4.5f},
+        {"qel_big_eq", false, 50, -6.0f},    {"qel_equalizer", false, 10, 4.5f},
+        {"qel_compressor", false, 12, 3.0f}, {"qel_st_compressor", false, 11, -6.0f},
+        {"qel_limiter", false, 0, 0.0f},     {"qel_st_compressor", true, 32, 0.5f},
+        {"qel_eq_comp", true, 212, 2.0f},
     };
     for (const Entry &e : entries)
     {
@@ -67,7 +69,8 @@ TEST(QelEffectsGraph, EachTypeIsCreatedRendersFiniteOutputAndRoundTripsItsState)
         message.kind = MESSAGE_VALUE;
         message.id = e.id;
         message.value.f = e.value;
-        dut->set_parameter(dut, &message);
+        if (e.id != 0)
+            dut->set_parameter(dut, &message);
         bool finite = true, sounding = false;
         for (int block = 0; block < 20; ++block)
         {
@@ -92,6 +95,8 @@ TEST(QelEffectsGraph, EachTypeIsCreatedRendersFiniteOutputAndRoundTripsItsState)
         module_read_state_unnamed(second.root(), &in);
         EXPECT_EQ(save(second), text) << e.type;
         t_message reply{};
+        if (e.id == 0)
+            continue;
         ASSERT_EQ(module_query_parameter(copy, e.id, &reply), 0) << e.type;
         EXPECT_FLOAT_EQ(reply.value.f, e.value) << e.type;
     }
