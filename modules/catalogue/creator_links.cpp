@@ -22,6 +22,7 @@ const t_creator_link creator_links[] = {
     {"pm_amp", create_pm_amp},
     {"pm_multimode_filter", create_pm_multimode_filter},
     {"pm_polyvkey", create_pm_polyvkey},
+    {"pm_sync_chorus", create_pm_sync_chorus},
     {"pm_vadsr", create_pm_vadsr},
     {"pm_vco", create_pm_vco},
     {"pm_voltage_vibrato", create_pm_voltage_vibrato},

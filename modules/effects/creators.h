@@ -6,6 +6,7 @@
 extern "C"
 {
     t_module *create_distortion(const char *text);
+    t_module *create_pm_sync_chorus(const char *text);
     t_module *create_qel_big_eq(const char *text);
     t_module *create_qel_compressor(const char *text);
     t_module *create_qel_eq_comp(const char *text);
