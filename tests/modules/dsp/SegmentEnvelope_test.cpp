@@ -8,7 +8,7 @@
 
 namespace
 {
-struct Spec
+struct SegmentDef
 {
     float level;
     float time;
@@ -16,11 +16,11 @@ struct Spec
     bool sustain;
 };
 
-SegmentEnvelope make(std::initializer_list<Spec> specs)
+SegmentEnvelope make(std::initializer_list<SegmentDef> segments)
 {
     SegmentEnvelope e;
     e.setSampleRate(1000.0f);
-    for (const Spec &s : specs)
+    for (const SegmentDef &s : segments)
         EXPECT_TRUE(e.addSegment(s.level, s.time, s.curve, s.sustain));
     return e;
 }
