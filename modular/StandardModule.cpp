@@ -146,6 +146,12 @@ void StandardModule::addParameter(Parameter *parameter, int flags)
             smoothers.push_back(smoother);
 }
 
+void StandardModule::stepSmoothers()
+{
+    for (t_smooth_var *smoother : smoothers)
+        smoother->step();
+}
+
 void StandardModule::enableIdleProcessing(bool on)
 {
     if (owner == nullptr)

@@ -66,6 +66,8 @@ public:
 
     // Registers the parameter with the record and collects its smoothers for resetSmoothing.
     void addParameter(Parameter *parameter, int flags);
+    // Advances every collected smoother one step, for modules whose ramps count control steps.
+    void stepSmoothers();
     void enableIdleProcessing(bool on);
 
     void sendIntToListener(int id, int32_t value);

@@ -6,6 +6,7 @@
 #include "modules/adapters/standard_module_row.h"
 #include "modules/effects/DistWaveshaperWithToneModule.h"
 #include "modules/effects/MultiEffectController.h"
+#include "modules/voice/KP5MultimodeFilter.h"
 #include "modules/voice/PmVadsr2Module.h"
 #include "plugin/NKSRecorder.h"
 
@@ -21,6 +22,7 @@ static const t_standard_module_row lua_synth_custom_rows[] = {
     standard_module_row<PmVadsr2Module>(),
     standard_module_row<MultiEffectController>(),
     standard_module_row<DistWaveshaperWithToneModule>(),
+    standard_module_row<KP5MultimodeFilter>(),
     {nullptr, nullptr, 0, 0},
 };
 

@@ -1,4 +1,4 @@
-// The voice filter's output drive: a pre-gain, then a soft clip that leaves -1 to 1 as it is and
+// The voice filters' output drive: a pre-gain, then a soft clip that leaves -1 to 1 as it is and
 // bends towards a limit per polarity beyond, meeting the straight line with slope 1.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "modules/synthesis/filter_drive.h"
+#include "modules/dsp/filter_drive.h"
 
 namespace
 {

@@ -1,0 +1,94 @@
+#include "modules/voice/KP5MultimodeFilter.h"
+
+#include "modular/setup_messages.h"
+#include "modules/adapters/standard_module_adapter.h"
+#include "modules/voice/kp5_apply_drive.h"
+#include "parameters/parameter_math.h"
+
+namespace
+{
+enum ParameterId
+{
+    driveId = 18,
+    slaveModeId = 19,
+    ladderEmphasisId = 26,
+    slaveRatioId = 27,
+};
+
+const char kp5Kind = 0; // its address tags this type's live modules
+} // namespace
+
+void KP5MultimodeFilter::setup(std::istream &)
+{
+    control.setup(*this);
+    MultimodeFilterControl::declare(drive, driveId, "drive", 0.0f, 0.0f, 7.0f);
+    MultimodeFilterControl::declare(ladderEmphasis, ladderEmphasisId, "ladder_emphasis", 0.0f, 0.0f,
+                                    4.0f);
+    MultimodeFilterControl::declare(slaveMode, slaveModeId, "slave_mode", 0.0f);
+    MultimodeFilterControl::declare(slaveRatio, slaveRatioId, "slave_ratio", 0.0f);
+    addParameter(&drive, 0);
+    addParameter(&ladderEmphasis, 0);
+    addParameter(&slaveMode, 0);
+    addParameter(&slaveRatio, 0);
+    liveSlot = live_module_enter(getOwner(), &kp5Kind);
+}
+
+void KP5MultimodeFilter::release()
+{
+    live_module_leave(liveSlot);
+    liveSlot = -1;
+}
+
+const KP5MultimodeFilter *KP5MultimodeFilter::liveMaster() const
+{
+    const float mode = slaveMode.getValue();
+    if (!(mode < 0.0f || mode > 0.0f)) // 0, or a NaN
+        return nullptr;
+    t_module *m = live_module_get(master, &kp5Kind);
+    return m != nullptr ? standard_module_adapter::object<KP5MultimodeFilter>(m) : nullptr;
+}
+
+void KP5MultimodeFilter::process(int numFrames)
+{
+    control.takePendingReset(*this);
+    if (control.bypass(*this, numFrames))
+        return;
+    CutoffLink link;
+    if (const KP5MultimodeFilter *m = liveMaster())
+    {
+        link.master = &m->history;
+        link.slaveRatio = slaveRatio.getValue();
+    }
+    link.own = &history;
+    // Types 4 to 6 (vowels and ladder) run the low-pass of their response until their paths land.
+    const int filter = control.filterType();
+    control.processKernel(*this, numFrames, link, control.engineFor(filter));
+    float *out = outputBuffer(1);
+    if (out != nullptr && numFrames > 0)
+        kp5_apply_drive(parameter_math::truncToInt(drive.getValue()), out, (unsigned)numFrames);
+}
+
+void KP5MultimodeFilter::parameterChanged(int id, intptr_t)
+{
+    control.parameterChanged(id);
+}
+
+void KP5MultimodeFilter::resetSmoothing()
+{
+    StandardModule::resetSmoothing();
+    control.afterResetSmoothing();
+}
+
+int KP5MultimodeFilter::acceptsMessage(int kind)
+{
+    return kind == SETUP_MASTER_FILTER ? 1 : 0;
+}
+
+int KP5MultimodeFilter::handleMessage(int kind, va_list &args)
+{
+    if (kind != SETUP_MASTER_FILTER)
+        return 0;
+    // Anything but the object of a live filter of this type, null included, detaches.
+    master = live_module_find_by_data(setup_read_master_filter(args), &kp5Kind);
+    return 1;
+}
