@@ -8,6 +8,7 @@
 #include "modules/effects/MultiEffectController.h"
 #include "modules/voice/KP5MultimodeFilter.h"
 #include "modules/voice/PmVadsr2Module.h"
+#include "modules/voice/QM3MultimodeFilter.h"
 #include "plugin/NKSRecorder.h"
 
 #include <string.h>
@@ -23,6 +24,7 @@ static const t_standard_module_row lua_synth_custom_rows[] = {
     standard_module_row<MultiEffectController>(),
     standard_module_row<DistWaveshaperWithToneModule>(),
     standard_module_row<KP5MultimodeFilter>(),
+    standard_module_row<QM3MultimodeFilter>(),
     {nullptr, nullptr, 0, 0},
 };
 

@@ -5,6 +5,8 @@
 #include "modules/voice/kp5_apply_drive.h"
 #include "parameters/parameter_math.h"
 
+#include <string.h>
+
 namespace
 {
 enum ParameterId
@@ -16,6 +18,32 @@ enum ParameterId
 };
 
 const char kp5Kind = 0; // its address tags this type's live modules
+
+// Type 6. The feedback comes from the Q modulation, the resonance's auto-modulator and
+// ladder_emphasis; `resonance` itself and `resp` play no part.
+struct LadderPath
+{
+    NanoLadderFilter &engine;
+    float emphasis;
+
+    void prepare(const ControlStep &step)
+    {
+        engine.setCutoff(MultimodeFilterControl::cutoffOf(step));
+        float feedback = 0.2f * (step.qOctaves + step.resonanceOffset) + emphasis;
+        if (feedback > 4.0f)
+            feedback = 4.0f;
+        else if (feedback < 0.0f)
+            feedback = 0.0f; // a NaN passes on, and the port ignores it
+        engine.setFeedback(feedback);
+        engine.update();
+    }
+    void filter(const float *in, float *out, int frames)
+    {
+        engine.input = in;
+        engine.process(frames);
+        memcpy(out, engine.output, (size_t)frames * sizeof(float));
+    }
+};
 } // namespace
 
 void KP5MultimodeFilter::setup(std::istream &)
@@ -30,6 +58,7 @@ void KP5MultimodeFilter::setup(std::istream &)
     addParameter(&ladderEmphasis, 0);
     addParameter(&slaveMode, 0);
     addParameter(&slaveRatio, 0);
+    ladder.init((float)sampleRate);
     liveSlot = live_module_enter(getOwner(), &kp5Kind);
 }
 
@@ -50,7 +79,8 @@ const KP5MultimodeFilter *KP5MultimodeFilter::liveMaster() const
 
 void KP5MultimodeFilter::process(int numFrames)
 {
-    control.takePendingReset(*this);
+    if (control.takePendingReset(*this))
+        ladder.reset();
     if (control.bypass(*this, numFrames))
         return;
     CutoffLink link;
@@ -60,12 +90,22 @@ void KP5MultimodeFilter::process(int numFrames)
         link.slaveRatio = slaveRatio.getValue();
     }
     link.own = &history;
-    // Types 4 to 6 (vowels and ladder) run the low-pass of their response until their paths land.
     const int filter = control.filterType();
-    control.processKernel(*this, numFrames, link, control.engineFor(filter));
+    if (filter == 4 || filter == 5)
+        control.processVowel(*this, numFrames, link, filter == 5);
+    else if (filter == 6)
+        processLadder(numFrames, link);
+    else
+        control.processKernel(*this, numFrames, link, control.engineFor(filter));
     float *out = outputBuffer(1);
     if (out != nullptr && numFrames > 0)
         kp5_apply_drive(parameter_math::truncToInt(drive.getValue()), out, (unsigned)numFrames);
+}
+
+void KP5MultimodeFilter::processLadder(int numFrames, const CutoffLink &link)
+{
+    LadderPath path{ladder, ladderEmphasis.getValue()};
+    control.run(*this, numFrames, link, path);
 }
 
 void KP5MultimodeFilter::parameterChanged(int id, intptr_t)

@@ -8,6 +8,7 @@
 #include "modular/StandardModule.h"
 #include "modular/live_module_handles.h"
 #include "modules/voice/MultimodeFilterControl.h"
+#include "modules/voice/NanoLadderFilter.h"
 
 class KP5MultimodeFilter : public StandardModule
 {
@@ -26,16 +27,19 @@ public:
 
     const MultimodeFilterControl &getControl() const { return control; }
     const CutoffHistory &getHistory() const { return history; }
+    const NanoLadderFilter &getLadder() const { return ladder; }
 
 private:
     // The master while it lives, is of this type and slave_mode asks for it; else null.
     const KP5MultimodeFilter *liveMaster() const;
+    void processLadder(int numFrames, const CutoffLink &link);
 
     MultimodeFilterControl control;
     DirectParameter drive;
     DirectParameter ladderEmphasis;
     DirectParameter slaveMode;
     DirectParameter slaveRatio;
+    NanoLadderFilter ladder;
     CutoffHistory history;
     // The "master_filter" pointer is kept only as a handle to a live filter of this type.
     t_module_handle master = no_module_handle;

@@ -3,6 +3,7 @@
 #include "modules/dsp/fast_exp2.h"
 #include "parameters/parameter_math.h"
 
+#include <limits.h>
 #include <math.h>
 #include <string.h>
 
@@ -43,6 +44,56 @@ struct SvfPath
     }
 };
 } // namespace
+
+struct VowelPath
+{
+    MultimodeFilterControl &control;
+    bool withHighPass;
+
+    void prepare(const ControlStep &step)
+    {
+        const int pc = MultimodeFilterControl::position(control.vowelCutoffScale, step.baseCutoff);
+        const int pr =
+            MultimodeFilterControl::position(control.vowelResonanceScale, step.resonance);
+        // 0.015748031 = 2 / 127: the cutoff range 30 to 22000 Hz shifts the formants from half
+        // to twice the table's frequencies.
+        const float fv = 270.0f * fast_exp2(step.octaves - 1.0f + (float)pc * 0.015748031f);
+        float v = (float)pr + 64.0f * step.qOctaves;
+        v = v < 126.0f ? v : 126.0f;
+        v = v > 1.0f ? v : 1.0f;
+        NanoVowelFilter &vowel = control.vowel;
+        vowel.setTargets(fv > 20.0f ? fv : 20.0f, control.twoSections() ? 45.0f : 20.0f,
+                         (v - 1.0f) * 0.080000006f);
+        vowel.update(step.frames);
+        vowel.clearFirstStep();
+    }
+    void filter(const float *in, float *out, int frames)
+    {
+        NanoVowelFilter &vowel = control.vowel;
+        vowel.input = in;
+        vowel.process(frames);
+        const float *result = vowel.output;
+        if (withHighPass)
+        {
+            control.highPass.input = vowel.output;
+            control.highPass.process(frames);
+            result = control.highPass.output;
+        }
+        memcpy(out, result, (size_t)frames * sizeof(float));
+    }
+};
+
+int MultimodeFilterControl::position(Converter &converter, float x)
+{
+    // ln(1 + norm (r - 1)) has no finite value at or below the range's zero point, nor for an
+    // infinite or NaN x: the lowest position then puts the formant base on its 20 Hz floor and
+    // the vowel on row 0.
+    if (!isfinite(x) ||
+        !(converter.value.normalizedFrom(x) * (converter.driver.ratio - 1.0f) + 1.0f > 0.0f))
+        return INT_MIN;
+    converter.updateValue(x);
+    return converter.getMidiValue();
+}
 
 void MultimodeFilterControl::declare(DirectParameter &p, int id, const char *name, float value,
                                      float minimum, float maximum)
@@ -100,6 +151,10 @@ void MultimodeFilterControl::setup(StandardModule &module)
         svf[i].setCutoff(cutoff.getValue());
         svf[i].setQ(resonance.getValue());
     }
+    vowel.init(rate);
+    highPass.init(rate);
+    vowelCutoffScale.init(0, 30.0f, 22000.0f, 1000.0f, "", 0);
+    vowelResonanceScale.init(0, 0.1f, 120.0f, 1.0f, "", 0);
     bypassMix.rampLength = (int32_t)truncf(0.05f * rate);
 }
 
@@ -121,6 +176,8 @@ bool MultimodeFilterControl::takePendingReset(StandardModule &module)
         return false;
     for (NanoSvfFilter &e : svf)
         e.reset();
+    vowel.reset();
+    highPass.reset();
     module.StandardModule::resetSmoothing(); // the ramps only, not the module's own reset
     stateResetPending = false;
     return true;
@@ -205,5 +262,12 @@ void MultimodeFilterControl::processKernel(StandardModule &module, int numFrames
                                            const CutoffLink &link, NanoSvfFilter &engine)
 {
     SvfPath path{engine};
+    run(module, numFrames, link, path);
+}
+
+void MultimodeFilterControl::processVowel(StandardModule &module, int numFrames,
+                                          const CutoffLink &link, bool withHighPass)
+{
+    VowelPath path{*this, withHighPass};
     run(module, numFrames, link, path);
 }

@@ -1,16 +1,20 @@
 // What the two multimode filter modules share: their first eleven parameters, the eight
-// state-variable engines, the pending state reset, the immediate on/off and the control loop that
-// cuts a call into steps of about a millisecond. At each step the cutoff and Q modulation in
-// octaves are formed once from the first frame of inputs 2 to 7; a path's engine then takes them,
-// filters the step from input 1 into output 1, and every ramp of the module advances one step.
+// state-variable engines, the vowel path (types 4 and 5), the pending state reset, the immediate
+// on/off and the control loop that cuts a call into steps of about a millisecond. At each step the
+// cutoff and Q modulation in octaves are formed once from the first frame of inputs 2 to 7; a
+// path's engine then takes them, filters the step from input 1 into output 1, and every ramp of the
+// module advances one step.
 #pragma once
 
 #include "modular/StandardModule.h"
 #include "modules/dsp/smooth_var.h"
+#include "modules/voice/NanoFixedHighPass.h"
 #include "modules/voice/NanoSvfFilter.h"
+#include "modules/voice/NanoVowelFilter.h"
 #include "parameters/DirectParameter.h"
 #include "parameters/DirectSmoothParameter.h"
 #include "parameters/ModulatableParameter.h"
+#include "parameters/Parameter_T.h"
 
 // Per control step index: the base cutoff (Hz) and total octaves a filter used in its last block,
 // for the filters that follow it.
@@ -91,10 +95,15 @@ public:
     // The engine of type 1 (band-pass), 2 (notch), 3 (high-pass), any other: low-pass.
     NanoSvfFilter &engineFor(int type);
     const NanoSvfFilter &engine(int index) const { return svf[index]; }
+    const NanoVowelFilter &vowelEngine() const { return vowel; }
 
     // The control loop over a state-variable engine.
     void processKernel(StandardModule &module, int numFrames, const CutoffLink &link,
                        NanoSvfFilter &engine);
+
+    // The vowel path, followed by the fixed high-pass for type 5.
+    void processVowel(StandardModule &module, int numFrames, const CutoffLink &link,
+                      bool withHighPass);
 
     // The control loop with a path: path.prepare(step) once per step, then
     // path.filter(input, output, frames) over pieces of at most 256 frames of it.
@@ -103,6 +112,11 @@ public:
 
 private:
     using Modulatable = ModulatableParameter<DirectSmoothParameter>;
+    using Converter = Parameter_T<ExponentialDriver, ParameterFloatValue>;
+
+    friend struct VowelPath;
+    // The converter's integer MIDI position for x; INT_MIN when none is finite.
+    static int position(Converter &converter, float x);
 
     ControlStep formStep(int index, const float *sampled, const CutoffLink &link) const;
 
@@ -122,6 +136,11 @@ private:
     bool bypassSnap = true;
     // Low-pass, high-pass, band-pass, notch with one section, then the same with two.
     NanoSvfFilter svf[8];
+    NanoVowelFilter vowel;
+    NanoFixedHighPass highPass;
+    // Unregistered: they turn the base cutoff and the resonance into the vowel path's positions.
+    Converter vowelCutoffScale;
+    Converter vowelResonanceScale;
     t_smooth_var bypassMix{1.0f, 1.0f, 0.0f, 0, 0};
     bool filterOn = true;
 };

@@ -44,15 +44,8 @@ void NanoSvfFilter::computeCoefficients()
     // A cascade of two low- or high-pass sections peaks at Q with sqrt Q in each.
     const bool split = sections == 2 && (response == lowPass || response == highPass);
     const float qs = split ? sqrtf(kQ.current) : kQ.current;
-    Section &s = first;
-    s.k = 1.0f / fminf(qs, 100.0f);
-    s.e = 1.0f / (1.0f + g * s.k + g * g);
-    s.a11 = (1.0f + g * s.k - g * g) * s.e;
-    s.a12 = 2.0f * g * s.e;
-    s.a21 = -2.0f * g * s.e;
-    s.a22 = (1.0f - g * s.k - g * g) * s.e;
-    s.b1 = g * g * s.e;
-    s.b2 = g * s.e;
+    SvfSection &s = first;
+    s.setMatrix(g, 1.0f / fminf(qs, 100.0f));
     switch (response)
     {
         case lowPass:
@@ -82,42 +75,25 @@ void NanoSvfFilter::computeCoefficients()
     second.s2 = s2;
 }
 
-namespace
-{
-inline float tick(float &s1, float &s2, float a11, float a12, float a21, float a22, float b1,
-                  float b2, float c1, float c2, float d, float x)
-{
-    const float y = c1 * s1 + c2 * s2 + d * x;
-    const float n1 = a11 * s1 + a12 * s2 + b1 * x;
-    s2 = a21 * s1 + a22 * s2 + b2 * x;
-    s1 = n1;
-    return y;
-}
-} // namespace
-
 void NanoSvfFilter::process(int count)
 {
     if (input == nullptr)
         return;
-    const Section c = first; // both sections share these coefficients
-    float s1 = first.s1, s2 = first.s2, t1 = second.s1, t2 = second.s2;
+    if (count > frameCapacity)
+        count = frameCapacity;
+    SvfSection a = first, b = second; // b's coefficients equal a's
     if (sections == 2)
         for (int j = 0; j < count; ++j)
-        {
-            const float y =
-                tick(s1, s2, c.a11, c.a12, c.a21, c.a22, c.b1, c.b2, c.c1, c.c2, c.d, input[j]);
-            output[j] = tick(t1, t2, c.a11, c.a12, c.a21, c.a22, c.b1, c.b2, c.c1, c.c2, c.d, y);
-        }
+            output[j] = b.tick(a.tick(input[j]));
     else
         for (int j = 0; j < count; ++j)
-            output[j] =
-                tick(s1, s2, c.a11, c.a12, c.a21, c.a22, c.b1, c.b2, c.c1, c.c2, c.d, input[j]);
-    if (!nano_states_finite(s1, s2) || !nano_states_finite(t1, t2))
-        s1 = s2 = t1 = t2 = 0.0f;
-    first.s1 = s1;
-    first.s2 = s2;
-    second.s1 = t1;
-    second.s2 = t2;
+            output[j] = a.tick(input[j]);
+    if (!nano_states_finite(a.s1, a.s2) || !nano_states_finite(b.s1, b.s2))
+        a.s1 = a.s2 = b.s1 = b.s2 = 0.0f;
+    first.s1 = a.s1;
+    first.s2 = a.s2;
+    second.s1 = b.s1;
+    second.s2 = b.s2;
 }
 
 void NanoSvfFilter::reset()

@@ -3,6 +3,7 @@
 // ports at control rate. It filters up to frameCapacity frames from `input` into `output`.
 #pragma once
 
+#include "modules/voice/SvfSection.h"
 #include "parameters/ControlSmoother.h"
 
 class NanoSvfFilter
@@ -34,22 +35,13 @@ public:
     float output[frameCapacity] = {};
 
 private:
-    struct Section
-    {
-        float a11 = 0.0f, a12 = 0.0f, a21 = 0.0f, a22 = 0.0f;
-        float b1 = 0.0f, b2 = 0.0f;
-        float c1 = 0.0f, c2 = 0.0f, d = 0.0f;
-        float s1 = 0.0f, s2 = 0.0f;
-        float k = 0.0f, e = 0.0f;
-    };
-
     void computeCoefficients();
 
     ControlSmoother kCutoff;
     ControlSmoother kQ;
     ControlSmoother kGain;
-    Section first;
-    Section second; // two-section engines only; its coefficients always equal first's
+    SvfSection first;
+    SvfSection second; // two-section engines only; its coefficients always equal first's
     float sampleRate = 44100.0f;
     Response response = lowPass;
     int sections = 1;

@@ -1,19 +1,15 @@
 // The product voice's filter: control steps, the state-variable responses, on/off, type
 // changes, master and slave, the drive curves, and the module inside a graph.
 #include "modular/setup_messages.h"
-#include "modular/state_text.h"
 #include "modules/voice/KP5MultimodeFilter.h"
 #include "modules/voice/PmVadsr2Module.h"
 #include "modules/voice/kp5_apply_drive.h"
-#include "plugin/lua_synth_extra_types.h"
 #include "tests/modules/voice/multimode_filter_fixture.h"
-#include "tests/support/test_graph_modules.h"
 
 #include <gtest/gtest.h>
 
 #include <math.h>
 #include <memory>
-#include <sstream>
 #include <string.h>
 
 using namespace multimode_filter_test;
@@ -309,40 +305,15 @@ TEST(KP5MultimodeFilter, OddRatesAndNonFiniteInputKeepItRunning)
 
 TEST(KP5MultimodeFilter, CreatedByNameRendersAndRoundTripsItsState)
 {
-    auto build = [](t_module **made)
-    {
-        return TestSynth(
-            [made](TestSynth &g)
-            {
-                register_lua_synth_extra_types(&g.repository);
-                g.addType("src", "test_node", node_args(0, 1, 0.5f).c_str());
-                *made = g.addType("flt", "kp5_multimode_filter", "");
-                g.connect("src", 1, "flt", 1, false);
-                return true;
-            });
-    };
-    auto save = [](TestSynth &s)
-    {
-        std::ostringstream out;
-        module_write_state_top(s.root(), &out);
-        return out.str();
-    };
     t_module *flt = nullptr;
-    TestSynth first = build(&flt);
+    TestSynth first = filterGraph("kp5_multimode_filter", &flt);
     ASSERT_TRUE(first.setup(nullptr, nullptr, nullptr, nullptr, 44100, nullptr, nullptr, 4, 1));
     ASSERT_NE(flt, nullptr);
-    for (auto [id, value] : {std::pair<int, float>{C::cutoffId, 2500.0f},
-                             {C::typeId, 3.0f},
-                             {driveId, 2.0f},
-                             {C::cutoffId + autoModulator, 0.5f},
-                             {C::envQId + autoModulator, -1.0f}})
-    {
-        t_message message{};
-        message.kind = MESSAGE_VALUE;
-        message.id = id;
-        message.value.f = value;
-        flt->set_parameter(flt, &message);
-    }
+    sendValues(flt, {{C::cutoffId, 2500.0f},
+                     {C::typeId, 3.0f},
+                     {driveId, 2.0f},
+                     {C::cutoffId + autoModulator, 0.5f},
+                     {C::envQId + autoModulator, -1.0f}});
     bool finite = true;
     for (int block = 0; block < 4; ++block)
     {
@@ -351,16 +322,16 @@ TEST(KP5MultimodeFilter, CreatedByNameRendersAndRoundTripsItsState)
             finite = finite && isfinite(module_output(flt, 1)[i]);
     }
     EXPECT_TRUE(finite);
-    const std::string text = save(first);
+    const std::string text = graphState(first);
     for (const char *name : {"cutoff_auto_modulator", "env_Q_auto_modulator", "slave_ratio"})
         EXPECT_NE(text.find(name), std::string::npos) << text;
 
     t_module *copy = nullptr;
-    TestSynth second = build(&copy);
+    TestSynth second = filterGraph("kp5_multimode_filter", &copy);
     ASSERT_TRUE(second.setup(nullptr, nullptr, nullptr, nullptr, 44100, nullptr, nullptr, 4, 1));
     std::istringstream in(text);
     module_read_state_unnamed(second.root(), &in);
-    EXPECT_EQ(save(second), text);
+    EXPECT_EQ(graphState(second), text);
     t_message reply{};
     ASSERT_EQ(module_query_parameter(copy, C::cutoffId + autoModulator, &reply), 0);
     EXPECT_FLOAT_EQ(reply.value.f, 0.5f);

@@ -2,15 +2,20 @@
 #pragma once
 
 #include "modular/message.h"
+#include "modular/state_text.h"
 #include "modules/adapters/standard_module_adapter.h"
 #include "modules/voice/MultimodeFilterControl.h"
+#include "plugin/lua_synth_extra_types.h"
 #include "tests/modules/control/control_bench.h"
+#include "tests/support/test_graph_modules.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <math.h>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace multimode_filter_test
@@ -75,5 +80,38 @@ inline float amplitude(const std::vector<float> &s, size_t window)
     for (size_t i = s.size() - window; i < s.size(); ++i)
         sum += (double)s[i] * s[i];
     return (float)sqrt(2.0 * sum / (double)window);
+}
+// A graph whose constant source (0.5) feeds a filter "flt" of the type, created by name.
+inline TestSynth filterGraph(const char *type, t_module **made)
+{
+    return TestSynth(
+        [made, type](TestSynth &g)
+        {
+            register_lua_synth_extra_types(&g.repository);
+            g.addType("src", "test_node", node_args(0, 1, 0.5f).c_str());
+            *made = g.addType("flt", type, "");
+            g.connect("src", 1, "flt", 1, false);
+            return true;
+        });
+}
+
+inline std::string graphState(TestSynth &s)
+{
+    std::ostringstream out;
+    module_write_state_top(s.root(), &out);
+    return out.str();
+}
+
+// Plain-value messages, as a graph script sends them.
+inline void sendValues(t_module *m, std::initializer_list<std::pair<int, float>> values)
+{
+    for (auto [id, value] : values)
+    {
+        t_message message{};
+        message.kind = MESSAGE_VALUE;
+        message.id = id;
+        message.value.f = value;
+        m->set_parameter(m, &message);
+    }
 }
 } // namespace multimode_filter_test
