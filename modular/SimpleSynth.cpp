@@ -48,9 +48,21 @@ t_module *SimpleSynth::add(const char *name, module_creator creator, bool select
         return nullptr;
     if (name == nullptr)
         name = "anonymous";
-    t_module *m = creator(creation_text(sampleRate(), arguments, name).c_str());
+    return addBuilt(name, creator(creation_text(sampleRate(), arguments, name).c_str()),
+                    selectiveLoad);
+}
+
+t_module *SimpleSynth::addBuilt(const char *name, t_module *m, bool selectiveLoad)
+{
     if (m == nullptr)
         return nullptr;
+    if (rootModule == nullptr)
+    {
+        module_free(m);
+        return nullptr;
+    }
+    if (name == nullptr)
+        name = "anonymous";
     m->listener = listener();
     m->index = nextModuleIndex++;
     controller_map_set_module(controllerMap(), m, m->index);

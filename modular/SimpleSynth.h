@@ -40,6 +40,9 @@ public:
     // A null name stands as "anonymous"; a null argument text writes no arguments.
     t_module *add(const char *name, module_creator creator, bool selectiveLoad,
                   const char *arguments);
+    // As add, for a module its caller built (one whose creator takes more than a text). The graph
+    // takes it; without a graph to take it, it is freed.
+    t_module *addBuilt(const char *name, t_module *module, bool selectiveLoad);
     t_module *addPoly(const char *name, module_creator creator, bool selectiveLoad,
                       const char *arguments);
     // As addPoly; voice k (the master is voice 0) goes to slots[k].

@@ -11,6 +11,7 @@
 #include <istream>
 #include <stdarg.h>
 #include <stdint.h>
+#include <string>
 #include <vector>
 
 class MidiEventList;
@@ -48,6 +49,8 @@ public:
     bool isIdleProcessing() const { return idleProcessing; }
     int getSegmentOffset() const { return segmentOffset; }
     int getSmootherCount() const { return (int)smoothers.size(); }
+    // Why setup could not build the module (empty when it could); the creator then gives none.
+    const std::string &getSetupRefusal() const { return setupRefusal; }
 
     void setVersion(int v);
     int moduleVersion() const;
@@ -82,6 +85,8 @@ public:
     void processSplit(int numFrames, bool fromProcess);
 
 protected:
+    void refuseSetup(const std::string &reason) { setupRefusal = reason; }
+
     t_module *owner = nullptr;
     int64_t pendingAsyncA = 0;
     int32_t pendingAsyncB = 0;
@@ -91,6 +96,7 @@ protected:
     bool idleProcessing = false;
     int64_t triggerInput = 0; // 1-based input whose crossings split the block; 0 for none
     int32_t segmentOffset = 0;
+    std::string setupRefusal;
 
 private:
     void runSegment(int length, bool fromProcess);

@@ -11,6 +11,7 @@ cd "$(dirname "$0")/.."
 
 # "<including file> <included header>" pairs of one module family using another's header.
 family_allow_list=(
+    "modules/effects/MultiEffectImp.cpp modules/control/creators.h" # the rack's input, clock, selector, output
 )
 
 find . \( -path ./.git -o -path './build*' -o -path ./tests -o -path ./bench -o -path ./fuzz \) -prune \

@@ -118,6 +118,11 @@ static bool configureOrFail(t_module *m, StandardModule *x, const char *text, co
     x->bind(m, sampleRate, defaultLoadState);
     const std::streamoff setupStart = position(in);
     x->setup(in);
+    if (!x->getSetupRefusal().empty())
+    {
+        failed(typeName, text, x->getSetupRefusal().c_str());
+        return false;
+    }
     std::string name;
     if (!readName(in, setupStart, text, typeName, name))
         return false;

@@ -3,6 +3,7 @@
 #include "modules/adapters/standard_module_adapter.h"
 #include "modules/control/creators.h"
 #include "modules/effects/DistWaveshaperModule.h"
+#include "modules/effects/MultiEffectModuleBase.h"
 #include "modules/effects/creators.h"
 #include "modules/synthesis/creators.h"
 
@@ -17,6 +18,7 @@ const t_creator_link creator_links[] = {
     {"distortion", create_distortion},
     {"master_recorder_trig", create_start_stop_send},
     {"master_sync_input", create_transport_slave},
+    {"multi_effect", create_standard_module<MultiEffectModuleBase>},
     {"noise", create_noise},
     {"plus", create_plus},
     {"pm_amp", create_pm_amp},
@@ -33,6 +35,9 @@ const t_creator_link creator_links[] = {
     {"qel_equalizer", create_qel_equalizer},
     {"qel_limiter", create_qel_limiter},
     {"qel_st_compressor", create_qel_st_compressor},
+    {"selector2", create_selector},
+    {"selector3", create_selector},
+    {"selector4", create_selector},
     {"stereo_audio_in", create_stereo_audio_in},
     {"stereo_audio_out", create_stereo_audio_out},
     {"sync_ping_pong_delay", create_sync_ping_pong_delay},

@@ -16,6 +16,7 @@ extern "C"
     t_module *create_poly_keyboard(const char *text);
     t_module *create_poly_keyboard_with_midi_input(const char *text);
     t_module *create_polyvkey(const char *text);
+    t_module *create_selector(const char *text);
     t_module *create_start_stop_send(const char *text);
     t_module *create_stereo_audio_in(const char *text);
     t_module *create_stereo_audio_out(const char *text);

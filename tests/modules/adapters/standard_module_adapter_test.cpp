@@ -268,3 +268,13 @@ TEST_F(StandardModuleAdapter, ExceptionsFreeTheBlockAndReachTheCaller)
                  std::runtime_error);
     // AddressSanitizer reports the blocks, parameter lists and the vector if they leak.
 }
+
+TEST_F(StandardModuleAdapter, ARefusingSetupGivesNoModuleAndSaysWhy)
+{
+    EXPECT_EQ(create_standard_module<RefusingToy>("44100 1024 r1"), nullptr);
+    EXPECT_EQ(last_error_text(),
+              "can't create refusing_toy from \"44100 1024 r1\": its inner part is missing\n");
+    EXPECT_EQ(ToyLog::events(), (std::vector<std::string>{"release"}));
+    EXPECT_EQ(ToyLog::constructed(), 1);
+    EXPECT_EQ(ToyLog::destroyed(), 1);
+}

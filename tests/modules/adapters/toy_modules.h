@@ -191,6 +191,21 @@ public:
     std::vector<float> buffer = std::vector<float>(256); // heap storage the destructor returns
 };
 
+// setup cannot build what the module needs and says why.
+class RefusingToy : public StandardModule
+{
+public:
+    static constexpr const char *typeName = "refusing_toy";
+    static constexpr int inputCount = 1;
+    static constexpr int outputCount = 1;
+
+    RefusingToy() { ++ToyLog::constructed(); }
+    ~RefusingToy() override { ++ToyLog::destroyed(); }
+    void setup(std::istream &) override { refuseSetup("its inner part is missing"); }
+    void release() override { ToyLog::note("release"); }
+    void process(int) override {}
+};
+
 class ThrowingConstructorToy : public StandardModule
 {
 public:

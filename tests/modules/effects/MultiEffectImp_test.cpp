@@ -1,0 +1,187 @@
+// The multi-effect rack on its own: its delay lines by rate, the modules one sub-block runs, the
+// preset values it keeps for the macros, and the effects that stand in until they are built.
+#include "modular/FloatBufferAudioInSource.h"
+#include "modular/signals.h"
+#include "modules/effects/MultiEffectImp.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <math.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct Rack
+{
+    explicit Rack(int rate = 44100)
+    {
+        built = rack.setup(nullptr, nullptr, nullptr, nullptr, rate, nullptr, nullptr, 0, 0);
+    }
+    ~Rack() { rack.teardown(); }
+    void select(int type)
+    {
+        for (t_module *voice : {rack.selector(), rack.findModule("Selector_2")})
+        {
+            t_message message{};
+            message.kind = MESSAGE_MIDI_FLOAT;
+            message.id = 1;
+            message.value.f = (float)type;
+            voice->set_parameter(voice, &message);
+        }
+    }
+    // Renders `left` and `right` through the rack; the outputs.
+    std::pair<std::vector<float>, std::vector<float>> play(std::vector<float> left,
+                                                           std::vector<float> right)
+    {
+        std::vector<float> outLeft(left.size()), outRight(right.size());
+        const float *channels[2] = {left.data(), right.data()};
+        FloatBufferAudioInSource source(channels, 2);
+        t_output_pair outputs{outLeft.data(), outRight.data()};
+        rack.render(nullptr, &outputs, (int)left.size(), &source);
+        return {outLeft, outRight};
+    }
+
+    MultiEffectImp rack;
+    bool built = false;
+};
+
+// The process slots of the modules a test watches, wrapped to note each call.
+std::map<t_module *, void (*)(t_module *, int)> originalProcess;
+std::vector<std::string> processed;
+
+void noting_process(t_module *m, int n)
+{
+    processed.push_back(m->name);
+    originalProcess[m](m, n);
+}
+
+std::vector<float> ramp(int n)
+{
+    std::vector<float> x((size_t)n);
+    for (int i = 0; i < n; ++i)
+        x[(size_t)i] = 0.5f * sinf(0.01f * (float)i);
+    return x;
+}
+} // namespace
+
+TEST(MultiEffectRack, DelayLinesGrowWithTheRate)
+{
+    struct Case
+    {
+        int rate, floats;
+    } cases[] = {{24000, 1 << 20}, {44100, 1 << 21}, {96000, 1 << 22}, {192000, 1 << 23}};
+    for (const Case &c : cases)
+    {
+        Rack r(c.rate);
+        ASSERT_TRUE(r.built) << r.rack.buildError();
+        EXPECT_EQ(r.rack.delayLineLength(), c.floats) << c.rate;
+    }
+    EXPECT_EQ(MultiEffectImp::delayLineLengthFor(48000), 1 << 21);
+    EXPECT_EQ(MultiEffectImp::delayLineLengthFor(48001), 1 << 22);
+}
+
+TEST(MultiEffectRack, ASubBlockRunsOnlyTheSelectedEffectsPath)
+{
+    Rack r;
+    ASSERT_TRUE(r.built) << r.rack.buildError();
+    originalProcess.clear();
+    for (const t_module_node *node = r.rack.processingOrder(); node != nullptr; node = node->next)
+        if (node->module->process != nullptr)
+        {
+            originalProcess[node->module] = node->module->process;
+            node->module->process = noting_process;
+        }
+    struct Case
+    {
+        int type;
+        std::vector<std::string> run;
+    } cases[] = {
+        {8, {"AudioIn", "Clock", "Phaser", "Phaser_2", "Selector", "Selector_2", "AudioOut"}},
+        {0, {"AudioIn", "Clock", "ChorusMono", "Selector", "Selector_2", "AudioOut"}},
+        {24, {"AudioIn", "Clock", "LargeHallReverb", "Selector", "Selector_2", "AudioOut"}},
+    };
+    for (const Case &c : cases)
+    {
+        r.select(c.type);
+        processed.clear();
+        r.play(std::vector<float>(64, 0.1f), std::vector<float>(64, 0.1f));
+        EXPECT_EQ(processed, c.run) << c.type;
+    }
+}
+
+TEST(MultiEffectRack, PresetValuesAreTheMacroTargetsAfterLoading)
+{
+    Rack r;
+    ASSERT_TRUE(r.built) << r.rack.buildError();
+    // On the MIDI scale: the chorus's mix 0.5 of 0 to 1 (linear); the delays' wet 0.5 and the
+    // distortion's level 0.431645, both of 0 to 2 on square-law curves.
+    struct Case
+    {
+        int type, control;
+        float midi;
+    } cases[] = {
+        {0, 0, 63.5f}, {5, 0, 127.0f * sqrtf(0.25f)}, {12, 2, 127.0f * sqrtf(0.431645f / 2.0f)}};
+    for (const Case &c : cases)
+        EXPECT_NEAR(r.rack.presetValue(c.type, c.control), c.midi, 0.6f)
+            << c.type << " " << c.control;
+    for (int type = 0; type < RACK_EFFECT_COUNT; ++type)
+    {
+        if (!r.rack.isStandIn(type))
+            continue;
+        for (int control = RACK_MACRO_1; control <= RACK_SYNC; ++control)
+            EXPECT_EQ(r.rack.targetId(type, control), 0) << type << " drives nothing";
+    }
+}
+
+TEST(MultiEffectRack, AnEffectNotBuiltYetPlaysThrough)
+{
+    Rack r;
+    ASSERT_TRUE(r.built) << r.rack.buildError();
+    const std::vector<float> left = ramp(1024), right(1024, -0.25f);
+    for (int type = 0; type < RACK_EFFECT_COUNT; ++type)
+    {
+        if (!r.rack.isStandIn(type))
+            continue;
+        r.select(type);
+        const auto out = r.play(left, right);
+        EXPECT_EQ(out.first, left) << type;
+        EXPECT_EQ(out.second, right) << type;
+    }
+    EXPECT_FALSE(r.rack.isStandIn(0));
+    EXPECT_FALSE(r.rack.isStandIn(5));
+    EXPECT_FALSE(r.rack.isStandIn(12));
+    EXPECT_FALSE(r.rack.isStandIn(19));
+}
+
+TEST(MultiEffectRack, AnEffectNotSelectedKeepsItsState)
+{
+    Rack r;
+    ASSERT_TRUE(r.built) << r.rack.buildError();
+    r.select(5); // the ping-pong delay
+    r.play(ramp(4096), ramp(4096));
+    r.select(12);
+    r.play(std::vector<float>(120000, 0.0f), std::vector<float>(120000, 0.0f));
+    r.select(5);
+    const auto echo = r.play(std::vector<float>(60000, 0.0f), std::vector<float>(60000, 0.0f));
+    float peak = 0.0f;
+    for (float v : echo.first)
+        peak = std::max(peak, fabsf(v));
+    EXPECT_GT(peak, 0.01f) << "the echo is still in the delay's lines";
+}
+
+TEST(MultiEffectRack, AnEffectThatCannotBeCreatedFailsTheBuild)
+{
+    static RackEffect rows[RACK_EFFECT_COUNT];
+    std::copy(rackEffects, rackEffects + RACK_EFFECT_COUNT, rows);
+    rows[12].creator = [](const char *) -> t_module * { return nullptr; };
+    MultiEffectImp rack(rows);
+    EXPECT_FALSE(rack.setup(nullptr, nullptr, nullptr, nullptr, 44100, nullptr, nullptr, 0, 0));
+    EXPECT_EQ(rack.buildError(), "the rack's BrokenDistortion could not be created");
+    for (int type : {0, 12})
+        EXPECT_EQ(rack.effect(type), nullptr) << "nothing points into the freed graph";
+    EXPECT_EQ(rack.selector(), nullptr);
+    rack.teardown();
+}
