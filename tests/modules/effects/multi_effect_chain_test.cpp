@@ -153,6 +153,9 @@ TEST(MultiEffectChain, TopologyOrdersRealSlotsAsIfPlayedOneAfterTheOther)
             send(graph.module("chain"), 0, c.blocks[b].topology);
             const std::vector<float> left = tone((int)b, 0.031f), right = tone((int)b, 0.017f);
             const auto got = graph.play(left, right);
+            for (int i = 0; i < blockFrames; ++i)
+                ASSERT_TRUE(isfinite(got.first[(size_t)i]) && isfinite(got.second[(size_t)i]))
+                    << c.what << " " << b << " " << i;
             const auto expected = lone.play(left, right, c.blocks[b].order);
             EXPECT_LT(largest_difference(got.first, expected.first), 1e-6f) << c.what << " " << b;
             EXPECT_LT(largest_difference(got.second, expected.second), 1e-6f) << c.what << " " << b;

@@ -132,6 +132,21 @@ TEST(QelEqualizer, ModulatedQIsTenWhenSnappedAndUpTo150WhenGliding)
                 cookbook_magnitude(3, 15, 1000, 2.8 * 8, 44100, probe), 0.01);
 }
 
+// A Q glided to 0 would make alpha infinite and every coefficient no number: it stops at 0.01.
+TEST(QelEqualizer, GlidingQDrivenToZeroStopsAtAFloorInsteadOfTurningTheFilterToNaN)
+{
+    ModuleBench b(create_qel_equalizer("44100 512 eq"));
+    run(b, {std::vector<float>(512, 0.0f)});
+    b.set(20, MESSAGE_VALUE, 15.0f);     // mid1_gain
+    b.set(2767, MESSAGE_VALUE, -200.0f); // mid1_Q x 2^-200: 0 in single precision
+    const std::vector<float> glide = run(b, {sine(300.0, 44100.0, 8192)})[0];
+    for (size_t i = 0; i < glide.size(); ++i)
+        ASSERT_TRUE(isfinite(glide[i])) << i;
+    // Q 0.01: a bell so wide that 300 Hz gets nearly the whole 15 dB.
+    EXPECT_NEAR(magnitude(b, 300.0, 44100.0), cookbook_magnitude(3, 15, 1000, 0.01, 44100, 300),
+                0.01);
+}
+
 TEST(QelEqualizer, DetectorAndKneeSwitchesLeaveTheSoundAlone)
 {
     ModuleBench a(create_qel_equalizer("44100 512 eq"));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <math.h>
 
 namespace
@@ -95,6 +96,10 @@ TEST(QelStCompressor, SwitchedOffItFadesThenPassesTheInputAndPostsOffOnce)
         const std::vector<t_message> p = posts(listener, 40 + 2 * k);
         ASSERT_FALSE(p.empty()) << 40 + 2 * k;
         EXPECT_EQ(p.back().value.f, off[k]);
+        EXPECT_EQ(std::count_if(p.begin(), p.end(),
+                                [&](const t_message &m) { return m.value.f == off[k]; }),
+                  1)
+            << "posted once: " << 40 + 2 * k;
     }
     // While off the meters stop: nothing more is posted.
     listener.messages.clear();

@@ -170,6 +170,7 @@ TEST(SyncPingPongDelay, StateDelayIsSecondsUpToFiveAndSamplesAt44100Beyond)
     } cases[] = {{"5", 5000, "220500"},
                  {"22050", 500, "22050"},
                  {"0.25", 250, "11025"},
+                 {"0.5", 500, "22050"},
                  {"88200", 2000, "88200"}};
     for (const auto &c : cases)
     {
