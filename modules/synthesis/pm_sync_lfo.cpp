@@ -850,7 +850,8 @@ static int pm_sync_lfo_set_parameter(t_module *m, t_message *message)
             break;
         }
         case RESET_ON_GATE_PARAM:
-            x->do_reset_on_gate = v > 0 ? 1 : 0;
+            // A plain value carries no integer: its float decides, or it could only switch off.
+            x->do_reset_on_gate = (plain ? f > 0.0f : v > 0) ? 1 : 0;
             pm_sync_lfo_apply(x, RESET_ON_GATE_PARAM);
             break;
         case ONCE_PARAM:

@@ -222,10 +222,27 @@ TEST(PmSyncLfo, OnceAndRestartOnTheGateKeepEachOtherConsistent)
     EXPECT_NEAR(out[775], sine_polynomial(0.25f), 5e-3f); // the gate restarted it
 
     listener.messages.clear();
-    lfo.plain(resetOnGateId, 1.0f); // a plain value counts as 0: off, and once goes with it
+    lfo.midi(resetOnGateId, 0); // off, and once goes with it
     EXPECT_EQ(lfo.query(resetOnGateId), 0);
     EXPECT_EQ(lfo.query(onceId), 0);
     EXPECT_EQ(listener.ids(), std::vector<int>{onceId});
+}
+
+TEST(PmSyncLfo, APlainValueSwitchesRestartOnTheGateByItsFloatNotOnlyOff)
+{
+    struct Case
+    {
+        float plain;
+        int on;
+    } cases[] = {{1.0f, 1}, {0.5f, 1}, {0.0f, 0}, {-1.0f, 0}};
+    for (const Case &c : cases)
+        for (int before : {0, 1})
+        {
+            Lfo lfo;
+            lfo.midi(resetOnGateId, before);
+            lfo.plain(resetOnGateId, c.plain);
+            EXPECT_EQ(lfo.query(resetOnGateId), c.on) << c.plain << " after " << before;
+        }
 }
 
 TEST(PmSyncLfo, DelayThenFadeAfterARisingGate)
