@@ -220,8 +220,11 @@ t_module *create_pm_voltage_vibrato(const char *text)
     char name[64];
     if (text == nullptr ||
         text_scan(text, "%f %d %d %63s", &sample_rate, &buffer_size, &channel, name) != 4 ||
-        !(sample_rate > 0.0f) || channel < 0 || channel > 16)
+        !(sample_rate > 0.0f))
         return nullptr;
+    // Channels are 1 to 16, or 0 to follow the bus; any other takes the nearest, so the channel
+    // always names one of the bus's channel states.
+    channel = channel < 0 ? 0 : (channel > 16 ? 16 : channel);
     t_pm_voltage_vibrato *x = (t_pm_voltage_vibrato *)calloc(1, sizeof *x);
     if (x == nullptr)
         return nullptr;

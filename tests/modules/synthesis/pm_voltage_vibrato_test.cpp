@@ -163,3 +163,28 @@ TEST(PmVoltageVibrato, TheWheelShareFollowsTheBusChannel)
     m->handle_message(m, SETUP_MIDI_IN, (t_midi_bus *)nullptr, 0);
     midi_bus_free(bus);
 }
+
+TEST(PmVoltageVibrato, ACreationChannelOutsideZeroToSixteenIsHeldToTheNearest)
+{
+    struct Case
+    {
+        const char *text;
+        int before, after; // accepts_message(kind 0) before and after a bus on channel 6
+    } cases[] = {{"1000 512 17 vib", 16, 16},
+                 {"1000 512 2000000000 vib", 16, 16},
+                 {"1000 512 -1 vib", 1, 6},
+                 {"1000 512 -2000000000 vib", 1, 6}};
+    for (const Case &c : cases)
+    {
+        Vibrato v(c.text);
+        t_module *m = v.bench.m;
+        ASSERT_NE(m, nullptr) << c.text;
+        EXPECT_EQ(m->accepts_message(m, SETUP_MIDI_IN), c.before) << c.text;
+        t_midi_bus *bus = midi_bus_new();
+        midi_bus_set_channel(bus, 5);
+        m->handle_message(m, SETUP_MIDI_IN, bus, 0);
+        EXPECT_EQ(m->accepts_message(m, SETUP_MIDI_IN), c.after) << c.text;
+        m->handle_message(m, SETUP_MIDI_IN, (t_midi_bus *)nullptr, 0);
+        midi_bus_free(bus);
+    }
+}

@@ -69,7 +69,8 @@ TEST(SynthesisGraph, EachTypeIsCreatedRendersFiniteOutputAndRoundTripsItsState)
         {"pm_vadsr", false, "0.1 0.1 1 0.1 ", {{3, 0.25f}}}, // the catalogue's default arguments
         {"pm_amp", false, "", {{1, 1.5f}}},
         {"pm_amp_kp8", true, "", {{1, 1.0f}, {8, 0.25f}}},
-        {"pm_sync_lfo", true, "", {{11, 90.0f}, {12, 0.5f}}}, // stands at its start offset
+        {"pm_sync_lfo", true, "", {{11, 90.0f}, {12, 0.5f}}},        // stands at its start offset
+        {"pm_voltage_vibrato", false, "0 ", {{5, 2.0f}, {7, 0.1f}}}, // follows the bus
     };
     for (const Entry &e : entries)
     {
