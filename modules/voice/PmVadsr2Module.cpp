@@ -284,7 +284,8 @@ void PmVadsr2Module::process(int numFrames)
             else
             {
                 legatoAccumulator = 0.95f * t;
-                if (legatoAccumulator < 0.1f)
+                // Written so a NaN input clears it too: held, it would keep the gate shut.
+                if (!(legatoAccumulator >= 0.1f))
                     legatoAccumulator = 0.0f;
                 g = t > 0.1f;
             }

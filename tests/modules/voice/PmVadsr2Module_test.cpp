@@ -136,6 +136,16 @@ TEST(PmVadsr2, GateThresholdRetriggerGlideAndLegato)
     EXPECT_EQ(still.object().getLegatoAccumulator(), 0.0f);
 }
 
+TEST(PmVadsr2, ANaNGateWithLegatoOnLeavesTheNextGateFreeToTrigger)
+{
+    Vadsr2 v;
+    v.set(legatoId, 1);
+    v.set(attackId, 0.01f);
+    const std::vector<float> out = v.play(steady(NAN, 5) + steady(0, 100) + steady(1, 50));
+    EXPECT_EQ(v.object().getLegatoAccumulator(), 0.95f);
+    EXPECT_GT(out[104 + 20], 0.5f);
+}
+
 TEST(PmVadsr2, SwitchedOffItPassesGateAndOneAndHoldsTheEnvelope)
 {
     Vadsr2 v;
