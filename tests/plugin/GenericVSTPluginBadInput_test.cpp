@@ -1,11 +1,13 @@
 // The installed plug-in under what hosts really send: a state restored after host changes,
 // parameter values that are no normalised value, products whose scripts are missing or broken,
 // and floods of MIDI events in one block. Each leaves the plug-in playing.
+#include "plugin/GenericVSTPlugin.h"
 #include "tests/plugin/HostPlaying.h"
 #include "tests/plugin/InstalledPlugin.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <math.h>
@@ -224,6 +226,11 @@ TEST_F(PluginBadInput, ControllerFloodBeforeANoteOffStillEndsTheNote)
             flood.push_back(midiEvent(k * 500 / controllers, 0xB0, 1, (unsigned char)(k & 0x7F)));
         flood.push_back(midiEvent(511, 0x80, 60, 0));
         sendEvents(*host, flood);
+        // Beyond the list's 65,536 events every event lost is counted, the controller the
+        // note-off displaced included.
+        const auto *plugin = static_cast<const GenericVSTPlugin *>(
+            static_cast<AudioEffect *>(host->effect()->object));
+        EXPECT_EQ(plugin->droppedMidiEvents(), std::max(0, controllers + 1 - 65536)) << controllers;
         blockPeak(*host, 512);
         // Release 300 ms: after a second the voice has stopped for good.
         for (int block = 0; block < 94; ++block)
