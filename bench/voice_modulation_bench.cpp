@@ -7,9 +7,25 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace
 {
+// Renders blocks of 512 with input `gatePort` high for 8192 samples, then low for as long.
+void runGated(benchmark::State &state, ModuleBench &b, int gatePort)
+{
+    std::vector<float> &gate = b.in[(size_t)gatePort - 1];
+    long frames = 0;
+    for (auto _ : state)
+    {
+        std::fill(gate.begin(), gate.end(), (frames / 8192) % 2 == 0 ? 1.0f : 0.0f);
+        b.process(512);
+        benchmark::DoNotOptimize(b.out[0][511]);
+        frames += 512;
+    }
+    state.SetItemsProcessed(frames);
+}
+
 // range(0): wave type, range(1): 1 for the clock on input 1 (a pulse every 10 samples), 0 for
 // free running. The gate rises every 8192 samples, restarting the cycle, the delay and the fade;
 // inputs 3 and 4 move the amplitude and the rate.
@@ -30,16 +46,7 @@ void BM_PmSyncLfo(benchmark::State &state)
         b.in[2][i] = 0.25f;
         b.in[3][i] = 0.1f;
     }
-    long frames = 0;
-    for (auto _ : state)
-    {
-        const float gate = (frames / 8192) % 2 == 0 ? 1.0f : 0.0f;
-        std::fill(b.in[1].begin(), b.in[1].end(), gate);
-        b.process(512);
-        benchmark::DoNotOptimize(b.out[0][511]);
-        frames += 512;
-    }
-    state.SetItemsProcessed(frames);
+    runGated(state, b, 2);
 }
 BENCHMARK(BM_PmSyncLfo)->ArgNames({"wave", "clock"})->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}});
 
@@ -53,16 +60,7 @@ void BM_PmVoltageVibrato(benchmark::State &state)
     b.set(5, MESSAGE_VALUE, 5.0f);  // rate
     b.set(7, MESSAGE_VALUE, 0.05f); // amount
     std::fill(b.in[1].begin(), b.in[1].end(), 0.25f);
-    long frames = 0;
-    for (auto _ : state)
-    {
-        const float gate = (frames / 8192) % 2 == 0 ? 1.0f : 0.0f;
-        std::fill(b.in[0].begin(), b.in[0].end(), gate);
-        b.process(512);
-        benchmark::DoNotOptimize(b.out[0][511]);
-        frames += 512;
-    }
-    state.SetItemsProcessed(frames);
+    runGated(state, b, 1);
 }
 BENCHMARK(BM_PmVoltageVibrato);
 } // namespace
