@@ -12,14 +12,24 @@
 
 // One row per type name, kept in strcmp order: the lookup searches by halves.
 const t_creator_link creator_links[] = {
+    {"and", create_and},
     {"audio_in", create_audio_in},
     {"audio_out", create_audio_out},
     {"dist_waveshaper", create_standard_module<DistWaveshaperModule>},
     {"distortion", create_distortion},
+    {"less", create_less},
     {"master_recorder_trig", create_start_stop_send},
     {"master_sync_input", create_transport_slave},
     {"multi_effect", create_standard_module<MultiEffectModuleBase>},
+    {"nand", create_nand},
     {"noise", create_noise},
+    {"nor", create_nor},
+    {"not", create_not},
+    {"on_off", create_on_off},
+    {"on_off2", create_on_off2},
+    {"on_off3", create_on_off3},
+    {"on_off4", create_on_off4},
+    {"or", create_or},
     {"plus", create_plus},
     {"pm_amp", create_pm_amp},
     {"pm_multimode_filter", create_pm_multimode_filter},
@@ -41,7 +51,9 @@ const t_creator_link creator_links[] = {
     {"stereo_audio_in", create_stereo_audio_in},
     {"stereo_audio_out", create_stereo_audio_out},
     {"sync_ping_pong_delay", create_sync_ping_pong_delay},
+    {"toggle", create_toggle},
     {"vcs", create_vcs},
+    {"xor", create_xor},
 };
 
 const size_t creator_link_count = sizeof creator_links / sizeof creator_links[0];

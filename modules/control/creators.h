@@ -5,9 +5,19 @@
 
 extern "C"
 {
+    t_module *create_and(const char *text);
     t_module *create_audio_in(const char *text);
     t_module *create_audio_out(const char *text);
     t_module *create_honest_polyvkey(const char *text);
+    t_module *create_less(const char *text);
+    t_module *create_nand(const char *text);
+    t_module *create_nor(const char *text);
+    t_module *create_not(const char *text);
+    t_module *create_on_off(const char *text);
+    t_module *create_on_off2(const char *text);
+    t_module *create_on_off3(const char *text);
+    t_module *create_on_off4(const char *text);
+    t_module *create_or(const char *text);
     t_module *create_passthrough(const char *text);
     t_module *create_pm_polyvkey(const char *text);
     t_module *create_pm_polyvkey_legacy(const char *text);
@@ -22,6 +32,8 @@ extern "C"
     t_module *create_stereo_audio_out(const char *text);
     t_module *create_stereo_audio_out_unbound(const char *text);
     t_module *create_stereo_audio_send(const char *text);
+    t_module *create_toggle(const char *text);
     t_module *create_transport(const char *text);
     t_module *create_transport_slave(const char *text);
+    t_module *create_xor(const char *text);
 }

@@ -1,7 +1,9 @@
 #include "tests/support/test_graph_modules.h"
 
+#include "modular/state_text.h"
 #include "platform/text_scan.h"
 
+#include <sstream>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -266,4 +268,11 @@ std::string node_args(int inputs, int outputs, float value, int channel, int fla
     text_printf(text, sizeof text, "%d %d %g %d %d", inputs, outputs, (double)value, channel,
                 flags);
     return text;
+}
+
+std::string graph_state_text(SimpleSynth &synth)
+{
+    std::ostringstream out;
+    module_write_state_top(synth.root(), &out);
+    return out.str();
 }

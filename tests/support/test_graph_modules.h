@@ -99,3 +99,5 @@ public:
 
 // A node's creation arguments: inputs, outputs, value, MIDI channel, flags.
 std::string node_args(int inputs, int outputs, float value = 0.0f, int channel = 0, int flags = 0);
+// The module state text of the whole graph, as a save writes it.
+std::string graph_state_text(SimpleSynth &synth);
