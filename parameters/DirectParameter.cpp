@@ -2,6 +2,16 @@
 
 #include "parameters/parameter_math.h"
 
+void DirectParameter::init(int newIndex, const char *newName, float newValue, float newMinimum,
+                           float newMaximum)
+{
+    index = newIndex;
+    name = newName != nullptr ? newName : "";
+    value = newValue;
+    minimum = newMinimum;
+    maximum = newMaximum;
+}
+
 void DirectParameter::setMidiValue(int m)
 {
     setValue((float)m);

@@ -9,6 +9,10 @@
 class DirectParameter : public Parameter
 {
 public:
+    // Names the parameter and gives it its value and range, before the module registers it.
+    void init(int newIndex, const char *newName, float newValue, float newMinimum = -1.7e38f,
+              float newMaximum = 1.7e38f);
+
     int getIndex() const override { return index; }
     const char *getName() const override { return name.c_str(); }
     void setMidiValue(int m) override;

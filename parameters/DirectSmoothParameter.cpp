@@ -2,6 +2,19 @@
 
 #include "parameters/parameter_math.h"
 
+void DirectSmoothParameter::init(int newIndex, const char *newName, float newValue,
+                                 int newRampLength, float newMinimum, float newMaximum)
+{
+    index = newIndex;
+    name = newName != nullptr ? newName : "";
+    ramp.current = ramp.target = newValue;
+    ramp.increment = 0.0f;
+    ramp.remaining = 0;
+    ramp.rampLength = newRampLength;
+    minimum = newMinimum;
+    maximum = newMaximum;
+}
+
 void DirectSmoothParameter::setMidiValue(int m)
 {
     setValue((float)m);

@@ -11,6 +11,10 @@
 class DirectSmoothParameter : public Parameter
 {
 public:
+    // Names the parameter, starts it at rest on its value and sets its range and ramp length.
+    void init(int newIndex, const char *newName, float newValue, int newRampLength,
+              float newMinimum = -1.7e38f, float newMaximum = 1.7e38f);
+
     int getIndex() const override { return index; }
     const char *getName() const override { return name.c_str(); }
     void setMidiValue(int m) override;

@@ -4,6 +4,9 @@
 #include "modular/MidiPolyphonyManagerModule.h"
 #include "modular/MonoTimeSaver.h"
 #include "modules/adapters/standard_module_row.h"
+#include "modules/control/DirectMidiToCvBasicModule.h"
+#include "modules/control/MidiRawInputModule.h"
+#include "modules/control/MidiToCvBasicModule.h"
 #include "modules/effects/DistWaveshaperWithToneModule.h"
 #include "modules/effects/MultiEffectController.h"
 #include "modules/voice/KP5MultimodeFilter.h"
@@ -25,6 +28,9 @@ static const t_standard_module_row lua_synth_custom_rows[] = {
     standard_module_row<DistWaveshaperWithToneModule>(),
     standard_module_row<KP5MultimodeFilter>(),
     standard_module_row<QM3MultimodeFilter>(),
+    standard_module_row<DirectMidiToCvBasicModule>(),
+    standard_module_row<MidiToCvBasicModule>(),
+    standard_module_row<MidiRawInputModule>(),
     {nullptr, nullptr, 0, 0},
 };
 

@@ -11,13 +11,9 @@ namespace
 {
 void declareSmooth(DirectSmoothParameter &p, int id, const char *name, float value)
 {
-    p.index = id;
-    p.name = name;
-    p.minimum = -MultimodeFilterControl::unbounded;
-    p.maximum = MultimodeFilterControl::unbounded;
-    p.ramp.current = p.ramp.target = value;
-    p.ramp.remaining = 0;
-    p.ramp.rampLength = MultimodeFilterControl::rampSteps; // control steps, about 50 ms
+    // Control steps, about 50 ms.
+    p.init(id, name, value, MultimodeFilterControl::rampSteps, -MultimodeFilterControl::unbounded,
+           MultimodeFilterControl::unbounded);
 }
 
 // A parameter and its auto-modulator offset.
@@ -98,11 +94,7 @@ int MultimodeFilterControl::position(Converter &converter, float x)
 void MultimodeFilterControl::declare(DirectParameter &p, int id, const char *name, float value,
                                      float minimum, float maximum)
 {
-    p.index = id;
-    p.name = name;
-    p.minimum = minimum;
-    p.maximum = maximum;
-    p.value = value;
+    p.init(id, name, value, minimum, maximum);
 }
 
 StepPlan MultimodeFilterControl::plan(int sampleRate, int numFrames)
