@@ -19,6 +19,7 @@ const t_creator_link creator_links[] = {
     {"dist_waveshaper", create_standard_module<DistWaveshaperModule>},
     {"distortion", create_distortion},
     {"less", create_less},
+    {"level", create_level},
     {"master_recorder_trig", create_start_stop_send},
     {"master_sync_input", create_transport_slave},
     {"midi_input", create_standard_module<MidiInputModule>},

@@ -10,6 +10,7 @@ extern "C"
     t_module *create_audio_out(const char *text);
     t_module *create_honest_polyvkey(const char *text);
     t_module *create_less(const char *text);
+    t_module *create_level(const char *text);
     t_module *create_nand(const char *text);
     t_module *create_nor(const char *text);
     t_module *create_not(const char *text);

@@ -7,7 +7,6 @@
 #include "platform/text_scan.h"
 
 #include <istream>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -47,18 +46,25 @@ static int selector_set_parameter(t_module *m, t_message *message)
     t_selector *x = (t_selector *)m;
     if (message == nullptr || message->id != 1)
         return 0;
+    float position = 0.0f; // other kinds count as 0
     if (message->kind == MESSAGE_MIDI_INT)
-        selector_select(x, (float)message->value.i);
+        position = (float)message->value.i;
     else if (message->kind == MESSAGE_MIDI_FLOAT || message->kind == MESSAGE_VALUE)
-        selector_select(x, message->value.f);
+        position = message->value.f;
+    selector_select(x, position);
     return 0;
 }
 
 static int selector_get_parameter(t_module *m, int id, t_message *out)
 {
     t_selector *x = (t_selector *)m;
-    if (id != 1 || out == nullptr)
+    if (out == nullptr)
         return 1;
+    if (id != 1)
+    {
+        out->value.i = 0;
+        return 1;
+    }
     out->kind = MESSAGE_MIDI_INT;
     out->id = id;
     out->value.i = x->selected > 127 ? 127 : x->selected;
@@ -81,6 +87,8 @@ static int selector_load_state(t_module *m, std::istream &in)
         if (strcmp(name, "state") == 0 && state_value_int(value, &position))
             selector_select(x, (float)position);
     }
+    if (m->saved != 0 && m->listener != nullptr)
+        m->listener->writeQueryResult(m, 1);
     return 0;
 }
 
@@ -89,16 +97,31 @@ static void selector_set_sample_rate(t_module *m, int sample_rate)
     ((t_selector *)m)->sample_rate = (float)sample_rate;
 }
 
+// The input count as a whole decimal number: "2.5" must not read as 2 with ".5" for a name.
+static bool selector_count(const char *token, int *count)
+{
+    int value = 0;
+    for (const char *c = token; *c != '\0'; ++c)
+    {
+        if (*c < '0' || *c > '9' || value > MODULE_MAX_PORTS)
+            return false;
+        value = 10 * value + (*c - '0');
+    }
+    if (token[0] == '\0' || value < 1 || value > MODULE_MAX_PORTS)
+        return false;
+    *count = value;
+    return true;
+}
+
 t_module *create_selector(const char *text)
 {
     float sample_rate = 0.0f;
     int buffer_size = 0;
     int count = 0;
-    char name[64];
+    char count_text[32], name[64];
     if (text == nullptr ||
-        text_scan(text, "%f %d %d %63s", &sample_rate, &buffer_size, &count, name) != 4)
-        return nullptr;
-    if (count < 1 || count > MODULE_MAX_PORTS)
+        text_scan(text, "%f %d %31s %63s", &sample_rate, &buffer_size, count_text, name) != 4 ||
+        !selector_count(count_text, &count))
         return nullptr;
     t_selector *x = (t_selector *)calloc(1, sizeof *x);
     if (x == nullptr)
@@ -114,7 +137,7 @@ t_module *create_selector(const char *text)
     x->module.load_state = selector_load_state;
     x->module.set_sample_rate = selector_set_sample_rate;
     char type_name[32];
-    snprintf(type_name, sizeof type_name, "selector%d", count);
+    text_printf(type_name, sizeof type_name, "selector%d", count);
     module_set_names(&x->module, type_name, name);
     return &x->module;
 }

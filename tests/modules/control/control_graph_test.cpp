@@ -46,7 +46,7 @@ TEST(ControlGraph, EachTypeIsCreatedByNameRendersFiniteOutputAndRoundTripsItsSta
         {"on_off", "on_off", "", 1},        {"on_off2", "on_off2", "", 2},
         {"on_off3", "on_off3", "", 3},      {"on_off4", "on_off4", "", 4},
         {"selector2", "selector2", "2", 1}, {"selector3", "selector3", "3", 1},
-        {"selector4", "selector4", "4", 1},
+        {"selector4", "selector4", "4", 1}, {"level", "level", "", 0},
     };
     for (const Entry &e : entries)
     {

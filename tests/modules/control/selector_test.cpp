@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <sstream>
 #include <string>
 
 TEST(Selector, PositionsAreClampedToTheInputs)
@@ -25,11 +26,10 @@ TEST(Selector, PositionsAreClampedToTheInputs)
         int kind;
         float position;
         int input, reported;
-    } cases[] = {{MESSAGE_MIDI_FLOAT, 7.0f, 3, 2},
-                 {MESSAGE_MIDI_INT, -2.0f, 1, 0},
-                 {MESSAGE_VALUE, 1.9f, 2, 1},
-                 {MESSAGE_MIDI_FLOAT, NAN, 1, 0},
-                 {MESSAGE_MIDI_INT, 2.0f, 3, 2}};
+    } cases[] = {
+        {MESSAGE_MIDI_FLOAT, 7.0f, 3, 2}, {MESSAGE_MIDI_INT, -2.0f, 1, 0},
+        {MESSAGE_VALUE, 1.9f, 2, 1},      {MESSAGE_MIDI_FLOAT, NAN, 1, 0},
+        {MESSAGE_MIDI_INT, 2.0f, 3, 2},   {MESSAGE_NONE, 2.0f, 1, 0}}; // other kinds count as 0
     for (const Case &c : cases)
     {
         t.set(1, c.kind, c.position);
@@ -47,10 +47,36 @@ TEST(Selector, PositionsAreClampedToTheInputs)
 
 TEST(Selector, CreationTextsWithoutInputsGiveNoModule)
 {
-    for (const char *text : {"", "44100 512 sel", "44100 512 0 sel", "44100 512 -3 sel",
-                             "44100 512 4097 sel", "44100 512 two sel"})
+    for (const char *text :
+         {"", "44100 512 sel", "44100 512 0 sel", "44100 512 -3 sel", "44100 512 4097 sel",
+          "44100 512 two sel", "44100 512 2.5 sel", "44100 512 3x sel", "44100 512 3"})
         EXPECT_EQ(create_selector(text), nullptr) << '"' << text << '"';
     EXPECT_EQ(create_selector(nullptr), nullptr);
+}
+
+TEST(Selector, StateLoadClampsAndPostsThePositionOfASavedModule)
+{
+    for (const bool saved : {true, false})
+    {
+        ModuleBench t(create_selector("44100 512 3 sel"));
+        RecordingListener listener;
+        attach_listener(t.m, &listener);
+        module_set_saved(t.m, saved ? 1 : 0);
+        std::istringstream in(" state 7\n}\nnext");
+        t.m->load_state(t.m, in);
+        std::string rest;
+        in >> rest;
+        EXPECT_EQ(rest, "next") << "reading stops at the closing brace";
+        EXPECT_EQ(t.get(1).second.value.i, 2);
+        if (!saved)
+        {
+            EXPECT_TRUE(listener.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(listener.messages.size(), 1u);
+        EXPECT_EQ(listener.messages[0].id, 1);
+        EXPECT_EQ(listener.messages[0].value.i, 2);
+    }
 }
 
 TEST(Selector, CatalogueSelectorsByNameRenderAndRoundTripTheirState)
