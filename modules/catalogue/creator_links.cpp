@@ -48,6 +48,7 @@ const t_creator_link creator_links[] = {
     {"qel_equalizer", create_qel_equalizer},
     {"qel_limiter", create_qel_limiter},
     {"qel_st_compressor", create_qel_st_compressor},
+    {"reverberator", create_reverberator},
     {"selector2", create_selector},
     {"selector3", create_selector},
     {"selector4", create_selector},

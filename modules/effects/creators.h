@@ -13,6 +13,7 @@ extern "C"
     t_module *create_qel_equalizer(const char *text);
     t_module *create_qel_limiter(const char *text);
     t_module *create_qel_st_compressor(const char *text);
+    t_module *create_reverberator(const char *text);
     t_module *create_sync_ping_pong_delay(const char *text);
     t_module *create_tindel_vosk_distortion(const char *text);
 }

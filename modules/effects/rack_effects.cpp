@@ -6,8 +6,8 @@
 
 namespace
 {
-// The phaser, the wahs, the tremolos, the three-band equaliser and the reverberator are not built
-// yet; their rows name their creators here once they are.
+// The phaser, the wahs, the tremolos and the three-band equaliser are not built yet; their rows
+// name their creators here once they are.
 constexpr module_creator notBuilt = nullptr;
 
 const module_creator waveshaper = create_standard_module<DistWaveshaperWithToneModule>;
@@ -120,15 +120,15 @@ const RackEffect rackEffects[RACK_EFFECT_COUNT] = {
     {"Distortion4", waveshaper, nullptr, false, RACK_AUDIO_PAIR, WAVESHAPER_TARGETS,
      "dist_waveshaper_with_tone Distortion4 1",
      "shape 3, tone 1, pre_gain 1, post_gain 1, bias 0, oversampling 3"},
-    {"ClubReverb", notBuilt, nullptr, false, RACK_STEREO, REVERB_TARGETS,
+    {"ClubReverb", create_reverberator, nullptr, false, RACK_STEREO, REVERB_TARGETS,
      "reverberator ReverbClub 1",
      "decay 1.60371, cutoff 0.187834, diffusion -0.390787, size 0.377953, size_ratio 1, "
      "low_freq_cutoff 61.0036, mix 0.346317, bypass 0"},
-    {"HallReverb", notBuilt, nullptr, false, RACK_STEREO, REVERB_TARGETS,
+    {"HallReverb", create_reverberator, nullptr, false, RACK_STEREO, REVERB_TARGETS,
      "reverberator ReverbHall 1",
      "decay 1.75926, cutoff 0.17789, diffusion -0.512835, size 0.629921, size_ratio 1.5, "
      "low_freq_cutoff 69.2457, mix 0.346317, bypass 0"},
-    {"LargeHallReverb", notBuilt, nullptr, false, RACK_STEREO, REVERB_TARGETS,
+    {"LargeHallReverb", create_reverberator, nullptr, false, RACK_STEREO, REVERB_TARGETS,
      "reverberator ReverbLargeHall 1",
      "decay 2.7948, cutoff 0.135532, diffusion -0.493307, size 0.88189, size_ratio 2, "
      "low_freq_cutoff 74.7162, mix 0.346317, bypass 0"},

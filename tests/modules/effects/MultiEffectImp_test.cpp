@@ -122,8 +122,10 @@ TEST(MultiEffectRack, PresetValuesAreTheMacroTargetsAfterLoading)
     {
         int type, control;
         float midi;
-    } cases[] = {
-        {0, 0, 63.5f}, {5, 0, 127.0f * sqrtf(0.25f)}, {12, 2, 127.0f * sqrtf(0.431645f / 2.0f)}};
+    } cases[] = {{0, 0, 63.5f},
+                 {5, 0, 127.0f * sqrtf(0.25f)},
+                 {12, 2, 127.0f * sqrtf(0.431645f / 2.0f)},
+                 {22, 0, 127.0f * 0.346317f / 1.5707964f}}; // the reverb's mix angle
     for (const Case &c : cases)
         EXPECT_NEAR(r.rack.presetValue(c.type, c.control), c.midi, 0.6f)
             << c.type << " " << c.control;
@@ -154,6 +156,36 @@ TEST(MultiEffectRack, AnEffectNotBuiltYetPlaysThrough)
     EXPECT_FALSE(r.rack.isStandIn(5));
     EXPECT_FALSE(r.rack.isStandIn(12));
     EXPECT_FALSE(r.rack.isStandIn(19));
+}
+
+// Each reverb plays its preset's room: the first echo is the pre-delay's first tap, a prime
+// length that grows with the preset's size ratio (1, 1.5 and 2).
+TEST(MultiEffectRack, TheReverbsPlayTheirPresetRooms)
+{
+    Rack r;
+    ASSERT_TRUE(r.built) << r.rack.buildError();
+    struct Case
+    {
+        int type, firstEcho;
+    } cases[] = {{22, 1327}, {23, 1987}, {24, 2647}};
+    std::vector<float> impulse(44100, 0.0f);
+    impulse[0] = 1.0f;
+    for (const Case &c : cases)
+    {
+        EXPECT_FALSE(r.rack.isStandIn(c.type));
+        r.select(c.type);
+        const auto out = r.play(impulse, std::vector<float>(impulse.size(), 0.0f));
+        int first = -1;
+        for (size_t i = 1; i < out.first.size() && first < 0; ++i)
+            if (fabsf(out.first[i]) > 1e-12f)
+                first = (int)i;
+        EXPECT_EQ(first, c.firstEcho) << c.type;
+        float tail = 0.0f;
+        for (size_t i = 22050; i < out.second.size(); ++i)
+            tail = std::max(tail, fabsf(out.second[i]));
+        EXPECT_GT(tail, 1e-5f) << c.type << " rings on in the right channel";
+        EXPECT_TRUE(std::isfinite(tail)) << c.type;
+    }
 }
 
 TEST(MultiEffectRack, AnEffectNotSelectedKeepsItsState)

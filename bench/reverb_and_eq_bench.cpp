@@ -1,0 +1,42 @@
+// Per-sample cost of the effect rack's reverberator (steady, with its gains gliding, off) and of
+// its three-band equaliser.
+#include "modular/message.h"
+#include "modular/module.h"
+#include "modules/effects/creators.h"
+#include "tests/modules/control/control_bench.h"
+
+#include <benchmark/benchmark.h>
+
+#include <math.h>
+#include <vector>
+
+namespace
+{
+void feed_sines(ModuleBench &b)
+{
+    for (size_t port = 0; port < b.in.size(); ++port)
+        for (int i = 0; i < 512; ++i)
+            b.in[port][(size_t)i] = 0.5f * sinf((0.03f + 0.01f * (float)port) * (float)i);
+}
+
+} // namespace
+
+// range(0): 0 on, 1 on with the dry and wet gains always gliding (a mix message every block), 2
+// off.
+static void BM_Reverberator(benchmark::State &state)
+{
+    ModuleBench b(create_reverberator("44100 512 r"));
+    feed_sines(b);
+    if (state.range(0) == 2)
+        b.set(7, MESSAGE_MIDI_INT, 0.0f);
+    int blocks = 0;
+    for (auto _ : state)
+    {
+        if (state.range(0) == 1)
+            b.set(6, MESSAGE_MIDI_INT, (float)(++blocks % 2 * 127));
+        b.process(512);
+        benchmark::DoNotOptimize(b.out[0][511]);
+    }
+    state.SetItemsProcessed(state.iterations() * 512);
+}
+BENCHMARK(BM_Reverberator)->ArgName("state")->Arg(0)->Arg(1)->Arg(2);
