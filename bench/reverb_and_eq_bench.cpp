@@ -2,6 +2,8 @@
 // its three-band equaliser.
 #include "modular/message.h"
 #include "modular/module.h"
+#include "modules/adapters/standard_module_adapter.h"
+#include "modules/effects/EffectEq3.h"
 #include "modules/effects/creators.h"
 #include "tests/modules/control/control_bench.h"
 
@@ -40,3 +42,22 @@ static void BM_Reverberator(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 512);
 }
 BENCHMARK(BM_Reverberator)->ArgName("state")->Arg(0)->Arg(1)->Arg(2);
+
+// range(0): 0 at rest, 1 with a band gliding (a gain message every block).
+static void BM_EffectEq3(benchmark::State &state)
+{
+    ModuleBench b(create_standard_module<EffectEq3>("44100 512 eq"));
+    feed_sines(b);
+    b.set(1, MESSAGE_VALUE, 4.0f);
+    b.set(3, MESSAGE_VALUE, 0.5f);
+    int blocks = 0;
+    for (auto _ : state)
+    {
+        if (state.range(0) == 1)
+            b.set(2, MESSAGE_VALUE, ++blocks % 2 == 0 ? 3.0f : 0.3f);
+        b.process(512);
+        benchmark::DoNotOptimize(b.out[0][511]);
+    }
+    state.SetItemsProcessed(state.iterations() * 512);
+}
+BENCHMARK(BM_EffectEq3)->ArgName("gliding")->Arg(0)->Arg(1);

@@ -2,15 +2,17 @@
 
 #include "modules/adapters/standard_module_adapter.h"
 #include "modules/effects/DistWaveshaperWithToneModule.h"
+#include "modules/effects/EffectEq3.h"
 #include "modules/effects/creators.h"
 
 namespace
 {
-// The phaser, the wahs, the tremolos and the three-band equaliser are not built yet; their rows
-// name their creators here once they are.
+// The phaser, the wahs and the tremolos are not built yet; their rows name their creators here
+// once they are.
 constexpr module_creator notBuilt = nullptr;
 
 const module_creator waveshaper = create_standard_module<DistWaveshaperWithToneModule>;
+const module_creator threeBandEq = create_standard_module<EffectEq3>;
 } // namespace
 
 #define CHORUS_TARGETS \
@@ -110,7 +112,7 @@ const RackEffect rackEffects[RACK_EFFECT_COUNT] = {
      "filter_selector 5"},
     {"AutoWah3", notBuilt, nullptr, false, RACK_AUDIO_PAIR, AUTO_WAH_TARGETS, "auto_wah AutoWah 1",
      "on_off 1, cutoff 972.6, resonance 4.21163, depth 1, env_follow_freq 20, filter_selector 6"},
-    {"ThreeBandEq", notBuilt, nullptr, false, RACK_AUDIO_PAIR, {1, 2, 3, 0}, nullptr, nullptr},
+    {"ThreeBandEq", threeBandEq, nullptr, false, RACK_AUDIO_PAIR, {1, 2, 3, 0}, nullptr, nullptr},
     {"Distortion2", waveshaper, nullptr, false, RACK_AUDIO_PAIR, WAVESHAPER_TARGETS,
      "dist_waveshaper_with_tone Distortion2 1",
      "shape 7, tone 1, pre_gain 1, post_gain 1, bias 0, oversampling 3"},

@@ -125,6 +125,7 @@ TEST(MultiEffectRack, PresetValuesAreTheMacroTargetsAfterLoading)
     } cases[] = {{0, 0, 63.5f},
                  {5, 0, 127.0f * sqrtf(0.25f)},
                  {12, 2, 127.0f * sqrtf(0.431645f / 2.0f)},
+                 {18, 0, 63.0f},                            // the equaliser's default low gain of 1
                  {22, 0, 127.0f * 0.346317f / 1.5707964f}}; // the reverb's mix angle
     for (const Case &c : cases)
         EXPECT_NEAR(r.rack.presetValue(c.type, c.control), c.midi, 0.6f)
@@ -185,6 +186,26 @@ TEST(MultiEffectRack, TheReverbsPlayTheirPresetRooms)
             tail = std::max(tail, fabsf(out.second[i]));
         EXPECT_GT(tail, 1e-5f) << c.type << " rings on in the right channel";
         EXPECT_TRUE(std::isfinite(tail)) << c.type;
+    }
+}
+
+// The first macro drives the low gain of both channels: 0 dB at its factory value, +20 dB at 2.
+TEST(MultiEffectRack, TheEqualiserShelvesTheBassOfBothChannels)
+{
+    Rack r;
+    ASSERT_TRUE(r.built) << r.rack.buildError();
+    EXPECT_FALSE(r.rack.isStandIn(18));
+    r.select(18);
+    struct Case
+    {
+        float control, gain;
+    } cases[] = {{1.0f, 1.0f}, {2.0f, 10.0f}};
+    for (const Case &c : cases)
+    {
+        r.rack.setEffectParameter(1, 18, c.control);
+        const auto out = r.play(std::vector<float>(8192, 0.5f), std::vector<float>(8192, -0.25f));
+        EXPECT_NEAR(out.first.back(), 0.5f * c.gain, 1e-3f) << c.control;
+        EXPECT_NEAR(out.second.back(), -0.25f * c.gain, 1e-3f) << c.control;
     }
 }
 

@@ -3,7 +3,9 @@
 // second graph.
 #include "modular/module_parameters.h"
 #include "modular/state_text.h"
+#include "modules/adapters/standard_module_adapter.h"
 #include "modules/catalogue/creator_links.h"
+#include "modules/effects/EffectEq3.h"
 #include "tests/support/test_graph_modules.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +50,7 @@ TEST(ReverbAndEqGraph, EachTypeIsCreatedRendersFiniteOutputAndRoundTripsItsState
 {
     const Entry entries[] = {
         {"reverberator", findLinkedCreator("reverberator"), 2, 100.0f},
+        {"effect_eq_3", create_standard_module<EffectEq3>, 1, 100.0f},
     };
     for (const Entry &e : entries)
     {
