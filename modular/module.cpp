@@ -305,6 +305,23 @@ unsigned module_voice_count(const t_module *m)
     return 1 + module_count_nodes(m->parked_slaves);
 }
 
+bool module_tree_holds(const t_module *m, const void *pointer)
+{
+    for (; m != nullptr; m = m->next_sibling)
+        if (m == pointer || module_tree_holds(m->first_child, pointer))
+            return true;
+    return false;
+}
+
+bool module_graph_holds(const t_module *m, const void *pointer)
+{
+    if (m == nullptr || pointer == nullptr)
+        return false;
+    while (m->parent != nullptr)
+        m = m->parent;
+    return m == pointer || module_tree_holds(m->first_child, pointer);
+}
+
 unsigned module_get_slaves(const t_module *m, t_module **out, unsigned n)
 {
     if (m == nullptr || out == nullptr)

@@ -95,6 +95,11 @@ void module_tick_children(t_module *m);
 void module_enslave(t_module *master, t_module *voice);
 void module_detach_slaves(t_module *master);
 unsigned module_voice_count(const t_module *m);
+// Whether m, its subtree or a later sibling (and theirs) is the record at that address; addresses
+// are compared, never followed.
+bool module_tree_holds(const t_module *m, const void *pointer);
+// Whether the graph of m, the tree of its topmost container, holds the record at that address.
+bool module_graph_holds(const t_module *m, const void *pointer);
 unsigned module_get_slaves(const t_module *m, t_module **out, unsigned n);
 void module_broadcast_parameter(t_module *m, t_message *message);
 

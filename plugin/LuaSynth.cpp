@@ -30,13 +30,6 @@ void set_module_entry(lua_State *L, const char *table, const char *name)
     lua_pop(L, 2);
 }
 
-bool tree_holds(const t_module *m, const void *pointer)
-{
-    for (; m != nullptr; m = m->next_sibling)
-        if (m == pointer || tree_holds(m->first_child, pointer))
-            return true;
-    return false;
-}
 } // namespace
 
 LuaSynth::LuaSynth(LuaSynthInterface *newOwner, lua_State *newState, CTypeRepository *newRepository)
@@ -121,7 +114,7 @@ t_module *LuaSynth::namedModule(lua_State *L, const char *name, const char *form
 
 bool LuaSynth::holdsModule(const void *pointer) const
 {
-    return pointer != nullptr && tree_holds(root(), pointer);
+    return pointer != nullptr && module_tree_holds(root(), pointer);
 }
 
 int LuaSynth::addLua(lua_State *L)

@@ -5,8 +5,18 @@
 #include "modular/MonoTimeSaver.h"
 #include "modules/adapters/standard_module_row.h"
 #include "modules/control/DirectMidiToCvBasicModule.h"
+#include "modules/control/DirectParamProxy.h"
+#include "modules/control/MidiAllNotesOff.h"
+#include "modules/control/MidiAllSoundOff.h"
+#include "modules/control/MidiChannelSelector.h"
+#include "modules/control/MidiDamperPedal.h"
+#include "modules/control/MidiMerger4Module.h"
+#include "modules/control/MidiPreparedInput.h"
 #include "modules/control/MidiRawInputModule.h"
+#include "modules/control/MidiRawToCleanModule.h"
+#include "modules/control/MidiSplitModule.h"
 #include "modules/control/MidiToCvBasicModule.h"
+#include "modules/control/MirdelModulationHub.h"
 #include "modules/effects/DistWaveshaperWithToneModule.h"
 #include "modules/effects/MultiEffectController.h"
 #include "modules/voice/KP5MultimodeFilter.h"
@@ -31,6 +41,16 @@ static const t_standard_module_row lua_synth_custom_rows[] = {
     standard_module_row<DirectMidiToCvBasicModule>(),
     standard_module_row<MidiToCvBasicModule>(),
     standard_module_row<MidiRawInputModule>(),
+    standard_module_row<MidiPreparedInput>(),
+    standard_module_row<MidiMerger4Module>(),
+    standard_module_row<MidiChannelSelector>(),
+    standard_module_row<MidiRawToCleanModule>(),
+    standard_module_row<MidiSplitModule>(),
+    standard_module_row<MidiAllNotesOff>(),
+    standard_module_row<MidiAllSoundOff>(),
+    standard_module_row<MidiDamperPedal>(),
+    standard_module_row<MirdelModulationHub>(),
+    standard_module_row<DirectParamProxy>(),
     {nullptr, nullptr, 0, 0},
 };
 

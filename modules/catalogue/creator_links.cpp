@@ -2,6 +2,7 @@
 
 #include "modules/adapters/standard_module_adapter.h"
 #include "modules/control/MidiInputModule.h"
+#include "modules/control/MidiMergerModule.h"
 #include "modules/control/creators.h"
 #include "modules/effects/DistWaveshaperModule.h"
 #include "modules/effects/MultiEffectModuleBase.h"
@@ -23,6 +24,7 @@ const t_creator_link creator_links[] = {
     {"master_recorder_trig", create_start_stop_send},
     {"master_sync_input", create_transport_slave},
     {"midi_input", create_standard_module<MidiInputModule>},
+    {"midi_merger", create_standard_module<MidiMergerModule>},
     {"multi_effect", create_standard_module<MultiEffectModuleBase>},
     {"nand", create_nand},
     {"noise", create_noise},

@@ -97,6 +97,16 @@ public:
     std::function<bool(TestSynth &)> build;
 };
 
+// A plain value (message kind 7) into a module's set_parameter slot.
+inline void send_plain_value(t_module *m, int id, float value)
+{
+    t_message message{};
+    message.kind = MESSAGE_VALUE;
+    message.id = id;
+    message.value.f = value;
+    m->set_parameter(m, &message);
+}
+
 // A node's creation arguments: inputs, outputs, value, MIDI channel, flags.
 std::string node_args(int inputs, int outputs, float value = 0.0f, int channel = 0, int flags = 0);
 // The module state text of the whole graph, as a save writes it.

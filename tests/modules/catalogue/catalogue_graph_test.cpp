@@ -30,7 +30,7 @@ TEST(CatalogueGraph, TypeWithoutCreatorRaisesAndLeavesTheGraphAsItWas)
         // Listed entries whose modules have not come yet: refused the same way.
         {"lib.add, 'm', 'mix3'", "Module type mix3 cannot be created"},
         {"lib.addPoly, 'm', 'comb'", "Module type comb cannot be created"},
-        {"lib.add, 'm', 'midi_merger'", "Module type midi_merger cannot be created"},
+        {"lib.add, 'm', 'frelk_keyswitch'", "Module type frelk_keyswitch cannot be created"},
         {"lib.add, 'm', 'sequencer_cv'", "Module type sequencer_cv cannot be created"},
         {"lib.add, 'm', 'divider'", "Module type divider cannot be created"},
         {"lib.add, 'm', 'multi_mode'", "Module type multi_mode cannot be created"},

@@ -53,14 +53,6 @@ std::string save(TestSynth &s)
     return out.str();
 }
 
-void set_value(t_module *m, int id, float value)
-{
-    t_message message{};
-    message.kind = MESSAGE_VALUE;
-    message.id = id;
-    message.value.f = value;
-    m->set_parameter(m, &message);
-}
 
 struct Bus
 {
@@ -76,6 +68,17 @@ TEST(MidiGraph, EachTypeIsCreatedRendersFiniteOutputAndRoundTripsItsState)
         {"midi_to_cv_basic", false, "", {{1, 12.0f}, {2, 1.0f}}},
         {"midi_raw_input", false, "", {}},
         {"midi_input", true, "1 ", {}},
+        {"midi_prepared_input", false, "", {}},
+        {"midi_merger", true, "", {}},
+        {"midi_merger_4", false, "", {}},
+        {"midi_channel_selector", false, "", {{2, 3.0f}}},
+        {"midi_raw_to_clean", false, "", {{1, 2.0f}}},
+        {"midi_split", false, "", {{0, 60.0f}, {2, 1.0f}}},
+        {"midi_all_notes_off", false, "", {}},
+        {"midi_all_sound_off", false, "", {}},
+        {"midi_damper_pedal", false, "", {}},
+        {"mirdel_modulation_hub", false, "", {{2, 1.0f}, {7, 0.05f}}},
+        {"direct_param_proxy", false, "", {{1, 0.5f}, {2, 2.0f}}},
     };
     for (const Entry &e : entries)
     {
@@ -88,7 +91,7 @@ TEST(MidiGraph, EachTypeIsCreatedRendersFiniteOutputAndRoundTripsItsState)
         EXPECT_STREQ(dut->name, "dut") << e.type;
         for (const auto &setting : e.settings)
             if (setting.id != 0)
-                set_value(dut, setting.id, setting.value);
+                send_plain_value(dut, setting.id, setting.value);
         bool finite = true;
         for (int block = 0; block < 20; ++block)
         {
