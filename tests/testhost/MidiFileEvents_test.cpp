@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdlib.h>
+#include <string.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -129,7 +130,7 @@ TEST_F(MidiFiles, EventsAreTimedByTheTempoMapAndTracksMerged)
     EXPECT_EQ(events[2].data2, 0);
 }
 
-TEST_F(MidiFiles, MissingTruncatedOrForeignFilesAreRefusedWithAMessage)
+TEST_F(MidiFiles, MissingUnreadableTruncatedOrForeignFilesAreRefusedWithAMessage)
 {
     const Bytes good = join({header(0, 1, 480), track(quarterNote)});
     const Bytes truncated(good.begin(), good.end() - 5);
@@ -140,10 +141,11 @@ TEST_F(MidiFiles, MissingTruncatedOrForeignFilesAreRefusedWithAMessage)
     const struct
     {
         const char *name;
-        const Bytes *bytes; // null: the file does not exist
+        const Bytes *bytes; // null: the file does not exist, or the name is a folder's
         const char *message;
     } cases[] = {
         {"missing", nullptr, "cannot open MIDI file"},
+        {"a folder", nullptr, "cannot read MIDI file"},
         {"empty", &empty, "is not a Standard MIDI File, or it is truncated"},
         {"text", &foreign, "is not a Standard MIDI File"},
         {"cut in its header", &headerOnly, "is not a Standard MIDI File"},
@@ -152,8 +154,9 @@ TEST_F(MidiFiles, MissingTruncatedOrForeignFilesAreRefusedWithAMessage)
     };
     for (const auto &c : cases)
     {
-        const std::string path =
-            c.bytes != nullptr ? write(c.name, *c.bytes) : folder + "/no such file.mid";
+        const std::string path = c.bytes != nullptr                ? write(c.name, *c.bytes)
+                                 : strcmp(c.name, "a folder") == 0 ? folder
+                                                                   : folder + "/no such file.mid";
         std::vector<ScheduledMidi> events = {{1, 0x90, 1, 1}};
         std::string error;
         EXPECT_FALSE(readMidiFileEvents(path, 48000.0, events, error)) << c.name;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 
 namespace
 {
@@ -37,8 +36,12 @@ bool readMidiFileEvents(const std::string &path, double sampleRate,
         error = "cannot open MIDI file " + path;
         return false;
     }
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
-                                  std::istreambuf_iterator<char>());
+    // istream::read turns a failing read (a folder, an I/O error) into the bad bit; reading the
+    // buffer directly would throw instead.
+    std::vector<char> bytes;
+    char block[65536];
+    while (file.read(block, sizeof block) || file.gcount() > 0)
+        bytes.insert(bytes.end(), block, block + file.gcount());
     if (file.bad())
     {
         error = "cannot read MIDI file " + path;
