@@ -1,11 +1,13 @@
 -- oxlin_parvek_kp5_graph.lua: the instrument's graph. A polyphonic keyboard gives every voice
 -- its gate, pitch (octaves, 0 at middle C) and velocity. A voice: two oscillators and a noise
 -- source summed into the voice filter, an envelope and the amplifier, which pans the voice to a
--- stereo pair. Two summing mixers add the voices' pairs for the stereo output. Voices that have
--- fallen silent sleep until the keyboard gives them a note.
+-- stereo pair. Two summing mixers add the voices' pairs into the effect chain: five effect
+-- slots that the chain runs in its own order, then the equaliser-compressor before the stereo
+-- output. Voices that have fallen silent sleep until the keyboard gives them a note.
 local graph = {}
 
 graph.voiceCount = 64
+graph.effectSlots = 5
 local pitchWheelRange = 2 / 12 -- octaves for a full bend: two semitones
 local keyTracking = 64 -- pm_vco's first modulation depth on the MIDI scale: 64 follows 1:1
 local velocityOctaves = 2 -- the envelope's peak from velocity 0 to 1: a quarter to twice
@@ -57,9 +59,26 @@ function graph.createLuaSynth(lib)
     lib.connectPolyToMono('amp', 1, 'left', 1, 1)
     lib.add('right', 'polymixer', tostring(voices))
     lib.connectPolyToMono('amp', 2, 'right', 1, 1)
+
+    -- The chain feeds each slot from the one before it; slot k's outputs come back to the
+    -- chain's inputs 3 + 2k and 4 + 2k. Slots register in slot order, while the graph is built.
+    lib.add('chain', 'module_reorderer')
+    lib.connect('left', 1, 'chain', 1)
+    lib.connect('right', 1, 'chain', 2)
+    for k = 0, graph.effectSlots - 1 do
+        local slot = 'fx' .. (k + 1)
+        lib.add(slot, 'multi_effect')
+        lib.connect(slot, 1, 'chain', 3 + 2 * k)
+        lib.connect(slot, 2, 'chain', 4 + 2 * k)
+        lib.setCapability('chain', 'pointer', slot)
+    end
+
+    lib.add('master', 'qel_eq_comp')
+    lib.connect('chain', 1, 'master', 1)
+    lib.connect('chain', 2, 'master', 2)
     lib.add('out', 'stereo_audio_out')
-    lib.connect('left', 1, 'out', 1)
-    lib.connect('right', 1, 'out', 2)
+    lib.connect('master', 1, 'out', 1)
+    lib.connect('master', 2, 'out', 2)
 end
 
 return graph

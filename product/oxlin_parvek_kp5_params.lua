@@ -22,7 +22,27 @@ local function fineTuning(cents)
     return cents < 0 and 64 - distance or 64 + distance
 end
 
-return {
+-- The effect slots choose from the rack's effects, in the rack's order.
+local effects = {
+    'Chorus (Mono)', 'Chorus (Stereo)', 'Flanger (Mono)', 'Flanger (Stereo)', 'Vibrato',
+    'Ping Pong Delay', 'Digital Delay', 'Tape Delay', 'Phaser', 'Auto Wah', 'Wah Wah',
+    'Notch Filter', 'Distortion', 'Tremolo (Mono)', 'Tremolo (Stereo)', 'Auto Wah 2', 'Wah Wah 2',
+    'Auto Wah 3', '3 Band Eq', 'Distortion 2', 'Distortion 3', 'Distortion 4', 'Club Reverb',
+    'Hall Reverb', 'Large Hall Reverb',
+}
+local function effectNamed(name)
+    for i, effect in ipairs(effects) do
+        if effect == name then
+            return i - 1
+        end
+    end
+end
+
+local function decibelsToFactor(db)
+    return 10 ^ (db / 20)
+end
+
+local params = {
     { module = 'vco1', id = 4, name = 'Osc 1 Wave', min = 0, max = 2, default = 1, stepped = true,
       choices = waveforms },
     { module = 'vco1', id = 1, name = 'Osc 1 Octave', min = 0, max = 4, default = 2,
@@ -51,5 +71,29 @@ return {
     { module = 'env', id = 4, name = 'Release', min = 5, max = 15000, mid = 400, default = 300,
       formatter = 'milliseconds', toModule = fromMilliseconds },
     { module = 'amp', id = 1, name = 'Volume', min = -40, max = 6, default = -16,
-      formatter = 'decibels', toModule = function(db) return 10 ^ (db / 20) end },
+      formatter = 'decibels', toModule = decibelsToFactor },
 }
+
+-- Five effect slots. Only the first plays at first, a chorus with a short tail, so a note still
+-- ends in silence soon after its release.
+local slotDefaults = {
+    { effect = 'Chorus (Stereo)', on = 1 },
+    { effect = 'Digital Delay', on = 0 },
+    { effect = 'Distortion', on = 0 },
+    { effect = 'Flanger (Stereo)', on = 0 },
+    { effect = 'Ping Pong Delay', on = 0 },
+}
+for slot, default in ipairs(slotDefaults) do
+    local module = 'fx' .. slot
+    params[#params + 1] = { module = module, id = 1, name = 'FX ' .. slot .. ' Effect', min = 0,
+        max = #effects - 1, default = effectNamed(default.effect), stepped = true,
+        choices = effects }
+    params[#params + 1] = { module = module, id = 65535, name = 'FX ' .. slot .. ' On', min = 0,
+        max = 1, default = default.on, stepped = true, choices = { 'Off', 'On' } }
+end
+
+-- The equaliser-compressor's output gain, after the whole chain.
+params[#params + 1] = { module = 'master', id = 153, name = 'Master Volume', min = -40, max = 6,
+    default = 0, formatter = 'decibels', toModule = decibelsToFactor }
+
+return params

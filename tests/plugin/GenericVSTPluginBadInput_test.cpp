@@ -43,6 +43,15 @@ bool allFinite(const AudioChannels &audio)
                 return false;
     return true;
 }
+// The largest difference of two renderings from a time on, in seconds.
+float largestDifference(const AudioChannels &a, const AudioChannels &b, double from)
+{
+    float largest = a.size() == b.size() ? 0.0f : INFINITY;
+    for (size_t c = 0; c < a.size() && c < b.size(); ++c)
+        for (size_t i = (size_t)(from * rate); i < a[c].size() && i < b[c].size(); ++i)
+            largest = std::max(largest, fabsf(a[c][i] - b[c][i]));
+    return largest;
+}
 } // namespace
 
 using PluginBadInput = InstalledPlugin;
@@ -63,9 +72,12 @@ TEST_F(PluginBadInput, ChunkRestoredAfterHostChangesBringsBackEveryValueAndTheSo
         auto host = loadPlugin();
         host->start(rate, 512);
         const int count = host->effect()->numParams;
-        ASSERT_EQ(count, 14);
-        const float before[] = {0.0f, 0.75f, 0.5f, 0.3f, 0.6f, 0.0f, 0.4f,
-                                0.7f, 0.65f, 0.2f, 0.3f, 0.6f, 0.3f, 0.9f};
+        ASSERT_EQ(count, 25);
+        // The voice, then the five slots (effect, on) with a distortion, a delay and a second
+        // distortion playing, then the master volume.
+        const float before[] = {0.0f, 0.75f, 0.5f, 0.3f, 0.6f, 0.0f, 0.4f, 0.7f,  0.65f,
+                                0.2f, 0.3f,  0.6f, 0.3f, 0.9f, 0.5f, 1.0f, 0.25f, 1.0f,
+                                0.8f, 1.0f,  0.0f, 0.0f, 0.2f, 0.0f, 0.6f};
         for (int i = 0; i < count; ++i)
             host->setParameter(i, before[i]);
         const std::vector<unsigned char> chunk = host->saveChunk();
@@ -90,8 +102,12 @@ TEST_F(PluginBadInput, ChunkRestoredAfterHostChangesBringsBackEveryValueAndTheSo
         if (c.renderBefore)
             reference->render({}, 512);
         const AudioChannels restored = play(*host, phrase, 0.6);
+        const AudioChannels expected = play(*reference, phrase, 0.6);
         EXPECT_GT(peakOf(restored, 0.0, 0.6), 0.01f) << c.variant;
-        EXPECT_EQ(restored, play(*reference, phrase, 0.6)) << c.variant;
+        if (!c.renderBefore)
+            EXPECT_EQ(restored, expected) << c.variant;
+        else // the master volume glides for 4000 samples from where the host had it
+            EXPECT_LT(largestDifference(restored, expected, 0.1), 1e-6f) << c.variant;
     }
 }
 

@@ -79,6 +79,8 @@ double rmsBetween(const AudioChannels &audio, double from, double to)
     return rmsOf(part);
 }
 
+constexpr int parameterCount = 25;
+
 // A chord of sixteen notes: sixteen voices at once.
 const char *const sixteenNotes =
     "0:36:100:0.5,0:40:100:0.5,0:43:100:0.5,0:47:100:0.5,0:48:100:0.5,0:52:100:0.5,"
@@ -90,41 +92,54 @@ using PluginPlaying = InstalledPlugin;
 
 TEST_F(PluginPlaying, NoteSixtyNineSoundsAt440HzAndFallsSilentAfterItsNoteOff)
 {
-    auto host = loadPlugin();
-    started(host);
-    host->setParameter(4, 0.5f); // the second oscillator in unison with the first
-    ASSERT_EQ(host->parameterText(4).display, "0.00ct");
-    const AudioChannels audio = play(*host, "0.05:69:110:1.2", 2.5);
-    ASSERT_EQ(audio.size(), 2u);
-    EXPECT_LT(peakOf(audio, 0.0, 0.05), silence) << "nothing before the note";
-    EXPECT_GT(peakOf(audio, 0.06, 1.25), 0.05f);
-    EXPECT_LE(peakOf(audio, 0.0, 2.5), 1.0f);
-    // The fundamental: first to the hertz, then to a fiftieth of one.
-    const double coarse = lowestPartial(audio, 0.3, 1.2);
-    ASSERT_NEAR(coarse, 440.0, 2.0);
-    const double fine = strongestFrequency(audio, coarse - 2.0, coarse + 2.0, 0.02, 0.3, 1.2);
-    EXPECT_NEAR(1200.0 * log2(fine / 440.0), 0.0, 3.0) << fine << " Hz";
-    // Release 300 ms after the note-off at 1.25 s.
-    EXPECT_GT(peakOf(audio, 1.26, 1.3), 0.01f);
-    EXPECT_LT(peakOf(audio, 2.0, 2.5), silence) << "the release has ended";
+    // The chorus of the first effect slot bends its copy of the note to and fro: over a window
+    // of whole sweeps it leaves the pitch where it was.
+    for (const bool chorus : {true, false})
+    {
+        auto host = loadPlugin();
+        started(host);
+        host->setParameter(4, 0.5f); // the second oscillator in unison with the first
+        ASSERT_EQ(host->parameterText(4).display, "0.00ct");
+        if (!chorus)
+            host->setParameter(15, 0.0f);
+        ASSERT_EQ(host->parameterText(15).display, chorus ? "On" : "Off");
+        const AudioChannels audio = play(*host, "0.05:69:110:3.2", 4.5);
+        ASSERT_EQ(audio.size(), 2u);
+        EXPECT_LT(peakOf(audio, 0.0, 0.05), silence) << "nothing before the note";
+        EXPECT_GT(peakOf(audio, 0.06, 3.25), 0.05f);
+        EXPECT_LE(peakOf(audio, 0.0, 4.5), 1.0f);
+        // The fundamental: first to the hertz, then to a twentieth of one.
+        const double coarse = lowestPartial(audio, 0.3, 1.2);
+        ASSERT_NEAR(coarse, 440.0, 2.0) << chorus;
+        const double fine = strongestFrequency(audio, coarse - 2.0, coarse + 2.0, 0.05, 0.3, 3.2);
+        EXPECT_NEAR(1200.0 * log2(fine / 440.0), 0.0, 3.0) << fine << " Hz, chorus " << chorus;
+        // Release 300 ms after the note-off at 3.25 s.
+        EXPECT_GT(peakOf(audio, 3.26, 3.3), 0.01f) << chorus;
+        EXPECT_LT(peakOf(audio, 4.0, 4.5), silence) << "the release has ended, chorus " << chorus;
+    }
 }
 
 TEST_F(PluginPlaying, HostParameterChangeAltersSoundAndDisplayText)
 {
     auto host = loadPlugin();
     started(host);
-    ASSERT_EQ(host->effect()->numParams, 14);
+    ASSERT_EQ(host->effect()->numParams, parameterCount);
+    // A host shows seven characters of a display text.
     const struct
     {
         const char *name;
         const char *display;
-    } defaults[] = {
+    } defaults[parameterCount] = {
         {"Osc 1 Wave", "Saw"},       {"Osc 1 Octave", "0 oct"},  {"Osc 2 Wave", "Pulse"},
         {"Osc 2 Semitones", "0 st"}, {"Osc 2 Detune", "7.00ct"}, {"Noise", "Off"},
         {"Noise Tone", "6000Hz"},    {"Cutoff", "2500Hz"},       {"Resonance", "1.00"},
         {"Attack", "5ms"},           {"Decay", "600ms"},         {"Sustain", "60.0%"},
-        {"Release", "300ms"},        {"Volume", "-16.0dB"}};
-    for (int i = 0; i < 14; ++i)
+        {"Release", "300ms"},        {"Volume", "-16.0dB"},      {"FX 1 Effect", "Chorus "},
+        {"FX 1 On", "On"},           {"FX 2 Effect", "Digital"}, {"FX 2 On", "Off"},
+        {"FX 3 Effect", "Distort"},  {"FX 3 On", "Off"},         {"FX 4 Effect", "Flanger"},
+        {"FX 4 On", "Off"},          {"FX 5 Effect", "Ping Po"}, {"FX 5 On", "Off"},
+        {"Master Volume", "0.0dB"}};
+    for (int i = 0; i < parameterCount; ++i)
     {
         const ParameterText text = host->parameterText(i);
         EXPECT_EQ(text.name, defaults[i].name);
@@ -142,18 +157,51 @@ TEST_F(PluginPlaying, HostParameterChangeAltersSoundAndDisplayText)
     const double quiet = rmsBetween(play(*host, sixteenNotes, 0.6), 0.2, 0.5);
     EXPECT_GT(quiet, 0.0);
     EXPECT_LT(quiet, loud / 10.0) << "24 dB down";
-
-    // The filter closed to its lowest cutoff takes the brightness out of every voice.
     host->setParameter(13, volume);
     EXPECT_EQ(host->parameterText(13).display, "-16.0dB");
+
+    // The master volume after the effect chain, at its lowest.
+    const float unity = host->parameter(24);
+    host->setParameter(24, 0.0f);
+    EXPECT_EQ(host->parameterText(24).display, "-40.0dB");
+    const double master = rmsBetween(play(*host, sixteenNotes, 0.6), 0.2, 0.5);
+    EXPECT_GT(master, 0.0);
+    EXPECT_LT(master, loud / 50.0) << "40 dB down";
+    host->setParameter(24, unity);
+    EXPECT_EQ(host->parameterText(24).display, "0.0dB");
+
+    // The filter closed to its lowest cutoff takes the brightness out of every voice.
     const AudioChannels open = play(*host, sixteenNotes, 0.6);
     host->setParameter(7, 0.0f);
     EXPECT_EQ(host->parameterText(7).display, "30.0Hz");
     const AudioChannels closed = play(*host, sixteenNotes, 0.6);
     EXPECT_LT(energyAt(closed, 2093.0, 0.1, 0.5), energyAt(open, 2093.0, 0.1, 0.5) / 1000.0)
         << "C7, a partial of every C of the chord";
+    host->setParameter(7, 0.61f);
     host->setParameter(0, 0.0f);
     EXPECT_EQ(host->parameterText(0).display, "Sine");
+
+    // The second slot's delay repeats a short note half a second later, once it is switched on,
+    // and no more once the slot plays a chorus instead.
+    const struct
+    {
+        int index;
+        float value;
+        const char *display;
+        bool echo;
+    } slotChanges[] = {{17, 1.0f, "On", true}, {16, 0.0f, "Chorus ", false}};
+    EXPECT_LT(peakOf(play(*host, "0:60:100:0.1", 0.6), 0.5, 0.6), silence) << "no delay yet";
+    for (const auto &c : slotChanges)
+    {
+        host->setParameter(c.index, c.value);
+        EXPECT_EQ(host->parameterText(c.index).display, c.display);
+        const AudioChannels audio = play(*host, "0:60:100:0.1", 0.6);
+        EXPECT_GT(peakOf(audio, 0.0, 0.3), 0.01f) << c.display;
+        if (c.echo)
+            EXPECT_GT(peakOf(audio, 0.5, 0.6), 0.01f) << c.display;
+        else
+            EXPECT_LT(peakOf(audio, 0.5, 0.6), silence) << c.display;
+    }
 }
 
 TEST_F(PluginPlaying, ChunkRestoredIntoASecondInstanceGivesTheSameChunkAndAudio)
@@ -166,6 +214,9 @@ TEST_F(PluginPlaying, ChunkRestoredIntoASecondInstanceGivesTheSameChunkAndAudio)
     first->setParameter(12, 0.8f);
     first->setParameter(7, 0.61f);
     first->setParameter(4, 0.9f);
+    first->setParameter(14, 0.5f); // the first slot's distortion
+    first->setParameter(17, 1.0f); // the second slot's delay
+    first->setParameter(24, 0.7f);
     const std::vector<unsigned char> chunk = first->saveChunk();
     ASSERT_FALSE(chunk.empty());
 
@@ -173,7 +224,7 @@ TEST_F(PluginPlaying, ChunkRestoredIntoASecondInstanceGivesTheSameChunkAndAudio)
     started(second);
     ASSERT_TRUE(second->restoreChunk(chunk));
     EXPECT_EQ(second->saveChunk(), chunk);
-    for (int i = 0; i < 14; ++i)
+    for (int i = 0; i < parameterCount; ++i)
         EXPECT_EQ(second->parameterText(i).display, first->parameterText(i).display) << i;
 
     const std::string notes = "0:57:90:0.4,0.1:64:100:0.3";
@@ -218,7 +269,7 @@ TEST_F(PluginPlaying, BadChunksLeaveThePluginPlaying)
                                  "Osc 1 Wave=-7\nNoSuch=3\n=\n";
     // The layout of an earlier instrument, whose names partly match this one's.
     const std::string otherLayout = "oxlin_parvek_kp5 state 1\nVolume=-60\nWaveform=0\n"
-                                    "Attack=5000\nSustain=0\n";
+                                    "Attack=5000\nSustain=0\nFX 1 On=0\n";
     const std::vector<std::vector<unsigned char>> bad = {
         {},
         {0},
@@ -239,6 +290,7 @@ TEST_F(PluginPlaying, BadChunksLeaveThePluginPlaying)
     EXPECT_EQ(host->parameterText(9).display, "5ms");
     EXPECT_EQ(host->parameterText(11).display, "100.0%");
     EXPECT_EQ(host->parameterText(0).display, "Sine");
+    EXPECT_EQ(host->parameterText(15).display, "On");
     void *data = nullptr;
     EXPECT_EQ(host->dispatch(effSetChunk, 0, 10, data), 0);
 }

@@ -176,7 +176,7 @@ TEST_F(DemoProduct, PlaysANoteAndFollowsItsVolumeParameter)
 {
     OldSchoolSynthWrapper *wrapper = createProductSynth();
     ASSERT_NE(wrapper, nullptr);
-    ASSERT_EQ(wrapper->parameterCount(), 14u);
+    ASSERT_EQ(wrapper->parameterCount(), 25u);
     const uint64_t volume = 13;
     EXPECT_EQ(wrapper->getParameter(volume), -16.0f) << "the volume's default";
     // Peak of chunks 9 to 16 after a note-on of middle C at the start of the first: past the

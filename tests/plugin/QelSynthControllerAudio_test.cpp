@@ -39,7 +39,7 @@ public:
         return index >= 0 && index < count ? values[index].load() : 0.0f;
     }
 
-    static constexpr int count = 14;
+    static constexpr int count = 25; // the product's host parameters
     std::atomic<float> values[count] = {};
 };
 
@@ -408,10 +408,15 @@ TEST(ControllerAudio, HostParameterChangeTakesNoLockSharedBetweenInstances)
         std::unique_lock<std::mutex> lock(m);
         changed.wait(lock, [&]() { return held; });
     }
-    for (int chunk = 0; chunk < 4; ++chunk)
+    // The volume, the cutoff, and the first slot's effect (a distortion, then a delay).
+    const struct
     {
-        host.SetParameter(chunk % 2 == 0 ? 13 : 7,
-                          chunk % 2 == 0 ? -20.0f - chunk : 500.0f + chunk);
+        int index;
+        float value;
+    } changes[] = {{13, -20.0f}, {7, 500.0f}, {14, 12.0f}, {14, 6.0f}};
+    for (const auto &change : changes)
+    {
+        host.SetParameter(change.index, change.value);
         controller.process(&midi, nullptr, nullptr, outputs, 512, true, 0, 2, nullptr);
     }
     {
@@ -422,17 +427,18 @@ TEST(ControllerAudio, HostParameterChangeTakesNoLockSharedBetweenInstances)
     holder.join();
     EXPECT_TRUE(renderedWhileHeld) << "the render waited for a lock of the whole process";
 
-    // The last changes reached the first and the last voice: the amplifiers' level for -22 dB,
-    // the filters' cutoff 503 Hz.
+    // The changes reached the first and the last voice: the amplifiers' level for -20 dB, the
+    // filters' cutoff 500 Hz; and the first slot, which plays the digital delay.
     const struct
     {
         const char *module;
         int id;
         float expected;
-    } reached[] = {{"amp", 1, 0.079432823f},
-                   {"amp_64", 1, 0.079432823f},
-                   {"filter", 2, 503.0f},
-                   {"filter_64", 2, 503.0f}};
+    } reached[] = {{"amp", 1, 0.1f},
+                   {"amp_64", 1, 0.1f},
+                   {"filter", 2, 500.0f},
+                   {"filter_64", 2, 500.0f},
+                   {"fx1", 1, 6.0f}};
     for (const auto &voice : reached)
     {
         t_message reply{};
