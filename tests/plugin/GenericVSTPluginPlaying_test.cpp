@@ -148,27 +148,27 @@ TEST_F(PluginPlaying, HostParameterChangeAltersSoundAndDisplayText)
     }
     // Levels from 0.2 s on, past the amplifiers' glide to a new level.
     const double loud = rmsBetween(play(*host, sixteenNotes, 0.6), 0.2, 0.5);
-    const float volume = host->parameter(13);
 
-    // Every voice takes the change: with one voice left loud the chord would keep 15/16 of it.
-    host->setParameter(13, 0.0f);
-    EXPECT_FLOAT_EQ(host->parameter(13), 0.0f);
-    EXPECT_EQ(host->parameterText(13).display, "-40.0dB");
-    const double quiet = rmsBetween(play(*host, sixteenNotes, 0.6), 0.2, 0.5);
-    EXPECT_GT(quiet, 0.0);
-    EXPECT_LT(quiet, loud / 10.0) << "24 dB down";
-    host->setParameter(13, volume);
-    EXPECT_EQ(host->parameterText(13).display, "-16.0dB");
-
-    // The master volume after the effect chain, at its lowest.
-    const float unity = host->parameter(24);
-    host->setParameter(24, 0.0f);
-    EXPECT_EQ(host->parameterText(24).display, "-40.0dB");
-    const double master = rmsBetween(play(*host, sixteenNotes, 0.6), 0.2, 0.5);
-    EXPECT_GT(master, 0.0);
-    EXPECT_LT(master, loud / 50.0) << "40 dB down";
-    host->setParameter(24, unity);
-    EXPECT_EQ(host->parameterText(24).display, "0.0dB");
+    // Each volume at its lowest: the voices' amplifiers (every voice takes the change: with one
+    // voice left loud the chord would keep 15/16 of it), then the master after the effect chain.
+    const struct
+    {
+        int index;
+        double most;         // of the level before
+        const char *display; // back at the value before
+    } volumes[] = {{13, 1.0 / 10.0, "-16.0dB"}, {24, 1.0 / 50.0, "0.0dB"}}; // 24 and 40 dB down
+    for (const auto &v : volumes)
+    {
+        const float before = host->parameter(v.index);
+        host->setParameter(v.index, 0.0f);
+        EXPECT_FLOAT_EQ(host->parameter(v.index), 0.0f);
+        EXPECT_EQ(host->parameterText(v.index).display, "-40.0dB");
+        const double quiet = rmsBetween(play(*host, sixteenNotes, 0.6), 0.2, 0.5);
+        EXPECT_GT(quiet, 0.0) << v.index;
+        EXPECT_LT(quiet, loud * v.most) << v.index;
+        host->setParameter(v.index, before);
+        EXPECT_EQ(host->parameterText(v.index).display, v.display);
+    }
 
     // The filter closed to its lowest cutoff takes the brightness out of every voice.
     const AudioChannels open = play(*host, sixteenNotes, 0.6);
