@@ -146,7 +146,7 @@ bool MultiEffectImp::addEffect(int type)
     if (row.lentLines)
         e.module = addBuilt(row.name,
                             build_sync_ping_pong_delay(row.name, (float)sampleRate(), lines[0],
-                                                       lines[1], lineLength, false),
+                                                       lines[1], lineLength, false, &linesDirty),
                             true);
     else
     {

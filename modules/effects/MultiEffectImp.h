@@ -66,6 +66,7 @@ private:
     t_module *selectorVoices[2] = {nullptr, nullptr};
     t_module *output = nullptr;
     float *lines[2] = {nullptr, nullptr};
+    uint8_t linesDirty = 1; // shared by the delays on the lines
     int lineLength = 0;
     std::string error;
 };

@@ -104,7 +104,8 @@ typedef struct t_sync_ping_pong_delay
     t_smooth_var wet_gain;
     int32_t samples_per_unit;
     uint8_t bypass;
-    uint8_t lines_dirty; // the lines may hold signal since they were last emptied
+    uint8_t own_lines_dirty; // the flag of lines of the module's own
+    uint8_t *lines_dirty;    // the lines may hold signal since they were last emptied
 } t_sync_ping_pong_delay;
 
 // NaN-safe: a NaN takes the lower end.
@@ -121,11 +122,11 @@ static void ping_pong_post(t_module *m, int id)
 
 static void ping_pong_empty_dirty_lines(t_sync_ping_pong_delay *x)
 {
-    if (x->lines_dirty == 0)
+    if (*x->lines_dirty == 0)
         return;
     memset(x->left_line, 0, (size_t)x->line_length * sizeof(float));
     memset(x->right_line, 0, (size_t)x->line_length * sizeof(float));
-    x->lines_dirty = 0;
+    *x->lines_dirty = 0;
 }
 
 static void ping_pong_zero_lowpass(t_sync_ping_pong_delay *x)
@@ -193,9 +194,7 @@ static void ping_pong_update_delay(t_sync_ping_pong_delay *x)
 // Reset, and switching on from bypass.
 static void ping_pong_restart(t_sync_ping_pong_delay *x)
 {
-    // Lent lines are shared with the rack's other delays, which may have played in them since.
-    if (x->owns_lines == 0)
-        x->lines_dirty = 1;
+    // Lent lines share the lender's flag: any delay that played in them since marked them.
     ping_pong_empty_dirty_lines(x);
     ping_pong_zero_lowpass(x);
     x->current_delay = x->target_delay = ping_pong_free_delay(x);
@@ -389,7 +388,7 @@ static void sync_ping_pong_delay_process(t_module *m, int n)
     }
     x->lowpass_left = state_left;
     x->lowpass_right = state_right;
-    x->lines_dirty = 1;
+    *x->lines_dirty = 1;
 }
 
 // One sample of the bare lines: no feedback, low-pass, balance or mix.
@@ -415,7 +414,7 @@ static void sync_ping_pong_delay_tick(t_module *m)
     module_output(m, 2)[0] = delayed_right;
     x->left_gain.step();
     x->right_gain.step();
-    x->lines_dirty = 1;
+    *x->lines_dirty = 1;
     if (m->saved != 0 && m->listener != nullptr)
         m->listener->writeInt(m, IN_RANGE_REPORT, x->in_range);
 }
@@ -753,11 +752,13 @@ int sync_ping_pong_delay_line_length(float sampleRate)
 }
 
 t_module *build_sync_ping_pong_delay(const char *name, float sampleRate, float *leftLine,
-                                     float *rightLine, int lineLength, bool ownsLines)
+                                     float *rightLine, int lineLength, bool ownsLines,
+                                     uint8_t *lentLinesDirty)
 {
     // A rate of no number, or not above 0, would make the low-pass diverge.
-    if (leftLine == nullptr || rightLine == nullptr || lineLength <= 0 ||
-        (lineLength & (lineLength - 1)) != 0 || !(sampleRate > 0.0f) || !isfinite(sampleRate))
+    if (leftLine == nullptr || rightLine == nullptr || (!ownsLines && lentLinesDirty == nullptr) ||
+        lineLength <= 0 || (lineLength & (lineLength - 1)) != 0 || !(sampleRate > 0.0f) ||
+        !isfinite(sampleRate))
         return nullptr;
     t_sync_ping_pong_delay *x = (t_sync_ping_pong_delay *)calloc(1, sizeof *x);
     if (x == nullptr)
@@ -788,7 +789,9 @@ t_module *build_sync_ping_pong_delay(const char *name, float sampleRate, float *
     x->cutoff = 4000.0f;
     x->feedback = 0.33f;
     x->bypass = 0;
-    x->lines_dirty = 1;
+    x->own_lines_dirty = 1;
+    x->lines_dirty = ownsLines ? &x->own_lines_dirty : lentLinesDirty;
+    *x->lines_dirty = 1;
     x->current_delay = x->target_delay = ping_pong_free_delay(x);
     x->read_index = ping_pong_read_index(x, x->current_delay);
     x->glide_count = 0;
@@ -818,9 +821,10 @@ t_module *create_sync_ping_pong_delay(const char *text)
     const int length = sync_ping_pong_delay_line_length(sample_rate);
     float *left = (float *)calloc((size_t)length, sizeof(float));
     float *right = (float *)calloc((size_t)length, sizeof(float));
-    t_module *m = left != nullptr && right != nullptr
-                      ? build_sync_ping_pong_delay(name, sample_rate, left, right, length, true)
-                      : nullptr;
+    t_module *m =
+        left != nullptr && right != nullptr
+            ? build_sync_ping_pong_delay(name, sample_rate, left, right, length, true, nullptr)
+            : nullptr;
     if (m == nullptr)
     {
         free(left);

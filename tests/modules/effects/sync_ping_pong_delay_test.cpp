@@ -43,16 +43,18 @@ std::array<float, 3> silence(int)
 struct DelayRig
 {
     std::vector<float> lineL, lineR; // lent lines; declared first, so they outlive the module
+    uint8_t linesDirty = 1;
     ModuleBench bench;
     std::vector<float> left, right;
     int now = 0;
 
     explicit DelayRig(t_module *m) : bench(m) {}
-    DelayRig() : lineL(1 << 16), lineR(1 << 16), bench(lent(lineL, lineR)) {}
+    DelayRig() : lineL(1 << 16), lineR(1 << 16), bench(lent(lineL, lineR, &linesDirty)) {}
 
-    static t_module *lent(std::vector<float> &l, std::vector<float> &r)
+    static t_module *lent(std::vector<float> &l, std::vector<float> &r, uint8_t *dirty)
     {
-        return build_sync_ping_pong_delay("pp", 1000.0f, l.data(), r.data(), (int)l.size(), false);
+        return build_sync_ping_pong_delay("pp", 1000.0f, l.data(), r.data(), (int)l.size(), false,
+                                          dirty);
     }
 
     void render(int n, const Inputs &in = silence)
@@ -136,11 +138,18 @@ TEST(SyncPingPongDelay, CreationTextsAndBuildersWithoutUsableLinesGiveNoModule)
     for (const char *text : {"", "44100 512", "fast 512 pp", "0 512 pp", "-44100 512 pp"})
         EXPECT_EQ(create_sync_ping_pong_delay(text), nullptr) << '"' << text << '"';
     std::vector<float> a(1024), b(1024);
-    EXPECT_EQ(build_sync_ping_pong_delay("pp", 44100.0f, nullptr, b.data(), 1024, false), nullptr);
-    EXPECT_EQ(build_sync_ping_pong_delay("pp", 44100.0f, a.data(), nullptr, 1024, false), nullptr);
+    uint8_t dirty = 1;
+    EXPECT_EQ(build_sync_ping_pong_delay("pp", 44100.0f, nullptr, b.data(), 1024, false, &dirty),
+              nullptr);
+    EXPECT_EQ(build_sync_ping_pong_delay("pp", 44100.0f, a.data(), nullptr, 1024, false, &dirty),
+              nullptr);
+    EXPECT_EQ(build_sync_ping_pong_delay("pp", 44100.0f, a.data(), b.data(), 1024, false, nullptr),
+              nullptr)
+        << "lent lines without their flag";
     for (int length : {0, -1024, 1000})
-        EXPECT_EQ(build_sync_ping_pong_delay("pp", 44100.0f, a.data(), b.data(), length, false),
-                  nullptr)
+        EXPECT_EQ(
+            build_sync_ping_pong_delay("pp", 44100.0f, a.data(), b.data(), length, false, &dirty),
+            nullptr)
             << length;
 }
 
@@ -382,12 +391,13 @@ TEST(SyncPingPongDelay, BypassPassesTheInputsExactlyAndSwitchingOnRestartsSilent
 }
 
 // The rack resets a delay when it switches to it; lines lent to all three delays then hold what
-// another one played, so a reset empties them whatever the module's own flag says.
+// another one played, so a reset empties them, as the flag they share says.
 TEST(SyncPingPongDelay, ResetOnLentLinesForgetsWhatAnotherDelayPlayed)
 {
     std::vector<float> l(1 << 16), r(1 << 16);
-    ModuleBench a(DelayRig::lent(l, r));
-    ModuleBench b(DelayRig::lent(l, r));
+    uint8_t dirty = 1;
+    ModuleBench a(DelayRig::lent(l, r, &dirty));
+    ModuleBench b(DelayRig::lent(l, r, &dirty));
     const auto freeDelay = [&b]
     {
         std::istringstream state(" delay 0.65\n}\n"); // 650 samples; empties b's dirty lines
