@@ -42,3 +42,15 @@ typedef struct t_message
 
 static_assert(sizeof(t_message_value) == 8 && sizeof(t_message_owns) == 8,
               "value and owns are 8-byte fields");
+
+// The MIDI-scale value of a kind-1 or kind-2 message; false, leaving *v, for any other kind.
+inline bool message_midi_value(const t_message *message, float *v)
+{
+    if (message->kind == MESSAGE_MIDI_INT)
+        *v = (float)message->value.i;
+    else if (message->kind == MESSAGE_MIDI_FLOAT)
+        *v = message->value.f;
+    else
+        return false;
+    return true;
+}

@@ -5,6 +5,12 @@
 
 extern "C"
 {
+    t_module *create_gain(const char *text);
+    t_module *create_gain2(const char *text);
+    t_module *create_gain3(const char *text);
+    t_module *create_gain4(const char *text);
+    t_module *create_knob(const char *text);
+    t_module *create_lin_gain(const char *text);
     t_module *create_noise(const char *text);
     t_module *create_plus(const char *text);
     t_module *create_pm_amp(const char *text);
@@ -16,5 +22,7 @@ extern "C"
     t_module *create_pm_vco(const char *text);
     t_module *create_pm_vco_dc_fix(const char *text);
     t_module *create_pm_voltage_vibrato(const char *text);
+    t_module *create_vca(const char *text);
     t_module *create_vcs(const char *text);
+    t_module *create_volume(const char *text);
 }

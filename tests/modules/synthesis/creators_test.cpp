@@ -37,7 +37,9 @@ void send(t_module *m, int id, float midi)
 TEST(SynthesisCreators, MalformedCreationTextsGiveNoModule)
 {
     for (module_creator create :
-         {create_noise, create_pm_noise, create_vcs, create_pm_multimode_filter})
+         {create_noise, create_pm_noise, create_vcs, create_pm_multimode_filter, create_vca,
+          create_gain, create_gain2, create_gain3, create_gain4, create_lin_gain, create_volume,
+          create_knob})
         for (const char *text : {"", "44100", "44100 512", "fast 512 x", "44100 many x"})
             EXPECT_EQ(create(text), nullptr) << '"' << text << '"';
     EXPECT_EQ(create_vcs(nullptr), nullptr);

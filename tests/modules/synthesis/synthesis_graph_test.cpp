@@ -27,6 +27,11 @@ struct Entry
         int id;
         float value;
     } settings[2]; // plain values set away from the defaults before saving; id 0 ends the list
+    struct
+    {
+        int id;
+        int value;
+    } midi[2]; // MIDI-scale messages sent after the plain values; id 0 ends the list
 };
 
 void set_value(t_module *m, int id, float value)
@@ -35,6 +40,15 @@ void set_value(t_module *m, int id, float value)
     message.kind = MESSAGE_VALUE;
     message.id = id;
     message.value.f = value;
+    m->set_parameter(m, &message);
+}
+
+void set_midi(t_module *m, int id, int value)
+{
+    t_message message{};
+    message.kind = MESSAGE_MIDI_INT;
+    message.id = id;
+    message.value.i = value;
     m->set_parameter(m, &message);
 }
 
@@ -66,11 +80,24 @@ std::string save(TestSynth &s)
 TEST(SynthesisGraph, EachTypeIsCreatedRendersFiniteOutputAndRoundTripsItsState)
 {
     const Entry entries[] = {
-        {"pm_vadsr", false, "0.1 0.1 1 0.1 ", {{3, 0.25f}}}, // the catalogue's default arguments
-        {"pm_amp", false, "", {{1, 1.5f}}},
-        {"pm_amp_kp8", true, "", {{1, 1.0f}, {8, 0.25f}}},
-        {"pm_sync_lfo", true, "", {{11, 90.0f}, {12, 0.5f}}},        // stands at its start offset
-        {"pm_voltage_vibrato", false, "0 ", {{5, 2.0f}, {7, 0.1f}}}, // follows the bus
+        {"pm_vadsr",
+         false,
+         "0.1 0.1 1 0.1 ",
+         {{3, 0.25f}},
+         {}}, // the catalogue's default arguments
+        {"pm_amp", false, "", {{1, 1.5f}}, {}},
+        {"pm_amp_kp8", true, "", {{1, 1.0f}, {8, 0.25f}}, {}},
+        {"pm_sync_lfo", true, "", {{11, 90.0f}, {12, 0.5f}}, {}}, // stands at its start offset
+        {"pm_voltage_vibrato", false, "0 ", {{5, 2.0f}, {7, 0.1f}}, {}}, // follows the bus
+        {"vca", false, "", {}, {}},
+        {"gain", false, "0 ", {}, {{1, 100}}},
+        {"gain2", false, "0 ", {}, {{1, 100}, {4, 0}}},
+        {"gain3", false, "0 ", {}, {{5, 70}}},
+        {"gain4", false, "0 ", {}, {{3, 20}, {7, 127}}},
+        {"lin_gain", false, "0 1 ", {}, {{1, 90}, {2, 40}}},
+        {"volume", false, "0 ", {}, {{1, 100}}},
+        {"slider", false, "0 ", {}, {{1, 64}}},
+        {"knob", false, "0 ", {}, {{1, 127}}},
     };
     for (const Entry &e : entries)
     {
@@ -82,6 +109,9 @@ TEST(SynthesisGraph, EachTypeIsCreatedRendersFiniteOutputAndRoundTripsItsState)
         for (const auto &setting : e.settings)
             if (setting.id != 0)
                 set_value(dut, setting.id, setting.value);
+        for (const auto &message : e.midi)
+            if (message.id != 0)
+                set_midi(dut, message.id, message.value);
         bool finite = true, sounding = false;
         for (int block = 0; block < 20; ++block)
         {
@@ -121,7 +151,7 @@ namespace
 // Both outputs of 20 blocks of a graph whose amplifier's level the state text gives.
 std::vector<float> render_amp_loaded_with_level(const std::string &level)
 {
-    const Entry amp{"pm_amp", false, "", {{1, 1.5f}}};
+    const Entry amp{"pm_amp", false, "", {{1, 1.5f}}, {}};
     t_module *dut = nullptr;
     TestSynth g = make_graph(amp, &dut);
     if (!g.setup(nullptr, nullptr, nullptr, nullptr, 44100, nullptr, nullptr, 4, 1) ||
