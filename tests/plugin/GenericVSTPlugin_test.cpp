@@ -1,13 +1,11 @@
 // The installed plug-in library as a host sees it: the effect record, every text and
 // vendor-specific answer, the entry's refusal and the library's exports.
 #include "tests/plugin/InstalledPlugin.h"
-#include "tests/support/CommandOutput.h"
+#include "tests/support/LibrarySymbols.h"
 
 #include <gtest/gtest.h>
 
-#include <iterator>
 #include <set>
-#include <sstream>
 #include <string.h>
 #include <string>
 #include <vector>
@@ -29,48 +27,6 @@ struct Canary
     }
     std::vector<unsigned char> bytes;
 };
-
-// The last field of each line nm prints: the symbol names (an archive's member headers have one
-// field and are passed over).
-std::set<std::string> symbolNames(const std::string &command)
-{
-    std::set<std::string> names;
-    std::istringstream lines(runCommand(command).printed);
-    std::string line;
-    while (std::getline(lines, line))
-    {
-        std::istringstream fields(line);
-        std::vector<std::string> words{std::istream_iterator<std::string>(fields),
-                                       std::istream_iterator<std::string>()};
-        if (words.size() >= 2)
-            names.insert(words.back());
-    }
-    return names;
-}
-
-// The names in a library's dynamic symbol table: those it defines, or those it needs from others.
-std::set<std::string> dynamicSymbols(const std::string &library, bool defined)
-{
-    return symbolNames(std::string("nm -D ") + (defined ? "--defined-only" : "--undefined-only") +
-                       " '" + library + "'");
-}
-
-// The shared libraries a library names as NEEDED.
-std::set<std::string> neededLibraries(const std::string &library)
-{
-    std::set<std::string> names;
-    std::istringstream lines(runCommand("readelf -d '" + library + "'").printed);
-    std::string line;
-    while (std::getline(lines, line))
-    {
-        const size_t open = line.find("(NEEDED)");
-        const size_t from = line.find('[');
-        const size_t to = line.rfind(']');
-        if (open != std::string::npos && from != std::string::npos && to > from)
-            names.insert(line.substr(from + 1, to - from - 1));
-    }
-    return names;
-}
 } // namespace
 
 using GenericVSTPluginHost = InstalledPlugin;

@@ -1,0 +1,16 @@
+// What a library's dynamic section says, read with nm and readelf for the tests of exports and
+// imports.
+#pragma once
+
+#include <set>
+#include <string>
+
+// The last field of each line nm prints: the symbol names (an archive's member headers have one
+// field and are passed over).
+std::set<std::string> symbolNames(const std::string &command);
+
+// The names in a library's dynamic symbol table: those it defines, or those it needs from others.
+std::set<std::string> dynamicSymbols(const std::string &library, bool defined);
+
+// The shared libraries a library names as NEEDED.
+std::set<std::string> neededLibraries(const std::string &library);

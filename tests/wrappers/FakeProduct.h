@@ -1,0 +1,60 @@
+// A product folder whose shared plug-in library is a fake one, a private runtime folder and a
+// temporary-files folder: PROGRAMFILES, XDG_RUNTIME_DIR and TMPDIR point at them while the object
+// lives.
+#pragma once
+
+#include "tests/support/TempFolder.h"
+#include "tests/wrappers/fake_effect.h"
+
+#include <dlfcn.h>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class FakeProduct
+{
+public:
+    explicit FakeProduct(const char *library = QEL_FAKE_EFFECT)
+    {
+        std::filesystem::create_directories(std::filesystem::path(installedFile()).parent_path());
+        std::filesystem::copy_file(library, installedFile());
+    }
+
+    std::string installedFile() const
+    {
+        return programs.file(
+            "Tevrin Sound Labs/Oxlin Parvek KP-5/bin64/Oxlin Parvek KP-5 Shared.bin");
+    }
+    // Where the copies go while the runtime folder is usable.
+    std::string copyFolder() const { return runtime.file("Oxlin Parvek KP-5 Shared.bin 64"); }
+
+    TempFolder programs;
+    TempFolder runtime;
+    TempFolder temporary;
+
+private:
+    ScopedEnvironment programFiles{"PROGRAMFILES", programs.path().c_str()};
+    ScopedEnvironment runtimeFolder{"XDG_RUNTIME_DIR", runtime.path().c_str()};
+    ScopedEnvironment temporaryFolder{"TMPDIR", temporary.path().c_str()};
+};
+
+// The paths of the entries of a folder; none when it does not exist.
+inline std::vector<std::string> folderEntries(const std::string &folder)
+{
+    std::vector<std::string> entries;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(folder, error))
+        entries.push_back(entry.path().string());
+    return entries;
+}
+
+// The record of a fake library that this process has loaded from the file; null when it has not.
+inline fake_effect::Record *loadedFakeRecord(const std::string &file)
+{
+    void *handle = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle == nullptr)
+        return nullptr;
+    auto record = reinterpret_cast<FakeEffectRecordFunction>(dlsym(handle, "fake_effect_record"));
+    dlclose(handle); // the loader still holds it
+    return record != nullptr ? record() : nullptr;
+}

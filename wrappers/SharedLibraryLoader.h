@@ -1,0 +1,46 @@
+// Loads the installed shared plug-in library for a wrapper library and creates VST 2 effects
+// through its entry. It loads a private copy when it can make one, so that a reinstall never
+// rewrites a file this process has mapped, and the installed file otherwise.
+#pragma once
+
+#include "platform/vst2/vst2_interface.h"
+
+#include <mutex>
+#include <string>
+
+class SharedLibraryLoader
+{
+public:
+    SharedLibraryLoader(const char *newFileName, const char *newProductFolderName);
+    ~SharedLibraryLoader();
+    SharedLibraryLoader(const SharedLibraryLoader &) = delete;
+    SharedLibraryLoader &operator=(const SharedLibraryLoader &) = delete;
+
+    // The library's handle, null when it cannot be loaded; a failure is retried at the next call.
+    void *loadSharedLibrary();
+    // A new effect, or null when the library, its entry or the plug-in declines.
+    AEffect *createEffect(audioMasterCallback hostCallback);
+    // Called once an effect from createEffect has been closed.
+    void effectClosed();
+    // Frees the library (only when no effect remains) and removes the copy.
+    void unloadSharedLibrary();
+
+    // The file that was loaded: the copy, or the installed file; empty while nothing is loaded.
+    std::string loadedFile();
+
+private:
+    std::string makeCopy(const std::string &installedFile);
+    bool openPrivateFolder();
+
+    std::string fileName;
+    std::string productFolderName;
+    std::string temporaryFolder; // the private folder; empty until one was made or found
+    std::string copyFile;        // the copy inside it; empty without one
+    std::string loaded;
+    void *moduleHandle = nullptr;
+    int liveEffects = 0;
+    std::mutex lock; // first loads may come from several threads
+};
+
+// The one loader of this wrapper library, for "Oxlin Parvek KP-5 Shared.bin".
+SharedLibraryLoader &sharedLibraryLoader();
