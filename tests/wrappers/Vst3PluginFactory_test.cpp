@@ -81,5 +81,10 @@ TEST(Vst3LibraryFile, ExportsOnlyItsEntriesAndImportsOnlyTheRuntime)
     const std::set<std::string> needed = neededLibraries(QEL_VST3_LIBRARY);
     ASSERT_EQ(needed.count("libc.so.6"), 1u); // readelf did read the table
     for (const std::string &library : needed)
-        EXPECT_EQ(runtime.count(library), 1u) << library;
+    {
+        const bool sanitizer = library.rfind("libasan.", 0) == 0 ||
+                               library.rfind("libubsan.", 0) == 0 ||
+                               library.rfind("libtsan.", 0) == 0; // a sanitizer build's runtime
+        EXPECT_TRUE(runtime.count(library) == 1 || sanitizer) << library;
+    }
 }

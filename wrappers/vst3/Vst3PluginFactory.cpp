@@ -5,6 +5,7 @@
 
 #include <mutex>
 #include <new>
+#include <string.h>
 
 using namespace Steinberg;
 
@@ -96,7 +97,8 @@ tresult PLUGIN_API Vst3PluginFactory::createInstance(FIDString cid, FIDString in
     if (obj == nullptr)
         return kInvalidArgument;
     *obj = nullptr;
-    if (cid == nullptr || interfaceId == nullptr || !FUnknownPrivate::iidEqual(cid, classInfo.cid))
+    // memcmp: a host's identifier need not be aligned for the SDK's word compare.
+    if (cid == nullptr || interfaceId == nullptr || memcmp(cid, classInfo.cid, sizeof(TUID)) != 0)
         return kNoInterface;
     GenericVst3Plugin *plugin = nullptr;
     try
