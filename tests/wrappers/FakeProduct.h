@@ -1,6 +1,6 @@
-// A product folder whose shared plug-in library is a fake one, a private runtime folder and a
-// temporary-files folder: PROGRAMFILES, XDG_RUNTIME_DIR and TMPDIR point at them while the object
-// lives.
+// A product folder whose shared plug-in library is a fake one (or a copy of the product folder
+// installed in the build tree), a private runtime folder and a temporary-files folder:
+// PROGRAMFILES, XDG_RUNTIME_DIR and TMPDIR point at them while the object lives.
 #pragma once
 
 #include "tests/support/TempFolder.h"
@@ -18,6 +18,15 @@ public:
     {
         std::filesystem::create_directories(std::filesystem::path(installedFile()).parent_path());
         std::filesystem::copy_file(library, installedFile());
+    }
+    struct CopyOfInstalled
+    {
+    };
+    explicit FakeProduct(CopyOfInstalled)
+    {
+        std::filesystem::copy(std::string(QEL_TEST_PROGRAMS) + "/Tevrin Sound Labs",
+                              programs.file("Tevrin Sound Labs"),
+                              std::filesystem::copy_options::recursive);
     }
 
     std::string installedFile() const

@@ -78,6 +78,32 @@ TEST_F(GenericVst3Plugin, RunsAPrivateCopyOfTheInstalledLibraryAndRemovesItWhenU
     EXPECT_FALSE(std::filesystem::exists(product->copyFolder()));
 }
 
+TEST_F(GenericVst3Plugin, InstalledInstrumentRunsFromAPrivateCopy)
+{
+    product.reset();
+    product = std::make_unique<FakeProduct>(FakeProduct::CopyOfInstalled());
+    TestHostApplication host(u"TestHost");
+    auto component = initialisedComponent(&host);
+    ASSERT_TRUE(component);
+    const std::vector<std::string> copies = folderEntries(product->copyFolder());
+    ASSERT_EQ(copies.size(), 1u);
+    void *copy = dlopen(copies[0].c_str(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(copy, nullptr) << copies[0];
+    if (copy != nullptr)
+        dlclose(copy);
+    EXPECT_EQ(component->getBusCount(kAudio, kInput), 0);
+    EXPECT_EQ(component->getBusCount(kAudio, kOutput), 1);
+    EXPECT_EQ(component->getBusCount(kEvent, kInput), 1);
+    FUnknownPtr<IUnitInfo> units(component);
+    ASSERT_TRUE(units);
+    UnitInfo info = {};
+    ASSERT_EQ(units->getUnitInfo(0, info), kResultOk);
+    EXPECT_EQ(info.programListId, 14 + 2080); // the product's fourteen host parameters
+    EXPECT_EQ(component->setActive(true), kResultOk);
+    EXPECT_EQ(component->setActive(false), kResultOk);
+    EXPECT_EQ(component->terminate(), kResultOk);
+}
+
 // The effect asks for the product string while it is being made, before the instance has set
 // its record's host field: the instance being made on this thread answers.
 TEST_F(GenericVst3Plugin, HostNameReachesTheEffectCutOnACharacterBoundary)
