@@ -78,10 +78,34 @@ TEST_F(GenericVst3Plugin, RunsAPrivateCopyOfTheInstalledLibraryAndRemovesItWhenU
     EXPECT_FALSE(std::filesystem::exists(product->copyFolder()));
 }
 
+namespace
+{
+// The parameter count of the installed plug-in library, asked of an effect made directly.
+int installedParameterCount(const std::string &library)
+{
+    void *handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+        return -1;
+    using PluginMain = AEffect *(*)(audioMasterCallback);
+    const auto pluginMain = reinterpret_cast<PluginMain>(dlsym(handle, "VSTPluginMain"));
+    const audioMasterCallback answerVersion = [](AEffect *, VstInt32 opcode, VstInt32, VstIntPtr,
+                                                 void *, float) -> VstIntPtr
+    { return opcode == audioMasterVersion ? 1 : 0; };
+    AEffect *effect = pluginMain != nullptr ? pluginMain(answerVersion) : nullptr;
+    const int count = effect != nullptr ? effect->numParams : -1;
+    if (effect != nullptr)
+        effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+    dlclose(handle);
+    return count;
+}
+} // namespace
+
 TEST_F(GenericVst3Plugin, InstalledInstrumentRunsFromAPrivateCopy)
 {
     product.reset();
     product = std::make_unique<FakeProduct>(FakeProduct::CopyOfInstalled());
+    const int count = installedParameterCount(product->installedFile());
+    ASSERT_GT(count, 0);
     TestHostApplication host(u"TestHost");
     auto component = initialisedComponent(&host);
     ASSERT_TRUE(component);
@@ -98,7 +122,12 @@ TEST_F(GenericVst3Plugin, InstalledInstrumentRunsFromAPrivateCopy)
     ASSERT_TRUE(units);
     UnitInfo info = {};
     ASSERT_EQ(units->getUnitInfo(0, info), kResultOk);
-    EXPECT_EQ(info.programListId, 14 + 2080); // the product's fourteen host parameters
+    EXPECT_EQ(info.programListId, count + 2080);
+    FUnknownPtr<IMidiMapping> mapping(component);
+    ASSERT_TRUE(mapping);
+    ParamID id = 0;
+    ASSERT_EQ(mapping->getMidiControllerAssignment(0, 15, kPitchBend, id), kResultOk);
+    EXPECT_EQ(id, static_cast<ParamID>(count + 2079));
     EXPECT_EQ(component->setActive(true), kResultOk);
     EXPECT_EQ(component->setActive(false), kResultOk);
     EXPECT_EQ(component->terminate(), kResultOk);
