@@ -5,6 +5,7 @@
 
 extern "C"
 {
+    t_module *create_constant(const char *text);
     t_module *create_gain(const char *text);
     t_module *create_gain2(const char *text);
     t_module *create_gain3(const char *text);
@@ -22,6 +23,8 @@ extern "C"
     t_module *create_pm_vco(const char *text);
     t_module *create_pm_vco_dc_fix(const char *text);
     t_module *create_pm_voltage_vibrato(const char *text);
+    t_module *create_portamento(const char *text);
+    t_module *create_rms(const char *text);
     t_module *create_vca(const char *text);
     t_module *create_vcs(const char *text);
     t_module *create_volume(const char *text);

@@ -4,6 +4,7 @@
 #include "modular/state_pairs.h"
 #include "modular/wires.h"
 #include "modules/synthesis/creators.h"
+#include "platform/last_error.h"
 #include "platform/text_scan.h"
 
 #include <iosfwd>
@@ -68,7 +69,11 @@ t_module *create_plus(const char *text)
     // Without an input there is nothing to sum and the block pass would read a port that is not
     // there.
     if (inputs < 1 || inputs > MODULE_MAX_PORTS)
+    {
+        last_error_set("can't create plus from \"%s\": %d inputs, not 1 to %d\n", text, inputs,
+                       MODULE_MAX_PORTS);
         return nullptr;
+    }
     t_plus *x = (t_plus *)calloc(1, sizeof *x);
     if (x == nullptr)
         return nullptr;

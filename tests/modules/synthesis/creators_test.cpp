@@ -39,7 +39,7 @@ TEST(SynthesisCreators, MalformedCreationTextsGiveNoModule)
     for (module_creator create :
          {create_noise, create_pm_noise, create_vcs, create_pm_multimode_filter, create_vca,
           create_gain, create_gain2, create_gain3, create_gain4, create_lin_gain, create_volume,
-          create_knob})
+          create_knob, create_rms, create_portamento, create_constant})
         for (const char *text : {"", "44100", "44100 512", "fast 512 x", "44100 many x"})
             EXPECT_EQ(create(text), nullptr) << '"' << text << '"';
     EXPECT_EQ(create_vcs(nullptr), nullptr);

@@ -4,6 +4,7 @@
 #include "modular/state_text.h"
 #include "modules/catalogue/creator_links.h"
 #include "modules/synthesis/creators.h"
+#include "platform/last_error.h"
 #include "tests/support/test_graph_modules.h"
 
 #include <gtest/gtest.h>
@@ -105,9 +106,16 @@ TEST(Plus, PolymixerSumsTheVoicesOfAPolyphonicPart)
 
 TEST(Plus, CreationTextsWithoutACountOrWithNoInputGiveNoModule)
 {
-    for (const char *text : {"", "44100 512 sum", "44100 512 0 sum", "44100 512 -3 sum",
-                             "44100 512 5000 sum", "44100 512 two sum"})
+    for (const char *text : {"", "44100 512 sum", "44100 512 two sum"})
         EXPECT_EQ(create_plus(text), nullptr) << '"' << text << '"';
+    // A count outside 1 to 4096 says why in the last-error text.
+    for (const char *text : {"44100 512 0 sum", "44100 512 -3 sum", "44100 512 5000 sum"})
+    {
+        last_error_set("before");
+        EXPECT_EQ(create_plus(text), nullptr) << '"' << text << '"';
+        EXPECT_NE(last_error_text().find("inputs, not 1 to 4096"), std::string::npos)
+            << last_error_text();
+    }
 }
 
 TEST(Plus, StateBlockIsEmptyAndTheGraphStateRoundTrips)

@@ -98,6 +98,13 @@ TEST(SynthesisGraph, EachTypeIsCreatedRendersFiniteOutputAndRoundTripsItsState)
         {"volume", false, "0 ", {}, {{1, 100}}},
         {"slider", false, "0 ", {}, {{1, 64}}},
         {"knob", false, "0 ", {}, {{1, 127}}},
+        {"rms", false, "10 ", {}, {}},
+        {"portamento", false, "0.1 ", {{5, 0.05f}}, {{1, 1}, {3, 0}}},
+        {"constant", false, "1 ", {}, {}},
+        {"mix2", false, "2 ", {}, {}},
+        {"mix3", false, "3 ", {}, {}},
+        {"mix4", false, "4 ", {}, {}},
+        {"mix5", false, "5 ", {}, {}},
     };
     for (const Entry &e : entries)
     {
@@ -140,6 +147,7 @@ TEST(SynthesisGraph, EachTypeIsCreatedRendersFiniteOutputAndRoundTripsItsState)
             t_message reply{};
             if (setting.id == 0)
                 continue;
+            reply.id = setting.id; // the id a module's own get_parameter is asked for
             ASSERT_EQ(module_query_parameter(copy, setting.id, &reply), 0);
             EXPECT_FLOAT_EQ(reply.value.f, setting.value) << e.type << ' ' << setting.id;
         }
