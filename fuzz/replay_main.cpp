@@ -1,6 +1,7 @@
 // Runs a fuzz target without libFuzzer, for the test suite: every seed file of the folders given,
-// every prefix of each seed, and a fixed series of mutations (byte changes and 32-bit fields set
-// to edge values), so that a gcc build still drives the parser through its failure paths.
+// the prefixes of each seed (every one of its head, then those around line breaks) and a fixed
+// series of mutations (byte changes and 32-bit fields set to edge values), so that a gcc build
+// still drives the parser through its failure paths.
 #include "fuzz/fuzz_target.h"
 #include "modules/dsp/rand15.h"
 
@@ -40,11 +41,24 @@ void mutate(std::vector<uint8_t> &bytes)
         bytes[start + k] = (uint8_t)(v >> (8 * k));
 }
 
+// Every prefix of a seed's head, where binary headers live; beyond it, the cuts that matter to a
+// text reader (around each line break) and every 32nd byte, so that long state texts replay in a
+// fraction of the time.
+const size_t wholeHead = 1024;
+
+bool isTruncationPoint(const std::vector<uint8_t> &seed, size_t n)
+{
+    if (n < wholeHead || n % 32 == 0)
+        return true;
+    return seed[n] == '\n' || seed[n - 1] == '\n' || (n + 1 < seed.size() && seed[n + 1] == '\n');
+}
+
 void replaySeed(const std::vector<uint8_t> &seed)
 {
     runOne(seed);
     for (size_t n = 0; n < seed.size(); ++n)
-        runOne(std::vector<uint8_t>(seed.begin(), seed.begin() + (long)n));
+        if (isTruncationPoint(seed, n))
+            runOne(std::vector<uint8_t>(seed.begin(), seed.begin() + (long)n));
     if (seed.empty())
         return;
     for (int i = 0; i < mutationsPerSeed; ++i)
