@@ -118,6 +118,21 @@ TEST(SharedLibraryLoader, UnloadDeletesTheCopyAndItsFolder)
     EXPECT_TRUE(std::filesystem::exists(product.installedFile()));
 }
 
+// A host that unloads the wrapper while an effect is still open must not find its code unmapped.
+TEST(SharedLibraryLoader, UnloadLeavesTheLibraryMappedWhileAnEffectIsOpen)
+{
+    FakeProduct product;
+    SharedLibraryLoader loader("Oxlin Parvek KP-5 Shared.bin", "Oxlin Parvek KP-5");
+    AEffect *effect = loader.createEffect(answerVersion);
+    ASSERT_NE(effect, nullptr);
+    const std::string copy = loader.loadedFile();
+    loader.unloadSharedLibrary();
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    ASSERT_NE(loadedFakeRecord(copy), nullptr);
+    EXPECT_EQ(effect->getParameter(effect, 1), 0.5f); // its code still runs
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+}
+
 // Another user who can write where the copy would go could plant code for the host to run: a
 // runtime folder that is a link or open to others, or a link in place of the copies' folder, is
 // passed over for a new folder in the temporary-files folder.
