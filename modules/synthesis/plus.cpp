@@ -24,19 +24,29 @@ static void plus_tick(t_module *m)
     module_output(m, 1)[0] = sum;
 }
 
-// One pass per input, each reading and writing the same index only, so the output may share its
-// buffer with an input.
+#define PLUS_CHUNK 64 // samples summed on the stack at a time
+
+// One pass per input over a chunk, summed in a local buffer and only then written out: a pass
+// that wrote the output at once would overwrite an input still to be added whenever the graph
+// hands the output the buffer of input 2 or later.
 static void plus_process(t_module *m, int n)
 {
     float *out = module_output(m, 1);
-    const float *first = module_input(m, 1);
-    for (int i = 0; i < n; ++i)
-        out[i] = first[i] + 1e-22f; // keeps a decaying sum out of the denormal range
-    for (int k = 2; k <= m->num_inputs; ++k)
+    float sum[PLUS_CHUNK];
+    for (int start = 0; start < n; start += PLUS_CHUNK)
     {
-        const float *in = module_input(m, k);
-        for (int i = 0; i < n; ++i)
-            out[i] += in[i];
+        const int length = n - start < PLUS_CHUNK ? n - start : PLUS_CHUNK;
+        const float *first = module_input(m, 1) + start;
+        for (int i = 0; i < length; ++i)
+            sum[i] = first[i] + 1e-22f; // keeps a decaying sum out of the denormal range
+        for (int k = 2; k <= m->num_inputs; ++k)
+        {
+            const float *in = module_input(m, k) + start;
+            for (int i = 0; i < length; ++i)
+                sum[i] += in[i];
+        }
+        for (int i = 0; i < length; ++i)
+            out[start + i] = sum[i];
     }
 }
 

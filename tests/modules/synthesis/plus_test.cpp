@@ -5,6 +5,7 @@
 #include "modules/catalogue/creator_links.h"
 #include "modules/synthesis/creators.h"
 #include "platform/last_error.h"
+#include "tests/modules/control/control_bench.h"
 #include "tests/support/test_graph_modules.h"
 
 #include <gtest/gtest.h>
@@ -140,4 +141,28 @@ TEST(Plus, StateBlockIsEmptyAndTheGraphStateRoundTrips)
     EXPECT_EQ(save(second), text);
     second.render(nullptr, nullptr, 8, nullptr);
     EXPECT_EQ(module_output(copy, 1)[0], 1.0f);
+}
+
+// The graph may hand the output the buffer of one of the inputs.
+TEST(Plus, OutputSharingAnInputBufferSumsEachIndexFromItsOwnSamples)
+{
+    for (int shared = 1; shared <= 3; ++shared)
+    {
+        ModuleBench t(create_plus("44100 512 3 sum"));
+        ASSERT_NE(t.m, nullptr);
+        for (int k = 1; k <= 3; ++k)
+        {
+            std::vector<float> ramp(512);
+            for (int i = 0; i < 512; ++i)
+                ramp[(size_t)i] = (float)(k * i) - 0.25f * (float)k;
+            t.input(k, ramp);
+        }
+        t.m->signals[2 * 3] = t.in[(size_t)(shared - 1)].data();
+        t.process(512);
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ(t.in[(size_t)(shared - 1)][(size_t)i], ((float)i - 0.25f + 1e-22f) +
+                                                                 ((float)(2 * i) - 0.5f) +
+                                                                 ((float)(3 * i) - 0.75f))
+                << "input " << shared << " sample " << i;
+    }
 }
