@@ -10,7 +10,7 @@
 
 struct QelGUIImp;
 
-// Null when no GUI can be created (the editor then does not open).
+// The new GUI object, its script run; null only when no GUI can be created.
 QelGUIImp *createQelGUIImp(const char *supportScriptPath, const char *prologue, lua_State *L,
                            t_critical_section *lock, int width, int height, int embedded,
                            void *parentWindow);

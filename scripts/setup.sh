@@ -28,8 +28,8 @@ packages=(
     libflac-dev libvorbis-dev
     # the VST 2 binary interface
     fst-dev
-    # GUI tests
-    xvfb xauth
+    # GUI tests: a virtual X server and the fonts JUCE finds there
+    xvfb xauth fonts-dejavu-core
 )
 
 missing=()

@@ -145,17 +145,6 @@ TEST_F(Editor, FirstOpenBindsTheGuiScriptToTheSynth)
     EXPECT_EQ(run("return controller.getParameter(1)"), "0,");
 }
 
-TEST_F(Editor, WithoutAScriptedGuiTheEditorDoesNotOpen)
-{
-    GenericVSTPluginEditor editor(&plugin, 200, 200);
-    EXPECT_FALSE(editor.open(&parentA));
-    EXPECT_FALSE(editor.hasGui());
-    EXPECT_EQ(editor.parent(), nullptr);
-    vst2::KeyCode key;
-    key.character = 'a';
-    EXPECT_FALSE(editor.onKeyDown(key));
-}
-
 TEST_F(Editor, KeysWithoutCharacterOrCodeAreCompletedFromTheKeyboard)
 {
     GenericVSTPluginEditor editor(&plugin, 200, 200, fakeServices());

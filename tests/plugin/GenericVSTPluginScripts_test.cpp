@@ -125,9 +125,6 @@ TEST(PluginScripts, EditorSizeComesFromTheScript)
         EXPECT_EQ(rect->left, 0);
         EXPECT_EQ(rect->right, c.width) << c.appInfo;
         EXPECT_EQ(rect->bottom, c.height) << c.appInfo;
-        // Until the scripted GUI exists the editor does not open.
-        int parent = 0;
-        EXPECT_EQ(host->dispatch(effEditOpen, 0, 0, &parent), 0);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "tools/testhost/TestHost.h"
 
+#include "tools/testhost/EditorWindow.h"
 #include "tools/testhost/Levels.h"
 #include "tools/testhost/MidiFileEvents.h"
 #include "tools/testhost/PluginHost.h"
@@ -12,6 +13,8 @@
 
 namespace
 {
+constexpr int editorPaintMs = 500; // time the editor has to open and paint before the screenshot
+
 std::string uniqueIdText(VstInt32 id)
 {
     std::string text;
@@ -114,6 +117,24 @@ int runTestHost(const TestHostOptions &options, std::ostream &out, std::ostream 
     {
         out << "parameters:\n";
         printParameters(host, out);
+    }
+    if (!options.screenshotPath.empty())
+    {
+        EditorWindow editor(host);
+        if (!editor.open())
+        {
+            err << "testhost: " << editor.error() << "\n";
+            return 1;
+        }
+        editor.run(editorPaintMs);
+        if (!editor.savePng(options.screenshotPath))
+        {
+            err << "testhost: cannot write " << options.screenshotPath << "\n";
+            return 1;
+        }
+        editor.close();
+        out << "saved a " << editor.width() << "x" << editor.height()
+            << " screenshot of the editor to " << options.screenshotPath << "\n";
     }
 
     const auto frames = static_cast<int64_t>(std::llround(options.duration * options.sampleRate));

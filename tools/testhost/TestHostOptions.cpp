@@ -46,6 +46,9 @@ std::string testHostUsage()
            "  --save-chunk FILE    save the plug-in's state to FILE after rendering\n"
            "  --out FILE           write the rendered audio to FILE as a WAV file\n"
            "  --format float|24    WAV samples: 32-bit float (default) or 24-bit integer\n"
+           "  --screenshot FILE    open the editor in a window of its size on the X display,\n"
+           "                       let it paint and save the window as a PNG file (after\n"
+           "                       --set and --load-chunk)\n"
            "  --realtime           report real-time processing (default: offline)\n"
            "  --help               print this text\n";
 }
@@ -121,6 +124,8 @@ bool parseTestHostOptions(const std::vector<std::string> &args, TestHostOptions 
             options.saveChunkPath = value;
         else if (arg == "--out")
             options.outputPath = value;
+        else if (arg == "--screenshot")
+            options.screenshotPath = value;
         else if (arg == "--format")
         {
             good = value == "float" || value == "24";

@@ -23,6 +23,7 @@ struct TestHostOptions
     std::string loadChunkPath;
     std::string saveChunkPath;
     std::string outputPath;
+    std::string screenshotPath; // a PNG of the editor, opened in a window of its own
     WavFormat format = WavFormat::Float32;
     bool help = false;
 };

@@ -1,0 +1,113 @@
+// The editor panel: a JUCE component whose look and behaviour come from a GUI script. It runs the
+// script in a Lua state and hands paints, mouse events, keys, focus and size changes and timer
+// ticks to the functions the script puts in the global table `callbacks`; every call into Lua
+// holds the component's lock.
+#pragma once
+
+#include "platform/critical_section.h"
+#include "qelbase/juce5/ScriptValues.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <lua.hpp>
+
+#include <functional>
+#include <string>
+
+struct QelGUIImp;
+
+namespace qel
+{
+// The screen's horizontal and vertical dots per inch, as the component sizes itself by them.
+using DensityQuery = void (*)(int *horizontal, int *vertical);
+// The query in use; tests set their own. Answers the previous one.
+DensityQuery setDisplayDensityQuery(DensityQuery query);
+
+class LuaComponent : public juce::Component, public juce::FileDragAndDropTarget, public juce::Timer
+{
+public:
+    // Runs `script` in L under lock (without a state or lock it creates its own and owns them).
+    LuaComponent(const char *supportScriptPath, const char *luaPrologue, const char *script,
+                 int width, int height, lua_State *L, t_critical_section *lock);
+    ~LuaComponent() override;
+    LuaComponent(const LuaComponent &) = delete;
+    LuaComponent &operator=(const LuaComponent &) = delete;
+
+    void mouseMove(const juce::MouseEvent &e) override;
+    void mouseDown(const juce::MouseEvent &e) override;
+    void mouseDrag(const juce::MouseEvent &e) override;
+    void mouseUp(const juce::MouseEvent &e) override;
+    void mouseWheelMove(const juce::MouseEvent &e, const juce::MouseWheelDetails &wheel) override;
+    void paint(juce::Graphics &g) override;
+    bool keyPressed(const juce::KeyPress &key) override;
+    bool keyStateChanged(bool isKeyDown) override;
+    void modifierKeysChanged(const juce::ModifierKeys &modifiers) override;
+    void focusGained(FocusChangeType cause) override;
+    void focusLost(FocusChangeType cause) override;
+    void resized() override;
+    void timerCallback() override;
+    bool isInterestedInFileDrag(const juce::StringArray &files) override;
+    void filesDropped(const juce::StringArray &files, int x, int y) override;
+
+    // One tick of the script timer at `now` (milliseconds of the high-resolution counter).
+    void timerTick(double now);
+    // A key from the host (VST 2 virtual-key code and character); whether it was used.
+    bool keyFromHost(int virtualKey, int character);
+    // What platformGUI.setTimerInterval does.
+    void setTimerInterval(double seconds);
+    // Repaints the rectangle (from any thread) and tells the GUI host object.
+    void redraw(juce::Rectangle<int> area);
+
+    lua_State *getLuaState() const { return luaState; }
+    t_critical_section *getLock() const { return lock; }
+    void setGuiHost(QelGUIImp *host) { guiHost = host; }
+    QelGUIImp *getGuiHost() const { return guiHost; }
+    double getLastTimerTime() const { return lastTimerTime; }
+    double getTimerCarry() const { return timerCarry; }
+    // A release of the GUI host object asked for while a modal dialog is open, run after the
+    // mouse-up that opened it.
+    juce::Component *getOpenModalDialog() const { return openModalDialog; }
+    void deferRelease(std::function<void()> release) { deferredRelease = std::move(release); }
+
+private:
+    enum MouseKind
+    {
+        moveOrDrag,
+        button,
+        wheel
+    };
+    void dispatchMouseEvent(MouseKind kind, const char *callback, const juce::MouseEvent &e,
+                            float deltaX = 0, float deltaY = 0);
+    // Calls callbacks[name] with the arguments on the stack; false when there is none.
+    bool callScript(const char *name, int arguments, int results, bool printErrors);
+    // A callback without arguments whose errors are dropped.
+    void callSilently(const char *name);
+
+    lua_State *luaState = nullptr;
+    bool ownsLuaState = false;
+    t_critical_section *lock = nullptr;
+    std::string supportScriptPath, luaPrologue;
+    QelGUIImp *guiHost = nullptr;
+    double timerIntervalMs = 0, lastTimerTime = 0, timerCarry = 0;
+    bool firstPaintPending = true;
+    float wheelScale = 128.0f;
+    const juce::MouseEvent *currentMouseEvent = nullptr;
+    juce::Point<int> warpTarget{-1, -1};
+    bool warpPending = false;
+    bool unboundedDragActive = false;
+    juce::Component *openModalDialog = nullptr;
+    std::function<void()> deferredRelease;
+    ScriptFont defaultFont;
+};
+
+// The component of the calling Lua state; raises "No GUI is associated to this Lua state." when
+// there is none.
+LuaComponent *requireLuaComponent(lua_State *L);
+// The registry entry that names the component of a state.
+void setLuaComponent(lua_State *L, LuaComponent *component);
+LuaComponent *findLuaComponent(lua_State *L);
+// The platformGUI library.
+void registerPlatformGUI(lua_State *L);
+
+// The script's name of a key ("delete", "F13", "A"), or null for a code without one.
+const char *scriptKeyName(int keyCode);
+} // namespace qel

@@ -1,0 +1,82 @@
+// The platformGUI library: how its functions find the component of the calling Lua state, and
+// the repaint and timer services.
+#include "qelbase/juce5/LuaComponent.h"
+#include "qelbase/juce5/QelGUIImp.h"
+
+#include <cmath>
+
+namespace qel
+{
+namespace
+{
+const char *const componentKey = "LuaComponent";
+
+// Edges of a repaint rectangle, saturated well inside the int range.
+int edge(double d)
+{
+    return std::isnan(d) ? 0 : (int)juce::jlimit(-1.0e8, 1.0e8, d);
+}
+
+int redraw(lua_State *L)
+{
+    LuaComponent *component = requireLuaComponent(L);
+    juce::Rectangle<int> area = component->getLocalBounds();
+    if (lua_gettop(L) == 4)
+    {
+        const float x = (float)luaL_checknumber(L, 1), y = (float)luaL_checknumber(L, 2);
+        const float w = (float)luaL_checknumber(L, 3), h = (float)luaL_checknumber(L, 4);
+        const int left = edge(std::trunc(x)), top = edge(std::trunc(y));
+        const int right = edge(std::ceil(x + w)), bottom = edge(std::ceil(y + h));
+        area = {left, top, right - left, bottom - top};
+    }
+    component->redraw(area);
+    if (QelGUIImp *host = component->getGuiHost())
+        host->invalidateRect(area.getX(), area.getY(), area.getWidth(), area.getHeight());
+    return 0;
+}
+
+int setTimerInterval(lua_State *L)
+{
+    LuaComponent *component = requireLuaComponent(L);
+    component->setTimerInterval(lua_isnumber(L, 1) ? lua_tonumber(L, 1) : 0.0);
+    return 0;
+}
+
+const luaL_Reg functions[] = {
+    {"redraw", redraw},
+    {"setTimerInterval", setTimerInterval},
+    {nullptr, nullptr},
+};
+} // namespace
+
+void setLuaComponent(lua_State *L, LuaComponent *component)
+{
+    if (component != nullptr)
+        lua_pushlightuserdata(L, component);
+    else
+        lua_pushnil(L);
+    lua_setfield(L, LUA_REGISTRYINDEX, componentKey);
+}
+
+LuaComponent *findLuaComponent(lua_State *L)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, componentKey);
+    auto *component = static_cast<LuaComponent *>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return component;
+}
+
+LuaComponent *requireLuaComponent(lua_State *L)
+{
+    LuaComponent *component = findLuaComponent(L);
+    if (component == nullptr)
+        luaL_error(L, "No GUI is associated to this Lua state.");
+    return component;
+}
+
+void registerPlatformGUI(lua_State *L)
+{
+    luaL_register(L, "platformGUI", functions);
+    lua_pop(L, 1);
+}
+} // namespace qel
