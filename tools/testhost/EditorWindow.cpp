@@ -67,7 +67,9 @@ void sendMotion(Display *display, Window target, int x, int y)
 }
 } // namespace
 
-EditorWindow::EditorWindow(PluginHost &pluginHost) : host(pluginHost) {}
+EditorWindow::EditorWindow(PluginHost &pluginHost, int x, int y) : host(pluginHost), left(x), top(y)
+{
+}
 
 EditorWindow::~EditorWindow()
 {
@@ -100,8 +102,8 @@ bool EditorWindow::open()
     {
         w = rect->right - rect->left;
         h = rect->bottom - rect->top;
-        window =
-            XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, (unsigned)w, (unsigned)h, 0, 0, 0);
+        window = XCreateSimpleWindow(d, DefaultRootWindow(d), left, top, (unsigned)w, (unsigned)h,
+                                     0, 0, 0);
         XMapWindow(d, window);
         XSync(d, False);
     }

@@ -12,7 +12,8 @@
 class EditorWindow
 {
 public:
-    explicit EditorWindow(PluginHost &pluginHost);
+    // The window's top-left corner on the screen: windows that overlap hide each other's pixels.
+    explicit EditorWindow(PluginHost &pluginHost, int x = 0, int y = 0);
     ~EditorWindow();
     EditorWindow(const EditorWindow &) = delete;
     EditorWindow &operator=(const EditorWindow &) = delete;
@@ -37,6 +38,7 @@ private:
     PluginHost &host;
     void *display = nullptr; // the X11 Display
     unsigned long window = 0;
+    int left = 0, top = 0;
     int w = 0, h = 0;
     bool editorOpen = false;
     std::string lastError;

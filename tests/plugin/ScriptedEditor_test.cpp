@@ -1,0 +1,148 @@
+// The installed plug-in's editor opened by the test host in an X11 window of its own on the
+// virtual display: what the product's GUI script paints, and how host and editor meet.
+#include "tests/plugin/InstalledPlugin.h"
+#include "tests/support/CommandOutput.h"
+#include "tests/support/VirtualDisplay.h"
+#include "tools/testhost/EditorWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace
+{
+// app.lua's colours: the panel and a slider's filled part.
+constexpr uint32_t panel = 0x181A1E, filled = 0xDE8C28;
+constexpr int paintMs = 400;
+
+size_t countOf(const std::vector<uint32_t> &pixels, uint32_t colour)
+{
+    return (size_t)std::count(pixels.begin(), pixels.end(), colour);
+}
+
+// The bounding box of the pixels that differ: x0, y0, x1, y1 (exclusive); empty when none do.
+std::vector<int> changedBox(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, int w)
+{
+    std::vector<int> box;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i])
+        {
+            const int x = (int)(i % (size_t)w), y = (int)(i / (size_t)w);
+            if (box.empty())
+                box = {x, y, x + 1, y + 1};
+            box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x + 1),
+                   std::max(box[3], y + 1)};
+        }
+    return box;
+}
+
+class ScriptedEditor : public InstalledPlugin
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(useVirtualDisplay()); }
+
+    // An instance with its editor open and painted.
+    std::unique_ptr<PluginHost> openEditor(std::unique_ptr<EditorWindow> &window, int top = 0)
+    {
+        auto host = loadPlugin();
+        host->start(48000.0f, 512);
+        window = std::make_unique<EditorWindow>(*host, 0, top);
+        EXPECT_TRUE(window->open()) << window->error();
+        window->run(paintMs);
+        return host;
+    }
+};
+
+TEST_F(ScriptedEditor, TestHostScreenshotShowsThePanel)
+{
+    TempFolder folder;
+    const std::string png = folder.file("editor.png");
+    const CommandOutput run =
+        runCommand("PROGRAMFILES='" + std::string(QEL_TEST_PROGRAMS) + "' '" + QEL_TESTHOST +
+                   "' '" + installedPluginPath() + "' --duration 0 --screenshot '" + png + "'");
+    ASSERT_EQ(run.status, 0) << run.printed;
+    EXPECT_NE(run.printed.find("saved a 640x400 screenshot"), std::string::npos) << run.printed;
+    std::ifstream file(png, std::ios::binary);
+    char signature[8] = {};
+    file.read(signature, 8);
+    EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+}
+
+TEST_F(ScriptedEditor, PanelPaintsOneSliderPerParameter)
+{
+    std::unique_ptr<EditorWindow> window;
+    auto host = openEditor(window);
+    const std::vector<uint32_t> pixels = window->pixels();
+    ASSERT_EQ(pixels.size(), 640u * 400u);
+    EXPECT_GT(countOf(pixels, panel), pixels.size() / 2);
+    EXPECT_GT(countOf(pixels, filled), 1000u);
+}
+
+TEST_F(ScriptedEditor, HostParameterChangesOnlyItsSlider)
+{
+    std::unique_ptr<EditorWindow> window;
+    auto host = openEditor(window);
+    const std::vector<uint32_t> before = window->pixels();
+    host->setParameter(0, 1.0f); // the first slider, top left
+    window->run(paintMs);
+    const std::vector<int> box = changedBox(before, window->pixels(), window->width());
+    ASSERT_FALSE(box.empty());
+    EXPECT_GE(box[0], 16);
+    EXPECT_LE(box[2], 312);
+    EXPECT_GE(box[1], 16);
+    EXPECT_LE(box[3], 40);
+}
+
+TEST_F(ScriptedEditor, DragReachesTheHostAsAnEdit)
+{
+    std::unique_ptr<EditorWindow> window;
+    auto host = openEditor(window);
+    host->clearCalls();
+    window->drag(30, 20, 300, 20);
+    window->run(paintMs);
+    std::vector<VstInt32> edits;
+    for (const HostCall &call : host->calls())
+        if (call.index == 0 &&
+            (call.opcode == audioMasterBeginEdit || call.opcode == audioMasterAutomate ||
+             call.opcode == audioMasterEndEdit))
+            if (edits.empty() || edits.back() != call.opcode)
+                edits.push_back(call.opcode);
+    EXPECT_EQ(edits, (std::vector<VstInt32>{audioMasterBeginEdit, audioMasterAutomate,
+                                            audioMasterEndEdit}));
+    EXPECT_EQ(host->parameter(0), 1.0f);
+}
+
+TEST_F(ScriptedEditor, CloseAndReopenKeepTheScriptsState)
+{
+    std::unique_ptr<EditorWindow> window;
+    auto host = openEditor(window);
+    window->drag(30, 20, 300, 20);
+    window->run(paintMs);
+    const std::vector<uint32_t> edited = window->pixels();
+    window->close();
+    window->run(100);
+    ASSERT_TRUE(window->open()) << window->error();
+    window->run(paintMs);
+    EXPECT_TRUE(changedBox(edited, window->pixels(), window->width()).empty());
+}
+
+TEST_F(ScriptedEditor, TwoInstancesShowTwoEditors)
+{
+    std::unique_ptr<EditorWindow> first, second;
+    auto a = openEditor(first);
+    auto b = openEditor(second, 500);
+    first->run(paintMs);
+    EXPECT_GT(countOf(first->pixels(), filled), 1000u);
+    EXPECT_GT(countOf(second->pixels(), filled), 1000u);
+}
+
+TEST_F(ScriptedEditor, InstanceClosedWithItsEditorOpenEndsCleanly)
+{
+    std::unique_ptr<EditorWindow> window;
+    auto host = openEditor(window);
+    host->unload();
+    EXPECT_EQ(host->effect(), nullptr);
+    window->run(100);
+}
+} // namespace
