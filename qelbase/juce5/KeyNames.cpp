@@ -6,7 +6,7 @@
 
 namespace qel
 {
-const char *scriptKeyName(int keyCode)
+std::optional<std::string> scriptKeyName(int keyCode)
 {
     using K = juce::KeyPress;
     // First match wins, in the scripts' order.
@@ -63,12 +63,11 @@ const char *scriptKeyName(int keyCode)
     };
     for (const auto &entry : names)
         if (entry.second == keyCode)
-            return entry.first;
+            return std::string(entry.first);
+    // Letters and digits arrive as their upper-case character.
     if (keyCode < 0 || keyCode >= 256)
-        return nullptr;
-    static char bytes[256][2];
-    bytes[keyCode][0] = (char)keyCode;
-    return bytes[keyCode];
+        return std::nullopt;
+    return std::string(1, (char)keyCode);
 }
 
 namespace

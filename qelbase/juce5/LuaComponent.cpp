@@ -49,12 +49,16 @@ DensityQuery setDisplayDensityQuery(DensityQuery query)
 LuaComponent::LuaComponent(const char *scriptPath, const char *prologue, const char *script,
                            int width, int height, lua_State *L, t_critical_section *givenLock)
     : luaState(L),
-      lock(givenLock)
+      lock(givenLock),
+      self(this)
 {
     defaultFont.verticalOffset = -0.5f;
     getLookAndFeel().setColour(popupMenuBackground, juce::Colours::black);
     if (lock == nullptr)
+    {
         lock = critical_section_create();
+        ownsLock = true;
+    }
     CriticalSectionLock held(lock);
     supportScriptPath = scriptPath != nullptr ? scriptPath : "";
     luaPrologue = prologue != nullptr ? prologue : "";
@@ -117,7 +121,6 @@ LuaComponent::~LuaComponent()
         closeLuaState(luaState);
         luaState = nullptr;
         critical_section_leave(lock);
-        critical_section_delete(lock);
     }
     else if (luaState != nullptr)
     {
@@ -126,6 +129,8 @@ LuaComponent::~LuaComponent()
         if (findLuaComponent(luaState) == this)
             setLuaComponent(luaState, nullptr);
     }
+    if (ownsLock)
+        critical_section_delete(lock);
 }
 
 bool LuaComponent::callScript(const char *name, int arguments, int results, bool printErrors)
@@ -251,9 +256,9 @@ bool LuaComponent::keyPressed(const juce::KeyPress &key)
         lua_pushstring(luaState, juce::String::charToString(character).toRawUTF8());
     else
         lua_pushnil(luaState);
-    const char *name = scriptKeyName(key.getKeyCode());
-    if (name != nullptr)
-        lua_pushstring(luaState, name);
+    const std::optional<std::string> name = scriptKeyName(key.getKeyCode());
+    if (name)
+        lua_pushlstring(luaState, name->data(), name->size());
     else
         lua_pushnil(luaState);
     pushModifiers(luaState, key.getModifiers());

@@ -11,6 +11,7 @@
 #include <lua.hpp>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 struct QelGUIImp;
@@ -85,6 +86,7 @@ private:
     lua_State *luaState = nullptr;
     bool ownsLuaState = false;
     t_critical_section *lock = nullptr;
+    bool ownsLock = false; // created here for a state given without one
     std::string supportScriptPath, luaPrologue;
     QelGUIImp *guiHost = nullptr;
     double timerIntervalMs = 0, lastTimerTime = 0, timerCarry = 0;
@@ -97,6 +99,8 @@ private:
     juce::Component *openModalDialog = nullptr;
     std::function<void()> deferredRelease;
     ScriptFont defaultFont;
+    // Made on the message thread: other threads only copy it.
+    juce::Component::SafePointer<LuaComponent> self;
 };
 
 // The component of the calling Lua state; raises "No GUI is associated to this Lua state." when
@@ -108,6 +112,6 @@ LuaComponent *findLuaComponent(lua_State *L);
 // The platformGUI library.
 void registerPlatformGUI(lua_State *L);
 
-// The script's name of a key ("delete", "F13", "A"), or null for a code without one.
-const char *scriptKeyName(int keyCode);
+// The script's name of a key ("delete", "F13", "A"), or none for a code without one.
+std::optional<std::string> scriptKeyName(int keyCode);
 } // namespace qel

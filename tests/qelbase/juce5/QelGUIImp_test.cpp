@@ -54,6 +54,48 @@ TEST(GUIObjects, WindowlessGUILargerThanTheDisplaySitsAtTheMargin)
     lua_close(L);
 }
 
+TEST(GUIObjects, HostKeysReachTheScriptByTheirKeys)
+{
+    lua_State *L = luaL_newstate();
+    luaL_openlibs(L);
+    ASSERT_EQ(luaL_dostring(L, R"(
+keys = {}
+package.preload.app = function()
+    callbacks = { onKeyPressed = function(text, name)
+        if name and #name == 1 then name = string.byte(name) end
+        keys[#keys + 1] = tostring(text) .. ' ' .. tostring(name)
+        return text ~= 'n'
+    end }
+end)"),
+              0);
+    QelGUIImp *gui = createQelGUIImp("", "", L, nullptr, 200, 100, 1, nullptr);
+    const struct
+    {
+        VstInt32 character;
+        unsigned char virt;
+        bool used;
+        const char *recorded;
+    } cases[] = {
+        {0, 22, true, "nil delete"}, {0, 40, true, "nil F1"}, {0, 4, true, "nil return"},
+        {'a', 0, true, "a 0"},       {'x', 52, true, "x 0"},  {'n', 0, false, "n 0"},
+    };
+    for (const auto &c : cases)
+    {
+        vst2::KeyCode key{};
+        key.character = c.character;
+        key.virt = c.virt;
+        EXPECT_EQ(forwardKeyToQelGUIImp(gui, key), c.used) << c.recorded;
+        lockQelGUIImp(gui);
+        lua_getglobal(L, "keys");
+        lua_rawgeti(L, -1, (int)lua_objlen(L, -1));
+        EXPECT_STREQ(lua_tostring(L, -1), c.recorded);
+        lua_settop(L, 0);
+        unlockQelGUIImp(gui);
+    }
+    freeQelGUIImp(gui);
+    lua_close(L);
+}
+
 TEST(GUIObjects, NullObjectIsIgnored)
 {
     attachQelGUIImp(nullptr, nullptr);
