@@ -157,6 +157,27 @@ TEST_F(Component, DenseScreenHalvesTheSizeAtScaleTwo)
     juce::Desktop::getInstance().setGlobalScaleFactor(1.0f);
 }
 
+TEST_F(Component, ZeroSizeAsksTheScriptForItsDefault)
+{
+    make("callbacks = { getDefaultWindowSize = function() return 320, 0 end }", 0, 150);
+    EXPECT_EQ(component->getWidth(), 320);
+    EXPECT_EQ(component->getHeight(), 150);
+}
+
+TEST_F(Component, OnlyAComponentWithItsOwnStateTellsTheScriptItCloses)
+{
+    const char *script = "callbacks = { willClose = function() error('closing', 0) end }";
+    testing::internal::CaptureStdout();
+    make(script);
+    component.reset();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    testing::internal::CaptureStdout();
+    auto dialog = std::make_unique<qel::LuaComponent>("", "", script, 100, 100, nullptr, nullptr);
+    ASSERT_NE(dialog->getLuaState(), L);
+    dialog.reset();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error calling callbacks.willClose: closing");
+}
+
 TEST_F(Component, FunctionsOfAStateWithoutComponentRaise)
 {
     make("");
