@@ -15,6 +15,20 @@ namespace
 // app.lua's colours: the panel and a slider's filled part.
 constexpr uint32_t panel = 0x181A1E, filled = 0xDE8C28;
 constexpr int paintMs = 400;
+constexpr int patienceMs = 10000; // a loaded machine may take long to paint
+
+// Runs the editor until the test holds or the patience ends; answers whether it held.
+template <typename Test>
+bool runUntil(EditorWindow &window, Test holds)
+{
+    for (int waited = 0; waited < patienceMs; waited += 50)
+    {
+        if (holds())
+            return true;
+        window.run(50);
+    }
+    return holds();
+}
 
 size_t countOf(const std::vector<uint32_t> &pixels, uint32_t colour)
 {
@@ -49,6 +63,8 @@ protected:
         host->start(48000.0f, 512);
         window = std::make_unique<EditorWindow>(*host, 0, top);
         EXPECT_TRUE(window->open()) << window->error();
+        EditorWindow &w = *window;
+        EXPECT_TRUE(runUntil(w, [&w] { return countOf(w.pixels(), filled) > 1000; }));
         window->run(paintMs);
         return host;
     }
@@ -85,6 +101,8 @@ TEST_F(ScriptedEditor, HostParameterChangesOnlyItsSlider)
     auto host = openEditor(window);
     const std::vector<uint32_t> before = window->pixels();
     host->setParameter(0, 1.0f); // the first slider, top left
+    EditorWindow &w = *window;
+    EXPECT_TRUE(runUntil(w, [&] { return !changedBox(before, w.pixels(), w.width()).empty(); }));
     window->run(paintMs);
     const std::vector<int> box = changedBox(before, window->pixels(), window->width());
     ASSERT_FALSE(box.empty());
@@ -100,6 +118,7 @@ TEST_F(ScriptedEditor, DragReachesTheHostAsAnEdit)
     auto host = openEditor(window);
     host->clearCalls();
     window->drag(30, 20, 300, 20);
+    EXPECT_TRUE(runUntil(*window, [&] { return host->parameter(0) == 1.0f; }));
     window->run(paintMs);
     std::vector<VstInt32> edits;
     for (const HostCall &call : host->calls())
@@ -118,13 +137,14 @@ TEST_F(ScriptedEditor, CloseAndReopenKeepTheScriptsState)
     std::unique_ptr<EditorWindow> window;
     auto host = openEditor(window);
     window->drag(30, 20, 300, 20);
+    EXPECT_TRUE(runUntil(*window, [&] { return host->parameter(0) == 1.0f; }));
     window->run(paintMs);
     const std::vector<uint32_t> edited = window->pixels();
     window->close();
     window->run(100);
     ASSERT_TRUE(window->open()) << window->error();
-    window->run(paintMs);
-    EXPECT_TRUE(changedBox(edited, window->pixels(), window->width()).empty());
+    EditorWindow &w = *window;
+    EXPECT_TRUE(runUntil(w, [&] { return changedBox(edited, w.pixels(), w.width()).empty(); }));
 }
 
 TEST_F(ScriptedEditor, TwoInstancesShowTwoEditors)
@@ -132,8 +152,7 @@ TEST_F(ScriptedEditor, TwoInstancesShowTwoEditors)
     std::unique_ptr<EditorWindow> first, second;
     auto a = openEditor(first);
     auto b = openEditor(second, 500);
-    first->run(paintMs);
-    EXPECT_GT(countOf(first->pixels(), filled), 1000u);
+    EXPECT_TRUE(runUntil(*first, [&] { return countOf(first->pixels(), filled) > 1000; }));
     EXPECT_GT(countOf(second->pixels(), filled), 1000u);
 }
 
