@@ -142,6 +142,20 @@ TEST_F(DrawingList, ShapesByTheirTellingPixels)
     }
 }
 
+TEST_F(DrawingList, TextDrawsItsGlyphsFromTheTopLeftOfItsBox)
+{
+    const Pixels pixels =
+        painted(render("{n = 18, 410, 3, 2, 16, 255, 255, 255, 255, 'W', 1, font}"));
+    ASSERT_FALSE(pixels.empty()) << "no font was found";
+    for (const auto &pixel : pixels)
+    {
+        EXPECT_GE(pixel.first, 3);
+        EXPECT_LT(pixel.first, 19);
+        EXPECT_GE(pixel.second, 1);
+        EXPECT_LT(pixel.second, 17);
+    }
+}
+
 TEST_F(DrawingList, DefaultGradientRunsFromTopToBottomEdge)
 {
     const juce::Image image = render("{n = 16, 251, 0, 0, 20, 20, 255, 0, 0, 255, 0, 0, 255, 255}");
