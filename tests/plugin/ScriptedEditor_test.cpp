@@ -56,17 +56,18 @@ class ScriptedEditor : public InstalledPlugin
 protected:
     void SetUp() override { ASSERT_TRUE(useVirtualDisplay()); }
 
-    // An instance with its editor open and painted.
-    std::unique_ptr<PluginHost> openEditor(std::unique_ptr<EditorWindow> &window, int top = 0)
+    // An instance with its editor open and painted. The window goes before its host: declare the
+    // host first.
+    void openEditor(std::unique_ptr<PluginHost> &host, std::unique_ptr<EditorWindow> &window,
+                    int top = 0)
     {
-        auto host = loadPlugin();
+        host = loadPlugin();
         host->start(48000.0f, 512);
         window = std::make_unique<EditorWindow>(*host, 0, top);
         EXPECT_TRUE(window->open()) << window->error();
         EditorWindow &w = *window;
         EXPECT_TRUE(runUntil(w, [&w] { return countOf(w.pixels(), filled) > 1000; }));
         window->run(paintMs);
-        return host;
     }
 };
 
@@ -87,8 +88,9 @@ TEST_F(ScriptedEditor, TestHostScreenshotShowsThePanel)
 
 TEST_F(ScriptedEditor, PanelPaintsOneSliderPerParameter)
 {
+    std::unique_ptr<PluginHost> host;
     std::unique_ptr<EditorWindow> window;
-    auto host = openEditor(window);
+    openEditor(host, window);
     const std::vector<uint32_t> pixels = window->pixels();
     ASSERT_EQ(pixels.size(), 640u * 400u);
     EXPECT_GT(countOf(pixels, panel), pixels.size() / 2);
@@ -97,8 +99,9 @@ TEST_F(ScriptedEditor, PanelPaintsOneSliderPerParameter)
 
 TEST_F(ScriptedEditor, HostParameterChangesOnlyItsSlider)
 {
+    std::unique_ptr<PluginHost> host;
     std::unique_ptr<EditorWindow> window;
-    auto host = openEditor(window);
+    openEditor(host, window);
     const std::vector<uint32_t> before = window->pixels();
     host->setParameter(0, 1.0f); // the first slider, top left
     EditorWindow &w = *window;
@@ -114,8 +117,9 @@ TEST_F(ScriptedEditor, HostParameterChangesOnlyItsSlider)
 
 TEST_F(ScriptedEditor, DragReachesTheHostAsAnEdit)
 {
+    std::unique_ptr<PluginHost> host;
     std::unique_ptr<EditorWindow> window;
-    auto host = openEditor(window);
+    openEditor(host, window);
     host->clearCalls();
     window->drag(30, 20, 300, 20);
     EXPECT_TRUE(runUntil(*window, [&] { return host->parameter(0) == 1.0f; }));
@@ -134,8 +138,9 @@ TEST_F(ScriptedEditor, DragReachesTheHostAsAnEdit)
 
 TEST_F(ScriptedEditor, CloseAndReopenKeepTheScriptsState)
 {
+    std::unique_ptr<PluginHost> host;
     std::unique_ptr<EditorWindow> window;
-    auto host = openEditor(window);
+    openEditor(host, window);
     window->drag(30, 20, 300, 20);
     EXPECT_TRUE(runUntil(*window, [&] { return host->parameter(0) == 1.0f; }));
     window->run(paintMs);
@@ -149,17 +154,19 @@ TEST_F(ScriptedEditor, CloseAndReopenKeepTheScriptsState)
 
 TEST_F(ScriptedEditor, TwoInstancesShowTwoEditors)
 {
+    std::unique_ptr<PluginHost> a, b;
     std::unique_ptr<EditorWindow> first, second;
-    auto a = openEditor(first);
-    auto b = openEditor(second, 500);
+    openEditor(a, first);
+    openEditor(b, second, 500);
     EXPECT_TRUE(runUntil(*first, [&] { return countOf(first->pixels(), filled) > 1000; }));
     EXPECT_GT(countOf(second->pixels(), filled), 1000u);
 }
 
 TEST_F(ScriptedEditor, InstanceClosedWithItsEditorOpenEndsCleanly)
 {
+    std::unique_ptr<PluginHost> host;
     std::unique_ptr<EditorWindow> window;
-    auto host = openEditor(window);
+    openEditor(host, window);
     host->unload();
     EXPECT_EQ(host->effect(), nullptr);
     window->run(100);
