@@ -46,7 +46,9 @@ static const t_qel_big_eq_curve fixed_curves[QEL_BIG_EQ_CURVES] = {
 static_assert(sizeof(t_qel_big_eq_curve) % sizeof(uint32_t) == 0, "the curve is whole words");
 
 // A sequence lock: odd while a writer is inside. Readers retry until they copied between two
-// equal even counts; writers claim the odd count by compare-and-swap and never wait.
+// equal even counts; writers claim the odd count by compare-and-swap and never wait. The words
+// are stored with release and loaded with acquire instead of fences around them: a reader that
+// sees any word of a writer then sees its odd count, and ThreadSanitizer can follow the order.
 struct EditSlot
 {
     std::atomic<uint32_t> sequence{0};
@@ -78,8 +80,7 @@ void qel_big_eq_curve_read(int curve, t_qel_big_eq_curve *out)
         if ((before & 1u) != 0)
             continue;
         for (size_t i = 0; i < EDIT_WORDS; ++i)
-            copy[i] = edit_slot.words[i].load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+            copy[i] = edit_slot.words[i].load(std::memory_order_acquire);
         if (edit_slot.sequence.load(std::memory_order_relaxed) == before)
             break;
     }
@@ -93,10 +94,9 @@ void qel_big_eq_curve_store_edit(const t_qel_big_eq_curve *curve)
         !edit_slot.sequence.compare_exchange_strong(even, even + 1u, std::memory_order_acquire,
                                                     std::memory_order_relaxed))
         return;
-    std::atomic_thread_fence(std::memory_order_release);
     uint32_t copy[EDIT_WORDS];
     memcpy(copy, curve, sizeof copy);
     for (size_t i = 0; i < EDIT_WORDS; ++i)
-        edit_slot.words[i].store(copy[i], std::memory_order_relaxed);
+        edit_slot.words[i].store(copy[i], std::memory_order_release);
     edit_slot.sequence.store(even + 2u, std::memory_order_release);
 }
