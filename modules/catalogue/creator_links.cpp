@@ -73,6 +73,7 @@ const t_creator_link creator_links[] = {
     {"sync_ping_pong_delay", create_sync_ping_pong_delay},
     {"toggle", create_toggle},
     {"vca", create_vca},
+    {"vco", create_vco},
     {"vcs", create_vcs},
     {"volume", create_volume},
     {"xor", create_xor},

@@ -26,6 +26,7 @@ extern "C"
     t_module *create_portamento(const char *text);
     t_module *create_rms(const char *text);
     t_module *create_vca(const char *text);
+    t_module *create_vco(const char *text);
     t_module *create_vcs(const char *text);
     t_module *create_volume(const char *text);
 }

@@ -105,6 +105,7 @@ TEST(SynthesisGraph, EachTypeIsCreatedRendersFiniteOutputAndRoundTripsItsState)
         {"mix3", false, "3 ", {}, {}},
         {"mix4", false, "4 ", {}, {}},
         {"mix5", false, "5 ", {}, {}},
+        {"vco", false, "", {}, {{4, 2}, {1, 100}}},
     };
     for (const Entry &e : entries)
     {
