@@ -1,6 +1,7 @@
 // Per-sample cost of the synthesis modules: the voice oscillator's kernels, each with and without
 // its offset filter; the voice envelope (each curve) and amplifier; the voice filter in its main
-// settings, the switchable noise source, the table sine oscillator and the ramped biquad's tick.
+// settings, the switchable noise source, the table sine oscillator, the catalogue oscillator (each
+// waveform) and its two LFOs (each waveform), and the ramped biquad's tick.
 #include "modular/message.h"
 #include "modular/module.h"
 #include "modules/dsp/RampedBiquad.h"
@@ -156,6 +157,39 @@ static void BM_Vcs(benchmark::State &state)
     run_block(state, vcs);
 }
 BENCHMARK(BM_Vcs);
+
+static void BM_Vco(benchmark::State &state)
+{
+    ModuleBench vco(create_vco("44100 512 osc"));
+    vco.set(5, MESSAGE_MIDI_INT, 10.0f); // the sine on input 1 moves the pitch
+    vco.set(4, MESSAGE_MIDI_INT, (float)state.range(0));
+    run_block(state, vco);
+}
+BENCHMARK(BM_Vco)->ArgName("wave")->DenseRange(0, 4);
+
+static void BM_Lfo(benchmark::State &state)
+{
+    ModuleBench lfo(create_lfo("44100 512 lfo"));
+    lfo.set(1, MESSAGE_MIDI_INT, 100.0f);
+    lfo.set(2, MESSAGE_MIDI_INT, (float)state.range(0));
+    for (auto _ : state)
+    {
+        lfo.process(512);
+        benchmark::DoNotOptimize(lfo.out[0][511]);
+    }
+    state.SetItemsProcessed(state.iterations() * 512);
+}
+BENCHMARK(BM_Lfo)->ArgName("wave")->DenseRange(0, 3);
+
+// Internal clock; the sine on input 1 goes unread.
+static void BM_SyncLfo(benchmark::State &state)
+{
+    ModuleBench lfo(create_sync_lfo("44100 512 lfo"));
+    lfo.set(4, MESSAGE_MIDI_INT, 24.0f); // short cycles: many restarts
+    lfo.set(5, MESSAGE_MIDI_INT, (float)state.range(0));
+    run_block(state, lfo);
+}
+BENCHMARK(BM_SyncLfo)->ArgName("wave")->DenseRange(0, 3);
 
 static void BM_RampedBiquadTick(benchmark::State &state)
 {

@@ -11,6 +11,7 @@ extern "C"
     t_module *create_gain3(const char *text);
     t_module *create_gain4(const char *text);
     t_module *create_knob(const char *text);
+    t_module *create_lfo(const char *text);
     t_module *create_lin_gain(const char *text);
     t_module *create_noise(const char *text);
     t_module *create_plus(const char *text);
@@ -25,6 +26,7 @@ extern "C"
     t_module *create_pm_voltage_vibrato(const char *text);
     t_module *create_portamento(const char *text);
     t_module *create_rms(const char *text);
+    t_module *create_sync_lfo(const char *text);
     t_module *create_vca(const char *text);
     t_module *create_vco(const char *text);
     t_module *create_vcs(const char *text);

@@ -106,6 +106,8 @@ TEST(SynthesisGraph, EachTypeIsCreatedRendersFiniteOutputAndRoundTripsItsState)
         {"mix4", false, "4 ", {}, {}},
         {"mix5", false, "5 ", {}, {}},
         {"vco", false, "", {}, {{4, 2}, {1, 100}}},
+        {"lfo", false, "", {}, {{2, 1}, {1, 90}}},
+        {"sync_lfo", false, "", {}, {{5, 2}, {4, 20}}},
     };
     for (const Entry &e : entries)
     {

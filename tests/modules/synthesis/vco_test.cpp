@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits.h>
 #include <math.h>
 #include <sstream>
@@ -77,9 +78,15 @@ TEST(Vco, ReadingsOfTheControls)
         t.set(PULSE_WIDTH, MESSAGE_MIDI_INT, (float)width);
         EXPECT_EQ(reading(t, PULSE_WIDTH), width);
     }
-    for (int id : {0, 10, -1})
+}
+
+TEST(Vco, OnlyItsOwnIdsAnswerFound)
+{
+    ModuleBench t(create_vco("44100 512 osc"));
+    for (int id : {0, 10, -1, 65535})
         EXPECT_EQ(t.get(id).first, 1) << id;
-    EXPECT_EQ(t.get(FREQUENCY).first, 0);
+    for (int id = COARSE; id <= FREQUENCY; ++id)
+        EXPECT_EQ(t.get(id).first, 0) << id;
 }
 
 TEST(Vco, FractionalRangeSurvivesTheStateText)
@@ -270,4 +277,27 @@ TEST(Vco, NonFiniteOrHugeFloatMessagesDoNotReachTheIntegers)
     EXPECT_EQ(reading(t, PULSE_WIDTH), 45); // 0.2 of the period
     for (float v : render(t, 2))
         ASSERT_TRUE(isfinite(v));
+}
+
+TEST(Vco, SawtoothSlopeOfEachForm)
+{
+    const float period = 44100.0f / 261.62f;
+    const struct
+    {
+        bool per_sample;
+        float slope;
+    } cases[] = {{true, 1.107f / period}, {false, 1.0f / period}};
+    for (const auto &c : cases)
+    {
+        ModuleBench t(create_vco("44100 512 osc"));
+        t.out[0][0] = 0.0f;
+        t.set(WAVE, MESSAGE_MIDI_INT, 2.0f);
+        std::vector<float> s = c.per_sample ? ticks(t, 2048) : render(t, 4);
+        // Between the edges' impulses each sample falls by the slope below the leaked level.
+        std::vector<float> fall;
+        for (size_t i = 1000; i < s.size(); ++i)
+            fall.push_back(0.9995f * s[i - 1] - s[i]);
+        std::sort(fall.begin(), fall.end());
+        EXPECT_NEAR(fall[fall.size() / 2], c.slope, 1e-5f) << c.per_sample;
+    }
 }
