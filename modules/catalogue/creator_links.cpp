@@ -74,6 +74,7 @@ const t_creator_link creator_links[] = {
     {"sync_lfo", create_sync_lfo},
     {"sync_ping_pong_delay", create_sync_ping_pong_delay},
     {"toggle", create_toggle},
+    {"tremolo", create_tremolo},
     {"vca", create_vca},
     {"vco", create_vco},
     {"vcs", create_vcs},

@@ -6,6 +6,7 @@
 extern "C"
 {
     t_module *create_distortion(const char *text);
+    t_module *create_drask_tremolo(const char *text);
     t_module *create_pm_sync_chorus(const char *text);
     t_module *create_qel_big_eq(const char *text);
     t_module *create_qel_compressor(const char *text);
@@ -16,4 +17,6 @@ extern "C"
     t_module *create_reverberator(const char *text);
     t_module *create_sync_ping_pong_delay(const char *text);
     t_module *create_tindel_vosk_distortion(const char *text);
+    t_module *create_tremolo(const char *text);
+    t_module *create_tremolo_with_wave_mix(const char *text);
 }

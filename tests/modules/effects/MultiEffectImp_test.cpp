@@ -209,6 +209,29 @@ TEST(MultiEffectRack, TheEqualiserShelvesTheBassOfBothChannels)
     }
 }
 
+// Effects whose rows name their creators really process: what comes out is finite and not the
+// input.
+TEST(MultiEffectRack, BuiltEffectsChangeTheirInput)
+{
+    Rack r;
+    ASSERT_TRUE(r.built) << r.rack.buildError();
+    const std::vector<float> left = ramp(8192), right(8192, -0.25f);
+    for (int type : {13, 14})
+    {
+        EXPECT_FALSE(r.rack.isStandIn(type)) << type;
+        r.select(type);
+        const auto out = r.play(left, right);
+        float change = 0.0f;
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            ASSERT_TRUE(std::isfinite(out.first[i]) && std::isfinite(out.second[i])) << type;
+            change =
+                std::max({change, fabsf(out.first[i] - left[i]), fabsf(out.second[i] - right[i])});
+        }
+        EXPECT_GT(change, 0.05f) << type;
+    }
+}
+
 TEST(MultiEffectRack, AnEffectNotSelectedKeepsItsState)
 {
     Rack r;

@@ -22,7 +22,23 @@ return function(lib)
     lib.connect("in", 1, "tv", 1)
     lib.add("dt", "dist_waveshaper_with_tone")
     lib.connect("in", 1, "dt", 1)
+    lib.add("dk", "drask_tremolo")
+    lib.connect("in", 1, "dk", 3)
+    lib.add("tw", "tremolo_with_wave_mix")
+    lib.connect("in", 1, "tw", 3)
+    lib.connect("in", 2, "tw", 4)
 end)";
+
+// Each module of the script, the type its state text names and a message that changes it.
+const struct
+{
+    const char *name, *savedAs;
+    int id;
+    float value;
+} effects[] = {{"tv", "distortion tv", 1, 20.0f},
+               {"dt", "dist_waveshaper_with_tone dt", 100, 2.0f},
+               {"dk", "tremolo dk", 9, 200.0f},
+               {"tw", "tremolo tw", 4, 0.3f}};
 
 void send(t_module *m, int id, float value)
 {
@@ -39,9 +55,8 @@ TEST(EffectsGraph, ExtraEffectTypesRenderByNameAndRoundTripTheirState)
     LuaSynthFixture f(graphScript);
     register_lua_synth_extra_types(&f.repository);
     ASSERT_EQ(f.engine->setSampleRate(44100.0f), 1);
-    const char *names[] = {"tv", "dt"};
-    for (const char *name : names)
-        ASSERT_NE(f.graph()->findModule(name), nullptr) << name;
+    for (const auto &e : effects)
+        ASSERT_NE(f.graph()->findModule(e.name), nullptr) << e.name;
 
     std::vector<float> inLeft(256), inRight(256), left(256), right(256);
     for (int i = 0; i < 256; ++i)
@@ -52,8 +67,9 @@ TEST(EffectsGraph, ExtraEffectTypesRenderByNameAndRoundTripTheirState)
     HostTimeInfo time;
     for (int block = 0; block < 3; ++block)
         ASSERT_EQ(f.engine->process(&midi, nullptr, inputs, outputs, 256, 2, 2, &time), 1);
-    for (const char *name : names)
+    for (const auto &e : effects)
     {
+        const char *name = e.name;
         const float *out = module_output(f.graph()->findModule(name), 1);
         float energy = 0.0f;
         for (int i = 0; i < 256; ++i)
@@ -65,10 +81,11 @@ TEST(EffectsGraph, ExtraEffectTypesRenderByNameAndRoundTripTheirState)
     }
 
     const std::string saved = f.saveState();
-    EXPECT_NE(saved.find("distortion tv"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("dist_waveshaper_with_tone dt"), std::string::npos) << saved;
-    send(f.graph()->findModule("tv"), 1, 20.0f);
-    send(f.graph()->findModule("dt"), 100, 2.0f);
+    for (const auto &e : effects)
+    {
+        EXPECT_NE(saved.find(e.savedAs), std::string::npos) << saved;
+        send(f.graph()->findModule(e.name), e.id, e.value);
+    }
     ASSERT_NE(f.saveState(), saved);
     EXPECT_GE(f.engine->dispatch(DSP_LOAD_STATE, (void *)saved.c_str(), nullptr), 0);
     EXPECT_EQ(f.saveState(), saved);
