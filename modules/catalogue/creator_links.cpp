@@ -17,6 +17,7 @@ const t_creator_link creator_links[] = {
     {"and", create_and},
     {"audio_in", create_audio_in},
     {"audio_out", create_audio_out},
+    {"auto_wah", create_auto_wah},
     {"constant", create_constant},
     {"dist_waveshaper", create_standard_module<DistWaveshaperModule>},
     {"distortion", create_distortion},
@@ -47,6 +48,7 @@ const t_creator_link creator_links[] = {
     {"on_off3", create_on_off3},
     {"on_off4", create_on_off4},
     {"or", create_or},
+    {"phaser", create_phaser},
     {"plus", create_plus},
     {"pm_amp", create_pm_amp},
     {"pm_multimode_filter", create_pm_multimode_filter},
@@ -79,6 +81,7 @@ const t_creator_link creator_links[] = {
     {"vco", create_vco},
     {"vcs", create_vcs},
     {"volume", create_volume},
+    {"wah", create_wah},
     {"xor", create_xor},
 };
 

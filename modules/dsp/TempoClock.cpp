@@ -1,5 +1,7 @@
 #include "modules/dsp/TempoClock.h"
 
+#include "modules/dsp/tempo_divisions.h"
+
 #include <math.h>
 
 namespace
@@ -84,6 +86,21 @@ void TempoClock::setExternalSync(bool on)
         samplesSinceClock = 0;
     }
     externalSync = on;
+}
+
+void TempoClock::followDivision(int index, float freeTempo)
+{
+    if (index <= 0 || index >= TEMPO_DIVISION_COUNT)
+    {
+        if (externalSync)
+        {
+            setExternalSync(false);
+            setTempo(freeTempo);
+        }
+        return;
+    }
+    cycleLength = 0.25f * tempo_division_beats()[index];
+    setExternalSync(true);
 }
 
 float TempoClock::advance(float clock, float trigger, float rateFactor)

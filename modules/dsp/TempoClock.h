@@ -33,6 +33,9 @@ struct TempoClock
     void updateIncrement();
     // Switching on makes the next clock edge only start the count; it asks for no restart.
     void setExternalSync(bool on);
+    // A tempo division of the table (1 to 24) locks the clock to the clock input, one cycle per
+    // 0.25 x the division's quarter notes; any other index, while locked, frees it at freeTempo.
+    void followDivision(int index, float freeTempo);
     // One sample: clock and trigger input samples and a rate factor; returns the new phase.
     float advance(float clock, float trigger, float rateFactor);
 };

@@ -5,8 +5,12 @@
 
 extern "C"
 {
+    t_module *create_auto_wah(const char *text);
+    t_module *create_auto_wah_minus_20_db(const char *text);
     t_module *create_distortion(const char *text);
     t_module *create_drask_tremolo(const char *text);
+    t_module *create_multi_effect_phaser(const char *text);
+    t_module *create_phaser(const char *text);
     t_module *create_pm_sync_chorus(const char *text);
     t_module *create_qel_big_eq(const char *text);
     t_module *create_qel_compressor(const char *text);
@@ -15,8 +19,10 @@ extern "C"
     t_module *create_qel_limiter(const char *text);
     t_module *create_qel_st_compressor(const char *text);
     t_module *create_reverberator(const char *text);
+    t_module *create_sync_phaser(const char *text);
     t_module *create_sync_ping_pong_delay(const char *text);
     t_module *create_tindel_vosk_distortion(const char *text);
     t_module *create_tremolo(const char *text);
     t_module *create_tremolo_with_wave_mix(const char *text);
+    t_module *create_wah(const char *text);
 }

@@ -7,10 +7,6 @@
 
 namespace
 {
-// The phaser, the wahs and the tremolos are not built yet; their rows name their creators here
-// once they are.
-constexpr module_creator notBuilt = nullptr;
-
 const module_creator waveshaper = create_standard_module<DistWaveshaperWithToneModule>;
 const module_creator threeBandEq = create_standard_module<EffectEq3>;
 } // namespace
@@ -78,7 +74,7 @@ const RackEffect rackEffects[RACK_EFFECT_COUNT] = {
      "steps_param 0, delay 22050, feedback 0.484375, cutoff 500.0, angle 0.5, dry 1.0, "
      "wet 0.5, sync 0, bypass 0"},
     {"Phaser",
-     notBuilt,
+     create_multi_effect_phaser,
      "550.0 0.5 0.0 0.0",
      false,
      RACK_CLOCK_PAIR,
@@ -86,12 +82,13 @@ const RackEffect rackEffects[RACK_EFFECT_COUNT] = {
      "phaser Phaser 2",
      "frequency 120, feedback 0.5, modulation 2, inverter 1, depth 0.503937, on_off 1, "
      "sync_index 0, speed 43, external_lfo 0"},
-    {"AutoWah", notBuilt, nullptr, false, RACK_AUDIO_PAIR, AUTO_WAH_TARGETS, "auto_wah AutoWah 1",
+    {"AutoWah", create_auto_wah, nullptr, false, RACK_AUDIO_PAIR, AUTO_WAH_TARGETS,
+     "auto_wah AutoWah 1",
      "on_off 1, cutoff 400, resonance 4.21163, depth 4, env_follow_freq 20, filter_selector 0"},
-    {"LfoWah", notBuilt, nullptr, false, RACK_CLOCK_PAIR, WAH_TARGETS, "wah WahWah 1",
+    {"LfoWah", create_wah, nullptr, false, RACK_CLOCK_PAIR, WAH_TARGETS, "wah WahWah 1",
      "on_off 1, cutoff 600, resonance 4.21163, depth 0.6, sync_index 0, speed 120, "
      "filter_selector 0"},
-    {"LfoNotch", notBuilt, nullptr, false, RACK_CLOCK_PAIR, WAH_TARGETS, "wah WahWah 1",
+    {"LfoNotch", create_wah, nullptr, false, RACK_CLOCK_PAIR, WAH_TARGETS, "wah WahWah 1",
      "on_off 1, cutoff 600, resonance 0.5, depth 0.6, sync_index 0, speed 60, filter_selector 4"},
     {"BrokenDistortion",
      create_distortion,
@@ -106,12 +103,14 @@ const RackEffect rackEffects[RACK_EFFECT_COUNT] = {
     {"TremoloStereo", create_tremolo_with_wave_mix, nullptr, false, RACK_CLOCK_FOUR,
      TREMOLO_TARGETS, "tremolo StereoTremolo 3",
      "on_off 1, speed 240.0, depth 0.5, mono_stereo 1, wave_mix 0.5"},
-    {"AutoWah2", notBuilt, nullptr, false, RACK_AUDIO_PAIR, AUTO_WAH_TARGETS, "auto_wah AutoWah 1",
+    {"AutoWah2", create_auto_wah_minus_20_db, nullptr, false, RACK_AUDIO_PAIR, AUTO_WAH_TARGETS,
+     "auto_wah AutoWah 1",
      "on_off 1, cutoff 972.6, resonance 4.21163, depth 1, env_follow_freq 20, filter_selector 5"},
-    {"LfoWah2", notBuilt, nullptr, false, RACK_CLOCK_PAIR, WAH_TARGETS, "wah WahWah 1",
+    {"LfoWah2", create_wah, nullptr, false, RACK_CLOCK_PAIR, WAH_TARGETS, "wah WahWah 1",
      "on_off 1, cutoff 972.6, resonance 4.21163, depth 0.6, sync_index 0, speed 120, "
      "filter_selector 5"},
-    {"AutoWah3", notBuilt, nullptr, false, RACK_AUDIO_PAIR, AUTO_WAH_TARGETS, "auto_wah AutoWah 1",
+    {"AutoWah3", create_auto_wah_minus_20_db, nullptr, false, RACK_AUDIO_PAIR, AUTO_WAH_TARGETS,
+     "auto_wah AutoWah 1",
      "on_off 1, cutoff 972.6, resonance 4.21163, depth 1, env_follow_freq 20, filter_selector 6"},
     {"ThreeBandEq", threeBandEq, nullptr, false, RACK_AUDIO_PAIR, {1, 2, 3, 0}, nullptr, nullptr},
     {"Distortion2", waveshaper, nullptr, false, RACK_AUDIO_PAIR, WAVESHAPER_TARGETS,

@@ -126,18 +126,7 @@ static void tremolo_take_speed(t_tremolo *x)
 
 static void tremolo_take_sync(t_tremolo *x)
 {
-    const int i = x->sync_index.getMidiValue();
-    if (i <= 0 || i >= TEMPO_DIVISION_COUNT)
-    {
-        if (x->clock.externalSync)
-        {
-            x->clock.setExternalSync(false);
-            x->clock.setTempo(x->speed.getValue());
-        }
-        return;
-    }
-    x->clock.cycleLength = 0.25f * tempo_division_beats()[i];
-    x->clock.setExternalSync(true);
+    x->clock.followDivision(x->sync_index.getMidiValue(), x->speed.getValue());
 }
 
 static void tremolo_parameter_changed(t_module *m, int id, intptr_t how)

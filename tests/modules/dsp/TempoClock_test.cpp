@@ -158,3 +158,19 @@ TEST(TempoClock, ARestartReturnsExactlyTheStartPhase)
     c.advance(0.0f, 0.0f, 1.0f);
     EXPECT_EQ(c.advance(0.0f, 0.9f, 1.0f), 0.0f);
 }
+
+// An owner's division index: 1 to 24 lock the clock by the division's length, 0 frees it at the
+// owner's tempo, and 0 while free changes nothing.
+TEST(TempoClock, FollowDivisionLocksByTheTableAndFreesAtTheGivenTempo)
+{
+    TempoClock c = fresh(44100.0f);
+    c.followDivision(0, 90.0f);
+    EXPECT_EQ(c.increment, 2.0f / 44100.0f) << "free already: nothing changes";
+    c.followDivision(8, 90.0f); // "4": sixteen quarter notes
+    EXPECT_TRUE(c.externalSync);
+    EXPECT_TRUE(c.skipNextPeriod);
+    EXPECT_EQ(c.cycleLength, 4.0f);
+    c.followDivision(25, 90.0f);
+    EXPECT_FALSE(c.externalSync);
+    EXPECT_EQ(c.increment, 1.5f / 44100.0f);
+}

@@ -117,7 +117,8 @@ TEST(MultiEffectRack, PresetValuesAreTheMacroTargetsAfterLoading)
     Rack r;
     ASSERT_TRUE(r.built) << r.rack.buildError();
     // On the MIDI scale: the chorus's mix 0.5 of 0 to 1 (linear); the delays' wet 0.5 and the
-    // distortion's level 0.431645, both of 0 to 2 on square-law curves.
+    // distortion's level 0.431645, both of 0 to 2 on square-law curves; the phaser's depth
+    // 0.503937 and the tremolos' wave mix 0.5, of 0 to 1 (linear).
     struct Case
     {
         int type, control;
@@ -125,8 +126,11 @@ TEST(MultiEffectRack, PresetValuesAreTheMacroTargetsAfterLoading)
     } cases[] = {{0, 0, 63.5f},
                  {5, 0, 127.0f * sqrtf(0.25f)},
                  {12, 2, 127.0f * sqrtf(0.431645f / 2.0f)},
-                 {18, 0, 63.0f},                            // the equaliser's default low gain of 1
-                 {22, 0, 127.0f * 0.346317f / 1.5707964f}}; // the reverb's mix angle
+                 {18, 0, 63.0f},                           // the equaliser's default low gain of 1
+                 {22, 0, 127.0f * 0.346317f / 1.5707964f}, // the reverb's mix angle
+                 {8, 0, 64.0f},
+                 {13, 0, 63.5f},
+                 {14, 0, 63.5f}};
     for (const Case &c : cases)
         EXPECT_NEAR(r.rack.presetValue(c.type, c.control), c.midi, 0.6f)
             << c.type << " " << c.control;
@@ -216,7 +220,7 @@ TEST(MultiEffectRack, BuiltEffectsChangeTheirInput)
     Rack r;
     ASSERT_TRUE(r.built) << r.rack.buildError();
     const std::vector<float> left = ramp(8192), right(8192, -0.25f);
-    for (int type : {13, 14})
+    for (int type : {8, 9, 10, 11, 13, 14, 15, 16, 17})
     {
         EXPECT_FALSE(r.rack.isStandIn(type)) << type;
         r.select(type);

@@ -27,6 +27,10 @@ return function(lib)
     lib.add("tw", "tremolo_with_wave_mix")
     lib.connect("in", 1, "tw", 3)
     lib.connect("in", 2, "tw", 4)
+    lib.add("sp", "sync_phaser")
+    lib.connect("in", 1, "sp", 3)
+    lib.add("aw", "auto_wah_minus_20_db")
+    lib.connect("in", 1, "aw", 1)
 end)";
 
 // Each module of the script, the type its state text names and a message that changes it.
@@ -35,10 +39,9 @@ const struct
     const char *name, *savedAs;
     int id;
     float value;
-} effects[] = {{"tv", "distortion tv", 1, 20.0f},
-               {"dt", "dist_waveshaper_with_tone dt", 100, 2.0f},
-               {"dk", "tremolo dk", 9, 200.0f},
-               {"tw", "tremolo tw", 4, 0.3f}};
+} effects[] = {{"tv", "distortion tv", 1, 20.0f}, {"dt", "dist_waveshaper_with_tone dt", 100, 2.0f},
+               {"dk", "tremolo dk", 9, 200.0f},   {"tw", "tremolo tw", 4, 0.3f},
+               {"sp", "phaser sp", 8, 200.0f},    {"aw", "auto_wah aw", 1, 1500.0f}};
 
 void send(t_module *m, int id, float value)
 {

@@ -53,13 +53,13 @@ void send(t_module *m, int id, float value)
 
 struct ChainGraph
 {
-    ChainGraph() : f(chainScript)
+    explicit ChainGraph(const int *effects = slotEffects) : f(chainScript)
     {
         register_lua_synth_extra_types(&f.repository);
         f.repository.addCustomModuleType("multi_effect", findLinkedCreator("multi_effect"));
         built = f.engine->setSampleRate(44100.0f) == 1 && module("chain") != nullptr;
         for (int k = 0; built && k < 5; ++k)
-            send(module(("fx" + std::to_string(k)).c_str()), 1, (float)slotEffects[k]);
+            send(module(("fx" + std::to_string(k)).c_str()), 1, (float)effects[k]);
     }
     t_module *module(const char *name) const { return f.graph()->findModule(name); }
     std::pair<std::vector<float>, std::vector<float>> play(std::vector<float> left,
@@ -81,13 +81,13 @@ struct ChainGraph
 // The five slots alone, played in series in a given order.
 struct LoneSlots
 {
-    LoneSlots()
+    explicit LoneSlots(const int *effects = slotEffects)
     {
         for (int k = 0; k < 5; ++k)
         {
             slots[k] =
                 std::make_unique<ModuleBench>(findLinkedCreator("multi_effect")("44100 1024 lone"));
-            send(slots[k]->m, 1, (float)slotEffects[k]);
+            send(slots[k]->m, 1, (float)effects[k]);
             slots[k]->m->reset(slots[k]->m); // as the graph resets when it starts
         }
     }
@@ -178,4 +178,26 @@ TEST(MultiEffectChain, SlotsByNameRoundTripTheirStateText)
     ASSERT_NE(graph.f.saveState(), saved);
     EXPECT_GE(graph.f.engine->dispatch(DSP_LOAD_STATE, (void *)saved.c_str(), nullptr), 0);
     EXPECT_EQ(graph.f.saveState(), saved);
+}
+
+// The phaser, the wahs and the tremolos in real slots: the chain plays what the lone slots play,
+// and each set changes the signal.
+TEST(MultiEffectChain, SweptEffectsPlayInRealSlots)
+{
+    const int sets[2][5] = {{8, 9, 10, 13, 15}, {11, 14, 16, 17, 8}};
+    for (const int *effects : sets)
+    {
+        ChainGraph graph(effects);
+        ASSERT_TRUE(graph.built);
+        LoneSlots lone(effects);
+        for (int b = 0; b < 4; ++b)
+        {
+            const std::vector<float> left = tone(b, 0.031f), right = tone(b, 0.017f);
+            const auto got = graph.play(left, right);
+            const auto expected = lone.play(left, right, {0, 1, 2, 3, 4});
+            EXPECT_LT(largest_difference(got.first, expected.first), 1e-6f) << effects[0] << b;
+            EXPECT_LT(largest_difference(got.second, expected.second), 1e-6f) << effects[0] << b;
+            EXPECT_GT(largest_difference(got.first, left), 0.01f) << effects[0] << b;
+        }
+    }
 }
