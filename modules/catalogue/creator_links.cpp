@@ -14,6 +14,8 @@
 
 // One row per type name, kept in strcmp order: the lookup searches by halves.
 const t_creator_link creator_links[] = {
+    {"adar", create_adar},
+    {"adsr", create_adsr},
     {"and", create_and},
     {"audio_in", create_audio_in},
     {"audio_out", create_audio_out},

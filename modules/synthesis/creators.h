@@ -5,6 +5,8 @@
 
 extern "C"
 {
+    t_module *create_adar(const char *text);
+    t_module *create_adsr(const char *text);
     t_module *create_constant(const char *text);
     t_module *create_gain(const char *text);
     t_module *create_gain2(const char *text);

@@ -31,7 +31,8 @@ struct Entry
     {
         int id;
         int value;
-    } midi[2]; // MIDI-scale messages sent after the plain values; id 0 ends the list
+    } midi[2];                // MIDI-scale messages sent after the plain values; id 0 ends the list
+    bool held_silent = false; // a gate held high from the start never starts it
 };
 
 void set_value(t_module *m, int id, float value)
@@ -108,6 +109,8 @@ TEST(SynthesisGraph, EachTypeIsCreatedRendersFiniteOutputAndRoundTripsItsState)
         {"vco", false, "", {}, {{4, 2}, {1, 100}}},
         {"lfo", false, "", {}, {{2, 1}, {1, 90}}},
         {"sync_lfo", false, "", {}, {{5, 2}, {4, 20}}},
+        {"adar", false, "0.1 0.1 ", {}, {{1, 40}, {20, 0}}, true},
+        {"adsr", false, "0.1 0.1 1 0.1 ", {}, {{3, 64}, {5, 1}}},
     };
     for (const Entry &e : entries)
     {
@@ -134,7 +137,7 @@ TEST(SynthesisGraph, EachTypeIsCreatedRendersFiniteOutputAndRoundTripsItsState)
                 }
         }
         EXPECT_TRUE(finite) << e.type;
-        EXPECT_TRUE(sounding) << e.type;
+        EXPECT_NE(sounding, e.held_silent) << e.type;
 
         const std::string text = save(first);
         EXPECT_NE(text.find("dut version"), std::string::npos) << text;
