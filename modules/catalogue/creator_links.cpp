@@ -79,6 +79,8 @@ const t_creator_link creator_links[] = {
     {"sync_ping_pong_delay", create_sync_ping_pong_delay},
     {"toggle", create_toggle},
     {"tremolo", create_tremolo},
+    {"vadar", create_vadar},
+    {"vadsr", create_vadsr},
     {"vca", create_vca},
     {"vco", create_vco},
     {"vcs", create_vcs},

@@ -29,6 +29,8 @@ extern "C"
     t_module *create_portamento(const char *text);
     t_module *create_rms(const char *text);
     t_module *create_sync_lfo(const char *text);
+    t_module *create_vadar(const char *text);
+    t_module *create_vadsr(const char *text);
     t_module *create_vca(const char *text);
     t_module *create_vco(const char *text);
     t_module *create_vcs(const char *text);

@@ -4,6 +4,7 @@
 
 #include "modular/QelGuiQueueWriter.h"
 #include "modular/module.h"
+#include "modules/dsp/fast_exp2.h"
 #include "modules/synthesis/envelope_segments.h"
 
 #include <math.h>
@@ -33,6 +34,12 @@ static inline float envelope_octaves(float input, float gain)
     if (!(octaves == octaves))
         return 0.0f;
     return octaves > 64.0f ? 64.0f : (octaves < -64.0f ? -64.0f : octaves);
+}
+
+// A set time under modulation: each octave up halves it.
+static inline float envelope_modulated_time(float seconds, float input, float gain)
+{
+    return seconds / fast_exp2(envelope_octaves(input, gain));
 }
 
 // adsr's stages over n gate samples; returns the stage after the last. attack_start(i, levels)

@@ -19,19 +19,19 @@ inline std::vector<float> gate_pulse(int low, int high, int after = 0)
     return g;
 }
 
-// Plays the gate into input 1 (the other inputs hold `mod`), in blocks of `block` samples, or
-// per-sample ticks when block is 0; returns output 1.
-inline std::vector<float> envelope_play(ModuleBench &b, const std::vector<float> &gate,
-                                        int block = 512, float mod = 0.5f)
+// Plays the gate into input 1 and holds input k + 2 at mods[k] (0.5 where mods ends), in blocks
+// of `block` samples, or per-sample ticks when block is 0; returns output 1.
+inline std::vector<float> envelope_play_modulated(ModuleBench &b, const std::vector<float> &gate,
+                                                  const std::vector<float> &mods, int block = 512)
 {
     std::vector<float> out;
     const size_t step = block > 0 ? (size_t)block : 1;
+    for (size_t k = 1; k < b.in.size(); ++k)
+        std::fill(b.in[k].begin(), b.in[k].end(), k - 1 < mods.size() ? mods[k - 1] : 0.5f);
     for (size_t done = 0; done < gate.size(); done += step)
     {
         const size_t n = std::min(step, gate.size() - done);
         std::copy(gate.begin() + (long)done, gate.begin() + (long)(done + n), b.in[0].begin());
-        for (size_t k = 1; k < b.in.size(); ++k)
-            std::fill(b.in[k].begin(), b.in[k].end(), mod);
         if (block > 0)
             b.process((int)n);
         else
@@ -39,6 +39,13 @@ inline std::vector<float> envelope_play(ModuleBench &b, const std::vector<float>
         out.insert(out.end(), b.out[0].begin(), b.out[0].begin() + (long)n);
     }
     return out;
+}
+
+// The same with every modulation input at 0.5.
+inline std::vector<float> envelope_play(ModuleBench &b, const std::vector<float> &gate,
+                                        int block = 512)
+{
+    return envelope_play_modulated(b, gate, {}, block);
 }
 
 inline std::string envelope_save(t_module *m)

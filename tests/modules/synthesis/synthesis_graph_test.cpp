@@ -111,6 +111,8 @@ TEST(SynthesisGraph, EachTypeIsCreatedRendersFiniteOutputAndRoundTripsItsState)
         {"sync_lfo", false, "", {}, {{5, 2}, {4, 20}}},
         {"adar", false, "0.1 0.1 ", {}, {{1, 40}, {20, 0}}, true},
         {"adsr", false, "0.1 0.1 1 0.1 ", {}, {{3, 64}, {5, 1}}},
+        {"vadar", false, "0.1 0.1 ", {}, {{6, 32}, {20, 0}}, true},
+        {"vadsr", false, "0.1 0.1 1 0.1 ", {}, {{8, 64}, {5, 1}}},
     };
     for (const Entry &e : entries)
     {
