@@ -5,6 +5,7 @@
 #include "modular/state_pairs.h"
 #include "modular/wires.h"
 #include "modules/dsp/fast_exp2.h"
+#include "modules/dsp/table_phase.h"
 #include "modules/synthesis/creators.h"
 #include "parameters/parameter_math.h"
 #include "platform/text_scan.h"
@@ -64,18 +65,6 @@ static void vcs_report(t_module *m, int id)
         m->listener->writeQueryResult(m, id);
 }
 
-// Back into [0, 4096]: one step of 4096 as a rule, floor arithmetic however far off, and a phase
-// that is no number at all (an infinite or NaN input) starts again at 0.
-static float vcs_wrap(float p)
-{
-    if (p >= 0.0f && p <= 4096.0f)
-        return p;
-    if (!isfinite(p))
-        return 0.0f;
-    p -= 4096.0f * floorf(p * (1.0f / 4096.0f));
-    return p >= 0.0f && p < 4096.0f ? p : 0.0f;
-}
-
 static void vcs_process(t_module *m, int n)
 {
     t_vcs *x = (t_vcs *)m;
@@ -96,7 +85,7 @@ static void vcs_process(t_module *m, int n)
         }
         else
             --countdown;
-        phase = vcs_wrap(fm_scale * fm_in[i] + phase + increment);
+        phase = table_phase_wrap(fm_scale * fm_in[i] + phase + increment);
         out[i] = vcs_table[(int)phase & (VCS_TABLE_SIZE - 1)];
     }
     x->phase = phase;

@@ -113,6 +113,17 @@ TEST(SynthesisGraph, EachTypeIsCreatedRendersFiniteOutputAndRoundTripsItsState)
         {"adsr", false, "0.1 0.1 1 0.1 ", {}, {{3, 64}, {5, 1}}},
         {"vadar", false, "0.1 0.1 ", {}, {{6, 32}, {20, 0}}, true},
         {"vadsr", false, "0.1 0.1 1 0.1 ", {}, {{8, 64}, {5, 1}}},
+        {"lowpass1", false, "500 ", {}, {{1, 64}}},
+        {"highpass1", false, "500 ", {}, {{1, 30}}},
+        {"lowpass2", false, "500 1 ", {}, {{1, 100}, {2, 90}}},
+        {"bandpass2", false, "500 1 ", {}, {{1, 80}, {2, 60}}},
+        {"sbandpass2", false, "500 1 ", {}, {}},
+        {"vlowpass2", false, "500 1 ", {}, {{3, 64}, {5, 1}}},
+        {"vhighpass2", false, "500 1 ", {}, {{4, 50}}},
+        {"vlowpass4", false, "500 1 ", {}, {{2, 100}, {3, 20}}},
+        {"vbandpass2", false, "500 1 ", {}, {{4, 64}, {5, 1}}},
+        {"comb", false, "", {}, {{1, 30}, {7, 100}}},
+        {"tone_wheel", false, "", {}, {{13, 1}, {4, 2}}}, // the constant 1 holds its gate
     };
     for (const Entry &e : entries)
     {
