@@ -29,7 +29,7 @@ TEST(CatalogueGraph, TypeWithoutCreatorRaisesAndLeavesTheGraphAsItWas)
         {"lib.addPoly, 'm', 'inlet_3'", "Module type inlet_3 cannot be created"},
         // Listed entries whose modules have not come yet: refused the same way.
         {"lib.add, 'm', 'tube4'", "Module type tube4 cannot be created"},
-        {"lib.addPoly, 'm', 'comb'", "Module type comb cannot be created"},
+        {"lib.addPoly, 'm', 'bowed_plate'", "Module type bowed_plate cannot be created"},
         {"lib.add, 'm', 'frelk_keyswitch'", "Module type frelk_keyswitch cannot be created"},
         {"lib.add, 'm', 'sequencer_cv'", "Module type sequencer_cv cannot be created"},
         {"lib.add, 'm', 'divider'", "Module type divider cannot be created"},
