@@ -15,13 +15,18 @@ std::atomic<int> guiObjectCount{0};
 std::mutex runtimeChange;
 std::unique_ptr<juce::LookAndFeel> lookAndFeel;
 std::thread messageThread; // joinable while the runtime is ours
+// The loop ends on this flag rather than on JUCE's quit message: stopping the dispatch loop from
+// another thread still touches the message manager after posting the quit, by when the loop may
+// have deleted it.
+std::atomic<bool> messageLoopEnding{false};
 
 void runMessageLoop(std::promise<void> *started)
 {
     juce::initialiseJuce_GUI();
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     started->set_value();
-    while (juce::MessageManager::getInstance()->runDispatchLoopUntil(100))
+    while (!messageLoopEnding.load() &&
+           juce::MessageManager::getInstance()->runDispatchLoopUntil(100))
     {
     }
     juce::shutdownJuce_GUI();
@@ -48,6 +53,7 @@ void acquireGUIRuntime()
     if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
     {
         std::promise<void> started;
+        messageLoopEnding.store(false);
         messageThread = std::thread(runMessageLoop, &started);
         started.get_future().wait();
     }
@@ -62,9 +68,11 @@ void releaseGUIRuntime()
     runOnMessageThread(endLookAndFeel);
     if (!messageThread.joinable())
         return;
-    juce::MessageManager::getInstance()->stopDispatchLoop();
+    // Asked before the loop is told to end: after that the message manager may be gone.
+    const bool onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+    messageLoopEnding.store(true);
     // A release that runs on the message thread itself lets the loop end on its own.
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    if (onMessageThread)
         messageThread.detach();
     else
         messageThread.join();
