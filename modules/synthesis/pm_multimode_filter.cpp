@@ -259,77 +259,207 @@ static void filter_start_mute(t_pm_multimode_filter *x)
     }
 }
 
-static void filter_step_sections(t_pm_multimode_filter *x, int count)
+// The current ramp values of one coefficient set, held in registers while they stand still.
+typedef struct t_section_values
 {
-    for (int k = 0; k < count; ++k)
-        x->sections[k].stepRamps();
+    float b0, b1, b2, a0, a1, a2, gain;
+} t_section_values;
+
+static t_section_values section_values(const RampedBiquad &s)
+{
+    return t_section_values{s.b0.current, s.b1.current, s.b2.current,  s.a0.current,
+                            s.a1.current, s.a2.current, s.gain.current};
+}
+
+static bool section_ramping(const RampedBiquad &s)
+{
+    return s.b0.remaining > 0 || s.b1.remaining > 0 || s.b2.remaining > 0 || s.a0.remaining > 0 ||
+           s.a1.remaining > 0 || s.a2.remaining > 0 || s.gain.remaining > 0;
+}
+
+// The filter histories, copied into locals for a block so the recursion never goes through
+// memory between samples.
+typedef struct t_filter_history
+{
+    float x1, x2;     // input
+    float a1, a2;     // set A's output
+    float b1, b2;     // second section (24 dB)
+    float f2_1, f2_2; // second formant
+    float f3_1, f3_2; // third formant
+    float presence;   // presence high-pass state
+} t_filter_history;
+
+static t_filter_history filter_history_load(const t_pm_multimode_filter *x)
+{
+    return t_filter_history{x->x1,   x->x2,   x->a1_out, x->a2_out, x->b1_out,        x->b2_out,
+                            x->f2_1, x->f2_2, x->f3_1,   x->f3_2,   x->presence_state};
+}
+
+static void filter_history_store(t_pm_multimode_filter *x, const t_filter_history &h)
+{
+    x->x1 = h.x1;
+    x->x2 = h.x2;
+    x->a1_out = h.a1;
+    x->a2_out = h.a2;
+    x->b1_out = h.b1;
+    x->b2_out = h.b2;
+    x->f2_1 = h.f2_1;
+    x->f2_2 = h.f2_2;
+    x->f3_1 = h.f3_1;
+    x->f3_2 = h.f3_2;
+    x->presence_state = h.presence;
 }
 
 // One sample of a filter mode: one section at 12 dB, two in series at 24 dB.
-static float filter_mode_sample(t_pm_multimode_filter *x, float in, bool two_sections)
+template <bool two_sections>
+static inline float filter_mode_sample(const t_section_values &a, t_filter_history &h, float in)
 {
-    const RampedBiquad &a = x->sections[0];
-    const float b0 = a.b0.current, b1 = a.b1.current, b2 = a.b2.current;
-    const float a0 = a.a0.current, a1 = a.a1.current, a2 = a.a2.current;
     const float y =
-        (b0 * in + b1 * x->x1 + b2 * x->x2 - a1 * x->a1_out - a2 * x->a2_out) / a0 + 1e-22f;
+        (a.b0 * in + a.b1 * h.x1 + a.b2 * h.x2 - a.a1 * h.a1 - a.a2 * h.a2) / a.a0 + 1e-22f;
     float out = y;
     if (two_sections)
     {
-        out = (b0 * y + b1 * x->a1_out + b2 * x->a2_out - a1 * x->b1_out - a2 * x->b2_out) / a0 +
-              1e-22f;
-        x->b2_out = x->b1_out;
-        x->b1_out = out;
+        out = (a.b0 * y + a.b1 * h.a1 + a.b2 * h.a2 - a.a1 * h.b1 - a.a2 * h.b2) / a.a0 + 1e-22f;
+        h.b2 = h.b1;
+        h.b1 = out;
     }
-    x->x2 = x->x1;
-    x->x1 = in;
-    x->a2_out = x->a1_out;
-    x->a1_out = y;
-    return a.gain.current * out;
+    h.x2 = h.x1;
+    h.x1 = in;
+    h.a2 = h.a1;
+    h.a1 = y;
+    return a.gain * out;
 }
 
-static float formant(const RampedBiquad &s, float in, float x1, float x2, float y1, float y2)
+static inline float formant(const t_section_values &s, float in, float x1, float x2, float y1,
+                            float y2)
 {
-    return (s.b0.current * in + s.b1.current * x1 + s.b2.current * x2 - s.a1.current * y1 -
-            s.a2.current * y2) /
-           s.a0.current;
+    return (s.b0 * in + s.b1 * x1 + s.b2 * x2 - s.a1 * y1 - s.a2 * y2) / s.a0;
 }
 
-static float filter_vowel_sample(t_pm_multimode_filter *x, float in, bool presence)
+template <bool presence>
+static inline float filter_vowel_sample(const t_pm_multimode_filter *x, const t_section_values *s,
+                                        t_filter_history &h, float in)
 {
-    const RampedBiquad *s = x->sections;
-    const float u1 = formant(s[0], in, x->x1, x->x2, x->a1_out, x->a2_out);
-    const float u2 = formant(s[1], in, x->x1, x->x2, x->f2_1, x->f2_2);
-    const float u3 = formant(s[2], in, x->x1, x->x2, x->f3_1, x->f3_2);
-    x->x2 = x->x1;
-    x->x1 = in;
-    x->a2_out = x->a1_out;
-    x->a1_out = u1;
-    x->f2_2 = x->f2_1;
-    x->f2_1 = u2;
-    x->f3_2 = x->f3_1;
-    x->f3_1 = u3;
-    float out = s[0].gain.current * u1 - s[1].gain.current * u2 + s[2].gain.current * u3;
+    const float u1 = formant(s[0], in, h.x1, h.x2, h.a1, h.a2);
+    const float u2 = formant(s[1], in, h.x1, h.x2, h.f2_1, h.f2_2);
+    const float u3 = formant(s[2], in, h.x1, h.x2, h.f3_1, h.f3_2);
+    h.x2 = h.x1;
+    h.x1 = in;
+    h.a2 = h.a1;
+    h.a1 = u1;
+    h.f2_2 = h.f2_1;
+    h.f2_1 = u2;
+    h.f3_2 = h.f3_1;
+    h.f3_1 = u3;
+    float out = s[0].gain * u1 - s[1].gain * u2 + s[2].gain * u3;
     if (presence)
     {
-        const float v = out - x->presence_feedback * x->presence_state;
-        out = x->presence_gain * v + x->presence_negative_gain * x->presence_state;
-        x->presence_state = v;
+        const float v = out - x->presence_feedback * h.presence;
+        out = x->presence_gain * v + x->presence_negative_gain * h.presence;
+        h.presence = v;
     }
     return out;
 }
 
-// An input that was no number would otherwise stay in the recursion for good.
-static void filter_clear_history_if_lost(t_pm_multimode_filter *x)
+enum
 {
-    float *history[] = {&x->x1,   &x->x2,   &x->a1_out, &x->a2_out, &x->b1_out,        &x->b2_out,
-                        &x->f2_1, &x->f2_2, &x->f3_1,   &x->f3_2,   &x->presence_state};
-    bool lost = false;
-    for (float *v : history)
-        lost = lost || !isfinite(*v);
-    if (lost)
-        for (float *v : history)
-            *v = 0.0f;
+    PATH_ONE_SECTION,
+    PATH_TWO_SECTIONS,
+    PATH_VOWEL,
+    PATH_VOWEL_PRESENCE
+};
+
+// The ramps of the sets in use and the fade; while none runs, stepping them changes nothing.
+static bool filter_ramps_running(const t_pm_multimode_filter *x, int sections)
+{
+    if (x->fade.remaining > 0)
+        return true;
+    for (int k = 0; k < sections; ++k)
+        if (section_ramping(x->sections[k]))
+            return true;
+    return false;
+}
+
+// An input that was no number would otherwise stay in the recursion for good. By value, so the
+// history never needs an address and stays in registers through the block.
+static t_filter_history filter_history_if_finite(const t_filter_history &h)
+{
+    const float values[] = {h.x1,   h.x2,   h.a1,   h.a2,   h.b1,      h.b2,
+                            h.f2_1, h.f2_2, h.f3_1, h.f3_2, h.presence};
+    for (float v : values)
+        if (!isfinite(v))
+            return t_filter_history{};
+    return h;
+}
+
+typedef struct t_filter_inputs
+{
+    const float *in, *kbd, *lfo, *env, *kbd_q, *lfo_q, *env_q;
+} t_filter_inputs;
+
+// The block of one path. Coefficients and the fade gain are read back from their ramps only
+// when something may have moved them: a control update, a mute, or a step of a running ramp.
+template <int path>
+static void filter_run(t_pm_multimode_filter *x, const t_filter_amounts &a,
+                       const t_filter_inputs &p, float *out, int n)
+{
+    const bool vowel = path == PATH_VOWEL || path == PATH_VOWEL_PRESENCE;
+    const int sections = vowel ? 3 : 1;
+    t_filter_history h = filter_history_load(x);
+    t_section_values c[3];
+    const auto reload = [&]()
+    {
+        for (int k = 0; k < sections; ++k)
+            c[k] = section_values(x->sections[k]);
+        return x->fade.current;
+    };
+    float fade = reload();
+    bool running = filter_ramps_running(x, sections);
+    int countdown = x->countdown;
+    float last_mod = x->last_cutoff_modulation, last_rmod = x->last_resonance_modulation;
+    for (int i = 0; i < n; ++i)
+    {
+        --countdown;
+        const float mod = a.kbd * p.kbd[i] + a.lfo * p.lfo[i] + a.offset + a.env * p.env[i];
+        const float rmod = a.kbd_q * p.kbd_q[i] + a.lfo_q * p.lfo_q[i] + a.env_q * p.env_q[i];
+        if (!(fabsf(mod - last_mod) <= FILTER_JUMP_OCTAVES) ||
+            !(fabsf(rmod - last_rmod) <= FILTER_JUMP_OCTAVES))
+        {
+            x->countdown = countdown;
+            filter_start_mute(x);
+            countdown = x->countdown;
+            fade = x->fade.current;
+            running = filter_ramps_running(x, sections);
+        }
+        last_mod = mod;
+        last_rmod = rmod;
+        if (countdown < 0)
+        {
+            filter_control_update(x, mod, rmod);
+            countdown = FILTER_UPDATE_PERIOD;
+            fade = reload();
+            running = filter_ramps_running(x, sections);
+        }
+        const float input = fade * p.in[i] + 1e-22f;
+        if (path == PATH_ONE_SECTION)
+            out[i] = filter_mode_sample<false>(c[0], h, input);
+        else if (path == PATH_TWO_SECTIONS)
+            out[i] = filter_mode_sample<true>(c[0], h, input);
+        else
+            out[i] = filter_vowel_sample<path == PATH_VOWEL_PRESENCE>(x, c, h, input);
+        if (running)
+        {
+            for (int k = 0; k < sections; ++k)
+                x->sections[k].stepRamps();
+            x->fade.step();
+            fade = reload();
+            running = filter_ramps_running(x, sections);
+        }
+    }
+    x->countdown = countdown;
+    x->last_cutoff_modulation = last_mod;
+    x->last_resonance_modulation = last_rmod;
+    filter_history_store(x, filter_history_if_finite(h));
 }
 
 static void pm_multimode_filter_process(t_module *m, int n)
@@ -344,39 +474,26 @@ static void pm_multimode_filter_process(t_module *m, int n)
             out[i] = in[i];
         return;
     }
-    const float *kbd = module_input(m, 2), *lfo = module_input(m, 3), *env = module_input(m, 4);
-    const float *kbd_q = module_input(m, 5), *lfo_q = module_input(m, 6);
-    const float *env_q = module_input(m, 7);
+    const t_filter_inputs inputs{in,
+                                 module_input(m, 2),
+                                 module_input(m, 3),
+                                 module_input(m, 4),
+                                 module_input(m, 5),
+                                 module_input(m, 6),
+                                 module_input(m, 7)};
     x->history_index = 0;
     const int type = x->type.getMidiValue();
-    const bool vowel = type == VOWEL || type == VOWEL_PRESENCE;
-    const bool two_sections = x->resp.getMidiValue() != 0;
-    for (int i = 0; i < n; ++i)
-    {
-        --x->countdown;
-        const float mod = a.kbd * kbd[i] + a.lfo * lfo[i] + a.offset + a.env * env[i];
-        const float rmod = a.kbd_q * kbd_q[i] + a.lfo_q * lfo_q[i] + a.env_q * env_q[i];
-        if (!(fabsf(mod - x->last_cutoff_modulation) <= FILTER_JUMP_OCTAVES) ||
-            !(fabsf(rmod - x->last_resonance_modulation) <= FILTER_JUMP_OCTAVES))
-            filter_start_mute(x);
-        x->last_cutoff_modulation = mod;
-        x->last_resonance_modulation = rmod;
-        if (x->countdown < 0)
-        {
-            filter_control_update(x, mod, rmod);
-            x->countdown = FILTER_UPDATE_PERIOD;
-        }
-        const float input = x->fade.current * in[i] + 1e-22f;
-        if (vowel)
-            out[i] = filter_vowel_sample(x, input, type == VOWEL_PRESENCE);
-        else
-            out[i] = filter_mode_sample(x, input, two_sections);
-        filter_step_sections(x, vowel ? 3 : 1);
-        x->fade.step();
-    }
-    filter_clear_history_if_lost(x);
+    if (type == VOWEL_PRESENCE)
+        filter_run<PATH_VOWEL_PRESENCE>(x, a, inputs, out, n);
+    else if (type == VOWEL)
+        filter_run<PATH_VOWEL>(x, a, inputs, out, n);
+    else if (x->resp.getMidiValue() != 0)
+        filter_run<PATH_TWO_SECTIONS>(x, a, inputs, out, n);
+    else
+        filter_run<PATH_ONE_SECTION>(x, a, inputs, out, n);
     filter_drive(x->drive.getMidiValue(), out, n);
 }
+
 
 static void filter_rest_smoothers(t_pm_multimode_filter *x)
 {
