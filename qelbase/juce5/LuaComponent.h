@@ -12,6 +12,8 @@
 
 #include <functional>
 #include <optional>
+#include <set>
+#include <stdint.h>
 #include <string>
 
 struct QelGUIImp;
@@ -68,6 +70,9 @@ public:
     // mouse-up that opened it.
     juce::Component *getOpenModalDialog() const { return openModalDialog; }
     void deferRelease(std::function<void()> release) { deferredRelease = std::move(release); }
+    // The images this component's script made and may draw into and clear.
+    void addEditableBitmap(const juce::Image &image);
+    bool isEditableBitmap(const juce::Image &image) const;
 
 private:
     enum MouseKind
@@ -99,6 +104,7 @@ private:
     juce::Component *openModalDialog = nullptr;
     std::function<void()> deferredRelease;
     ScriptFont defaultFont;
+    std::set<uint64_t> editableBitmaps; // image identities, never reused
     // Made on the message thread: other threads only copy it.
     juce::Component::SafePointer<LuaComponent> self;
 };

@@ -1,5 +1,7 @@
 #include "qelbase/juce5/ScriptValues.h"
 
+#include "qelbase/juce5/Bitmaps.h"
+
 namespace qel
 {
 const char *const fontTypeName = "LuaComponent.font";
@@ -15,6 +17,7 @@ int collectFont(lua_State *L)
     return 0;
 }
 
+// Drops this value's handle only: a cached image lives on through the cache's own handle.
 int collectBitmap(lua_State *L)
 {
     auto **slot = static_cast<juce::Image **>(luaL_checkudata(L, 1, bitmapTypeName));
@@ -47,6 +50,7 @@ void registerScriptValueTypes(lua_State *L)
 {
     registerType(L, fontTypeName, collectFont);
     registerType(L, bitmapTypeName, collectBitmap);
+    registerBitmapMethods(L);
 }
 
 void pushFont(lua_State *L, const ScriptFont &font)

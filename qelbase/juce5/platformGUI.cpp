@@ -1,5 +1,6 @@
 // The platformGUI library: how its functions find the component of the calling Lua state, and
 // the repaint and timer services.
+#include "qelbase/juce5/Bitmaps.h"
 #include "qelbase/juce5/LuaComponent.h"
 #include "qelbase/juce5/QelGUIImp.h"
 
@@ -44,6 +45,15 @@ int setTimerInterval(lua_State *L)
 
 const luaL_Reg functions[] = {
     {"redraw", redraw},
+    {"loadPNGFile", loadPNGFile},
+    {"loadPNGString", loadPNGString},
+    {"savePNGFile", savePNGFile},
+    {"getCachedBitmap", getCachedBitmap},
+    {"addCachedBitmap", addCachedBitmap},
+    {"cropBitmap", cropBitmap},
+    {"createBitmap", createBitmap},
+    {"renderGCOnBitmap", renderGCOnBitmap},
+    {"renderGCOnBluredBitmap", renderGCOnBluredBitmap},
     {"setTimerInterval", setTimerInterval},
     {nullptr, nullptr},
 };
