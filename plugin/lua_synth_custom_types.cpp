@@ -19,9 +19,12 @@
 #include "modules/control/MirdelModulationHub.h"
 #include "modules/effects/DistWaveshaperWithToneModule.h"
 #include "modules/effects/MultiEffectController.h"
+#include "modules/voice/DirectSyncLFO.h"
+#include "modules/voice/HarvaneCustomLfoModule.h"
 #include "modules/voice/KP5MultimodeFilter.h"
 #include "modules/voice/PmVadsr2Module.h"
 #include "modules/voice/QM3MultimodeFilter.h"
+#include "modules/voice/VoltageVibrato.h"
 #include "plugin/NKSRecorder.h"
 
 #include <string.h>
@@ -51,6 +54,9 @@ static const t_standard_module_row lua_synth_custom_rows[] = {
     standard_module_row<MidiDamperPedal>(),
     standard_module_row<MirdelModulationHub>(),
     standard_module_row<DirectParamProxy>(),
+    standard_module_row<DirectSyncLFO>(),
+    standard_module_row<VoltageVibrato>(),
+    standard_module_row<HarvaneCustomLfoModule>(),
     {nullptr, nullptr, 0, 0},
 };
 

@@ -8,6 +8,7 @@
 #include "modules/effects/MultiEffectModuleBase.h"
 #include "modules/effects/creators.h"
 #include "modules/synthesis/creators.h"
+#include "modules/voice/VdStereoLfoModule.h"
 
 #include <algorithm>
 #include <string.h>
@@ -92,6 +93,7 @@ const t_creator_link creator_links[] = {
     {"vca", create_vca},
     {"vco", create_vco},
     {"vcs", create_vcs},
+    {"vd_stereo_lfo", create_standard_module<VdStereoLfoModule>},
     {"vhighpass2", create_vhighpass2},
     {"vlowpass2", create_vlowpass2},
     {"vlowpass4", create_vlowpass4},
