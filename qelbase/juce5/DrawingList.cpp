@@ -1,5 +1,6 @@
 #include "qelbase/juce5/DrawingList.h"
 
+#include "qelbase/juce5/ScriptNumbers.h"
 #include "qelbase/juce5/ScriptValues.h"
 
 #include <algorithm>
@@ -13,19 +14,6 @@ namespace qel
 {
 namespace
 {
-// Saturating conversions: a script may hand any number, and a number beyond the target range (or
-// no number at all) must not become an undefined conversion.
-int saturatedInt(double d)
-{
-    if (std::isnan(d))
-        return 0;
-    if (d >= (double)INT_MAX)
-        return INT_MAX;
-    if (d <= (double)INT_MIN)
-        return INT_MIN;
-    return (int)d;
-}
-
 // Geometry stays well inside the range in which JUCE's fixed-point rasteriser (8 bits of fraction
 // in an int) and its rectangle arithmetic are exact; nothing can be seen beyond it anyway.
 constexpr double largestCoordinate = 1 << 20;

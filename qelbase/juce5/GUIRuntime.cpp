@@ -1,5 +1,7 @@
 #include "qelbase/juce5/GUIRuntime.h"
 
+#include "qelbase/juce5/FreetypeLookAndFeel.h"
+
 #include <atomic>
 #include <future>
 #include <memory>
@@ -34,7 +36,7 @@ void runMessageLoop(std::promise<void> *started)
 
 void startLookAndFeel()
 {
-    lookAndFeel = std::make_unique<juce::LookAndFeel_V4>();
+    lookAndFeel = std::make_unique<FreetypeLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel.get());
 }
 

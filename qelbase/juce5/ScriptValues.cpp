@@ -48,9 +48,14 @@ void pushOwned(lua_State *L, const char *typeName, const T &value)
 
 void registerScriptValueTypes(lua_State *L)
 {
-    registerType(L, fontTypeName, collectFont);
+    registerFontType(L);
     registerType(L, bitmapTypeName, collectBitmap);
     registerBitmapMethods(L);
+}
+
+void registerFontType(lua_State *L)
+{
+    registerType(L, fontTypeName, collectFont);
 }
 
 void pushFont(lua_State *L, const ScriptFont &font)

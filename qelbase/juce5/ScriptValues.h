@@ -19,6 +19,8 @@ extern const char *const bitmapTypeName;
 
 // Installs both metatables in the state (again on a shared state: the same functions).
 void registerScriptValueTypes(lua_State *L);
+// The font type alone, as libraries without bitmaps need it.
+void registerFontType(lua_State *L);
 
 void pushFont(lua_State *L, const ScriptFont &font);
 // The font at the index; raises the usual type error for another value. Null for a collected font.

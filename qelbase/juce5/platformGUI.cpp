@@ -1,8 +1,9 @@
 // The platformGUI library: how its functions find the component of the calling Lua state, and
-// the repaint and timer services.
+// the repaint and timer services (fonts are in ScriptFonts.cpp).
 #include "qelbase/juce5/Bitmaps.h"
 #include "qelbase/juce5/LuaComponent.h"
 #include "qelbase/juce5/QelGUIImp.h"
+#include "qelbase/juce5/ScriptFonts.h"
 
 #include <cmath>
 
@@ -55,6 +56,8 @@ const luaL_Reg functions[] = {
     {"renderGCOnBitmap", renderGCOnBitmap},
     {"renderGCOnBluredBitmap", renderGCOnBluredBitmap},
     {"setTimerInterval", setTimerInterval},
+    {"measureText", measureText},
+    {"createFont", createFont},
     {nullptr, nullptr},
 };
 } // namespace
