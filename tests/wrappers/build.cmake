@@ -9,6 +9,8 @@ foreach(fake fake_effect fake_effect_without_entry)
 endforeach()
 target_compile_definitions(fake_effect_without_entry PRIVATE FAKE_WITHOUT_ENTRY)
 target_link_libraries(${target} PRIVATE wrappers vst3_sdk)
+# Allocations of the loaded VST 3 library count too (NoAllocGuard).
+target_link_options(${target} PRIVATE -Wl,--wrap=malloc,--wrap=calloc,--wrap=realloc)
 add_dependencies(${target} oxlin_parvek_kp5_vst3_64 install_product_for_tests)
 target_compile_definitions(${target} PRIVATE
     QEL_FAKE_EFFECT="$<TARGET_FILE:fake_effect>"

@@ -78,12 +78,12 @@ tresult PLUGIN_API UnifiedComponent::setActive(TBool)
     return kResultOk;
 }
 
-tresult PLUGIN_API UnifiedComponent::setState(IBStream *)
+tresult UnifiedComponent::restoreState(IBStream *)
 {
     return kNotImplemented;
 }
 
-tresult PLUGIN_API UnifiedComponent::getState(IBStream *)
+tresult UnifiedComponent::saveState(IBStream *)
 {
     return kNotImplemented;
 }

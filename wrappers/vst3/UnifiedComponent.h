@@ -15,8 +15,28 @@
 // through delete on an interface.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+
+// IComponent's state calls under names of their own: the edit controller's setState and getState
+// have the same signatures and stay the controller's.
+class ComponentStateCalls : public Steinberg::Vst::IComponent
+{
+public:
+    Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream *state) final
+    {
+        return restoreState(state);
+    }
+    Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream *state) final
+    {
+        return saveState(state);
+    }
+
+protected:
+    virtual Steinberg::tresult restoreState(Steinberg::IBStream *state) = 0;
+    virtual Steinberg::tresult saveState(Steinberg::IBStream *state) = 0;
+};
+
 class UnifiedComponent : public Steinberg::Vst::EditController,
-                         public Steinberg::Vst::IComponent,
+                         public ComponentStateCalls,
                          public Steinberg::Vst::IAudioProcessor,
                          public Steinberg::Vst::IMidiMapping,
                          public Steinberg::Vst::IUnitInfo
@@ -50,9 +70,6 @@ public:
     tresult PLUGIN_API activateBus(MediaType type, BusDirection dir, int32 index,
                                    TBool state) override;
     tresult PLUGIN_API setActive(TBool state) override;
-    // One function answers the component's and the controller's state requests.
-    tresult PLUGIN_API setState(Steinberg::IBStream *state) override;
-    tresult PLUGIN_API getState(Steinberg::IBStream *state) override;
 
     // IAudioProcessor
     tresult PLUGIN_API setBusArrangements(SpeakerArrangement *inputs, int32 numIns,
@@ -93,6 +110,10 @@ public:
 
 protected:
     ~UnifiedComponent() override;
+
+    // The component's state; the controller keeps none (its state calls are not implemented).
+    tresult restoreState(Steinberg::IBStream *state) override;
+    tresult saveState(Steinberg::IBStream *state) override;
 
     Steinberg::Vst::BusList *busList(MediaType type, BusDirection dir);
     void addAudioBus(Steinberg::Vst::BusList &list, const Steinberg::Vst::TChar *name);

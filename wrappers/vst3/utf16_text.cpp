@@ -50,3 +50,27 @@ void copy_utf8_cut(char *buffer, size_t size, const std::string &text)
     memcpy(buffer, text.data(), length);
     buffer[length] = '\0';
 }
+
+void utf16_from_utf8(const char *text, char16_t *out, size_t maxUnits)
+{
+    const size_t length = strlen(text);
+    size_t units = 0;
+    for (size_t pos = 0; pos < length;)
+    {
+        const uint32_t code = utf8_decode(text, length, &pos);
+        if (code >= 0x10000)
+        {
+            if (units + 2 > maxUnits)
+                break;
+            out[units++] = static_cast<char16_t>(0xd800 + ((code - 0x10000) >> 10));
+            out[units++] = static_cast<char16_t>(0xdc00 + ((code - 0x10000) & 0x3ff));
+        }
+        else
+        {
+            if (units + 1 > maxUnits)
+                break;
+            out[units++] = static_cast<char16_t>(code);
+        }
+    }
+    out[units] = 0;
+}
