@@ -4,6 +4,8 @@ include_guard(GLOBAL)
 # directly: the modules a target needs and no more.
 #   qel_juce_gui: core, events, data structures, graphics and the GUI basics (the scripted editor)
 #   qel_juce_audio_basics: the MIDI file reader of the test host, on top of qel_juce_gui's core
+#   qel_juce_audio_devices, qel_juce_audio_app: audio and MIDI devices and the audio application
+#     component, for the standalone application only
 find_package(JUCE CONFIG REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(JUCE_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
@@ -48,3 +50,20 @@ target_compile_definitions(qel_juce_gui PUBLIC
 
 qel_juce_library(qel_juce_audio_basics MODULES juce_audio_basics DEPENDS qel_juce_gui)
 target_compile_definitions(qel_juce_audio_basics PUBLIC JUCE_MODULE_AVAILABLE_juce_audio_basics=1)
+
+# The audio device and MIDI classes of the standalone application, with the ALSA device type. The
+# plug-in library never links them.
+pkg_check_modules(JUCE_ALSA REQUIRED IMPORTED_TARGET alsa)
+qel_juce_library(qel_juce_audio_devices MODULES juce_audio_devices
+    DEPENDS qel_juce_audio_basics PkgConfig::JUCE_ALSA)
+target_compile_definitions(qel_juce_audio_devices PUBLIC JUCE_MODULE_AVAILABLE_juce_audio_devices=1)
+# The one class of the audio utilities the application derives from, compiled on its own: the rest
+# of that module needs the plug-in hosting modules, which nothing here uses.
+set(juce_audio_app_unit ${CMAKE_BINARY_DIR}/juce/juce_AudioAppComponent_unit.cpp)
+file(CONFIGURE OUTPUT ${juce_audio_app_unit} CONTENT
+    "#include <juce_audio_devices/juce_audio_devices.h>\n#include <juce_gui_basics/juce_gui_basics.h>\n#include <juce_audio_utils/gui/juce_AudioAppComponent.h>\n#include <juce_audio_utils/gui/juce_AudioAppComponent.cpp>\n")
+add_library(qel_juce_audio_app STATIC ${juce_audio_app_unit})
+target_compile_options(qel_juce_audio_app PRIVATE -w)
+set_target_properties(qel_juce_audio_app PROPERTIES
+    POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+target_link_libraries(qel_juce_audio_app PUBLIC qel_juce_audio_devices)

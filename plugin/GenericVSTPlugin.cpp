@@ -474,3 +474,8 @@ t_critical_section *GenericVSTPlugin::controllerLock()
 {
     return synthController ? synthController->getLock() : nullptr;
 }
+
+AudioEffect *createGenericVSTPlugin(audioMasterCallback audioMaster)
+{
+    return new GenericVSTPlugin(audioMaster);
+}

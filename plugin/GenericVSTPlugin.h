@@ -135,3 +135,7 @@ private:
     std::string hostProduct;
     std::string prologue;
 };
+
+// The creator the library entries hand to vst2::pluginMain (the plug-in library's and the
+// standalone program's).
+AudioEffect *createGenericVSTPlugin(audioMasterCallback audioMaster);

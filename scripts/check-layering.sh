@@ -12,6 +12,7 @@ cd "$(dirname "$0")/.."
 # "<including file> <included header>" pairs of one module family using another's header.
 family_allow_list=(
     "modules/effects/MultiEffectImp.cpp modules/control/creators.h" # the rack's input, clock, selector, output
+    "deliverables/oxlin_parvek_kp5_standalone/main.cpp standalone/AudioAppExampleApplication.h" # the program's application
 )
 
 find . \( -path ./.git -o -path './build*' -o -path ./tests -o -path ./bench -o -path ./fuzz \) -prune \

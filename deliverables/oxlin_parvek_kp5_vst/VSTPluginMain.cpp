@@ -2,20 +2,12 @@
 #include "platform/vst2/plugin_entry.h"
 #include "plugin/GenericVSTPlugin.h"
 
-namespace
-{
-AudioEffect *createPlugin(audioMasterCallback audioMaster)
-{
-    return new GenericVSTPlugin(audioMaster);
-}
-} // namespace
-
 AEffect *VSTPluginMain(audioMasterCallback audioMaster)
 {
-    return vst2::pluginMain(audioMaster, createPlugin);
+    return vst2::pluginMain(audioMaster, createGenericVSTPlugin);
 }
 
 AEffect *vst2_main_entry(audioMasterCallback audioMaster)
 {
-    return vst2::pluginMain(audioMaster, createPlugin);
+    return vst2::pluginMain(audioMaster, createGenericVSTPlugin);
 }

@@ -1,0 +1,64 @@
+#include "standalone/AudioAppExampleApplication.h"
+
+#include "standalone/NullAudioDeviceType.h"
+#include "standalone/StandaloneSettings.h"
+
+AudioAppExampleApplication::MainWindow::MainWindow(const juce::String &title,
+                                                   const StandaloneOptions &options)
+    : juce::DocumentWindow(title, juce::Colour(0, 0, 0),
+                           juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton,
+                           true)
+{
+    setUsingNativeTitleBar(true);
+    content = std::make_unique<MainContentComponent>();
+    // The only device type then, so the device manager opens it by default.
+    if (options.nullAudio)
+        content->deviceManager.addAudioDeviceType(
+            std::make_unique<NullAudioDeviceType>(options.nullAudioWav));
+    setContentNonOwned(content.get(), true);
+    content->createPlugin();
+    centreWithSize(getWidth(), getHeight());
+    setVisible(true);
+    content->repaint();
+    if (!content->getAudioMidiSetup().areSettingsValid())
+        content->buttonClicked(&content->getSetupButton());
+}
+
+AudioAppExampleApplication::MainWindow::~MainWindow()
+{
+    clearContentComponent();
+    content.reset();
+}
+
+void AudioAppExampleApplication::MainWindow::closeButtonPressed()
+{
+    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}
+
+AudioAppExampleApplication::~AudioAppExampleApplication()
+{
+    mainWindow.reset();
+}
+
+const juce::String AudioAppExampleApplication::getApplicationName()
+{
+    return juce::String(getApplicationFileName());
+}
+
+void AudioAppExampleApplication::initialise(const juce::String &)
+{
+    mainWindow = std::make_unique<MainWindow>(
+        getApplicationName(), parseStandaloneOptions(getCommandLineParameterArray()));
+}
+
+void AudioAppExampleApplication::shutdown()
+{
+    if (mainWindow != nullptr)
+        mainWindow->removeFromDesktop();
+    mainWindow.reset();
+}
+
+juce::JUCEApplicationBase *createApplication()
+{
+    return new AudioAppExampleApplication();
+}
