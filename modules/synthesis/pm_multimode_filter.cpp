@@ -20,6 +20,7 @@
 #include <new>
 #include <stdarg.h>
 #include <stdlib.h>
+#include <string.h>
 
 #define FILTER_HISTORY_ENTRIES 512         // control updates per block at most, one per sample
 #define FILTER_UPDATE_PERIOD   30          // samples between control updates, minus one
@@ -47,6 +48,24 @@ enum
     VOWEL = 4,
     VOWEL_PRESENCE = 5
 };
+
+// The inputs of a coefficient design. The same inputs give the same targets, and those leave
+// ramps at rest as they are, so a control update whose design is unchanged skips that work.
+typedef struct t_filter_design
+{
+    int32_t type, resp;
+    float inputs[4]; // filter modes: omega, modulation, Q, resonance modulation; vowel modes:
+                     // cutoff MIDI, resonance MIDI, modulation, resonance modulation
+    uint8_t known;
+} t_filter_design;
+
+// Bit for bit, so a NaN or a signed zero is never taken for another value.
+static bool filter_same_design(const t_filter_design &a, const t_filter_design &b)
+{
+    if (!a.known || !b.known || a.type != b.type || a.resp != b.resp)
+        return false;
+    return memcmp(a.inputs, b.inputs, sizeof a.inputs) == 0;
+}
 
 typedef struct t_pm_multimode_filter
 {
@@ -93,6 +112,7 @@ typedef struct t_pm_multimode_filter
     int32_t history_index;
     t_smooth_var fade; // input gain; rampLength is the fade-in length
     const t_vowel_formants *vowels;
+    t_filter_design design; // what the coefficient targets were last computed from
 } t_pm_multimode_filter;
 
 static const char pm_multimode_filter_kind = 0; // its address tags this type's live modules
@@ -200,6 +220,20 @@ static const t_pm_multimode_filter *filter_master(const t_pm_multimode_filter *x
     return (const t_pm_multimode_filter *)live_module_get(x->master, &pm_multimode_filter_kind);
 }
 
+static bool section_ramping(const RampedBiquad &s)
+{
+    return s.b0.remaining > 0 || s.b1.remaining > 0 || s.b2.remaining > 0 || s.a0.remaining > 0 ||
+           s.a1.remaining > 0 || s.a2.remaining > 0 || s.gain.remaining > 0;
+}
+
+static bool filter_sections_ramping(const t_pm_multimode_filter *x, int sections)
+{
+    for (int k = 0; k < sections; ++k)
+        if (section_ramping(x->sections[k]))
+            return true;
+    return false;
+}
+
 static void filter_control_update(t_pm_multimode_filter *x, float modulation, float resonance_mod)
 {
     x->cutoff_hz.step();
@@ -227,10 +261,21 @@ static void filter_control_update(t_pm_multimode_filter *x, float modulation, fl
     if (index < FILTER_HISTORY_ENTRIES - 1)
         x->history_index = index + 1;
 
-    if (filter_is_vowel(x))
-        filter_vowel_targets(x, modulation, resonance_mod);
-    else
-        filter_mode_targets(x, omega, modulation, resonance_mod);
+    const bool vowel = filter_is_vowel(x);
+    t_filter_design design{x->type.getMidiValue(), x->resp.getMidiValue(), {}, 1};
+    design.inputs[0] = vowel ? x->cutoff_midi.current : omega;
+    design.inputs[1] = vowel ? x->resonance_midi.current : x->resonance_q.current;
+    design.inputs[2] = modulation;
+    design.inputs[3] = resonance_mod;
+    if (!filter_same_design(design, x->design) ||
+        filter_sections_ramping(x, filter_sections_in_use(x)))
+    {
+        if (vowel)
+            filter_vowel_targets(x, modulation, resonance_mod);
+        else
+            filter_mode_targets(x, omega, modulation, resonance_mod);
+        x->design = design;
+    }
 
     if (x->fade.target == 0.0f)
     {
@@ -269,12 +314,6 @@ static t_section_values section_values(const RampedBiquad &s)
 {
     return t_section_values{s.b0.current, s.b1.current, s.b2.current,  s.a0.current,
                             s.a1.current, s.a2.current, s.gain.current};
-}
-
-static bool section_ramping(const RampedBiquad &s)
-{
-    return s.b0.remaining > 0 || s.b1.remaining > 0 || s.b2.remaining > 0 || s.a0.remaining > 0 ||
-           s.a1.remaining > 0 || s.a2.remaining > 0 || s.gain.remaining > 0;
 }
 
 // The filter histories, copied into locals for a block so the recursion never goes through
@@ -372,12 +411,7 @@ enum
 // The ramps of the sets in use and the fade; while none runs, stepping them changes nothing.
 static bool filter_ramps_running(const t_pm_multimode_filter *x, int sections)
 {
-    if (x->fade.remaining > 0)
-        return true;
-    for (int k = 0; k < sections; ++k)
-        if (section_ramping(x->sections[k]))
-            return true;
-    return false;
+    return x->fade.remaining > 0 || filter_sections_ramping(x, sections);
 }
 
 // An input that was no number would otherwise stay in the recursion for good. By value, so the
