@@ -70,7 +70,7 @@ const t_extra_module_type lua_synth_extra_types[] = {
     {"pm_amp_kp8", 0, 0, create_pm_amp_kp8},
     {"pm_vco_dc_fix", 0, 0, create_pm_vco_dc_fix},
     {"string_machine", 0, 0, nullptr},
-    {"tindel_vosk_equalizer", 0, 0, nullptr},
+    {"tindel_vosk_equalizer", 0, 0, create_tindel_vosk_equalizer},
     {"tindel_vosk_pitch_wheel_handler", 2, 4, nullptr},
     {"tindel_vosk_distortion", 0, 0, create_tindel_vosk_distortion},
     {"guitar_amplifier_kp5", 1, 1, nullptr},

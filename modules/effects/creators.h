@@ -7,8 +7,10 @@ extern "C"
 {
     t_module *create_auto_wah(const char *text);
     t_module *create_auto_wah_minus_20_db(const char *text);
+    t_module *create_delay(const char *text);
     t_module *create_distortion(const char *text);
     t_module *create_drask_tremolo(const char *text);
+    t_module *create_eq_3band(const char *text);
     t_module *create_flanger(const char *text);
     t_module *create_multi_effect_phaser(const char *text);
     t_module *create_phaser(const char *text);
@@ -26,10 +28,13 @@ extern "C"
     t_module *create_qel_stst_chorus_unity_gain(const char *text);
     t_module *create_reverberator(const char *text);
     t_module *create_shifter(const char *text);
+    t_module *create_static_delay(const char *text);
     t_module *create_stereo_chorus(const char *text);
+    t_module *create_sync_delay(const char *text);
     t_module *create_sync_phaser(const char *text);
     t_module *create_sync_ping_pong_delay(const char *text);
     t_module *create_tindel_vosk_distortion(const char *text);
+    t_module *create_tindel_vosk_equalizer(const char *text);
     t_module *create_tremolo(const char *text);
     t_module *create_tremolo_with_wave_mix(const char *text);
     t_module *create_wah(const char *text);

@@ -62,6 +62,11 @@ TEST(EffectTypesGraph, EachTypeIsCreatedRendersFiniteOutputAndRoundTripsItsState
         {"stereo_chorus", false, "0.01 0.3 0 0.5", "stereo_chorus", MESSAGE_MIDI_INT, 5, 20.0f},
         {"flanger", false, "0.002 0.3 0 0.5", "flanger", MESSAGE_MIDI_INT, 2, 90.0f},
         {"shifter", false, "", "shifter", MESSAGE_MIDI_INT, 1, 80.0f},
+        {"delay", false, "0.1 0.5", "delay", MESSAGE_MIDI_INT, 2, 40.0f},
+        {"static_delay", false, "", "static_delay", MESSAGE_MIDI_INT, 1, 3.0f},
+        {"sync_delay", false, "", "sync_delay", MESSAGE_MIDI_INT, 1, 12.0f},
+        {"eq_3band", false, "", "eq_3band", MESSAGE_VALUE, 3, 2.0f},
+        {"tindel_vosk_equalizer", true, "", "tindel_vosk_equalizer", MESSAGE_VALUE, 10, 4.0f},
     };
     for (const Entry &e : entries)
     {
