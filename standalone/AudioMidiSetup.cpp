@@ -196,7 +196,7 @@ StandaloneSettings AudioMidiSetup::loadSettings()
 void AudioMidiSetup::saveSettings()
 {
     StandaloneSettings current;
-    current.audioDevice = audioDeviceManager->getCurrentAudioDeviceType().toStdString();
+    current.audioDevice = getDeviceTypeName();
     if (audioDeviceManager->getCurrentDeviceTypeObject() != nullptr)
     {
         const juce::AudioDeviceManager::AudioDeviceSetup setup =
@@ -235,6 +235,23 @@ std::vector<std::string> AudioMidiSetup::getDeviceTypeNames()
     for (const juce::AudioIODeviceType *type : audioDeviceManager->getAvailableDeviceTypes())
         names.push_back(type->getTypeName().toStdString());
     return names;
+}
+
+std::string AudioMidiSetup::getDeviceTypeName()
+{
+    return audioDeviceManager->getCurrentAudioDeviceType().toStdString();
+}
+
+bool AudioMidiSetup::hasOpenDeviceWithControlPanel()
+{
+    juce::AudioIODevice *device = audioDeviceManager->getCurrentAudioDevice();
+    return device != nullptr && device->hasControlPanel();
+}
+
+void AudioMidiSetup::showControlPanel()
+{
+    if (hasOpenDeviceWithControlPanel())
+        audioDeviceManager->getCurrentAudioDevice()->showControlPanel();
 }
 
 std::vector<std::string> AudioMidiSetup::getDeviceNames()

@@ -43,6 +43,8 @@ public:
     std::vector<std::string> getMidiInputNames();
     bool isMidiInputEnabled(const std::string &name);
     std::vector<std::string> getDeviceTypeNames();
+    // The device manager's current device type (empty when none was chosen).
+    std::string getDeviceTypeName();
     std::vector<std::string> getDeviceNames();
     std::string getOutputDeviceName();
     std::vector<double> getSampleRates();
@@ -52,6 +54,10 @@ public:
     std::vector<std::string> getOutputChannelPairNames();
     int getOutputChannelPairIndex();
     bool isOutputChannelPairActive(int pairIndex);
+    // Whether a device is open and has a control panel of its driver's own; showing it does not
+    // reopen the device.
+    bool hasOpenDeviceWithControlPanel();
+    void showControlPanel();
 
     bool areSettingsValid() const { return settingsValid; }
     const StandaloneSettings &getStoredSettings() const { return storedSettings; }

@@ -1,16 +1,11 @@
 #include "standalone/SetupDialog.h"
 
-namespace
-{
-constexpr int panelWidth = 280;
-constexpr int panelHeight = 490;
-} // namespace
+#include "standalone/SetupMenu.h"
 
-void openSetupDialog(qel::AudioMidiSetup &, juce::Component *centreAround)
+void openSetupDialog(qel::AudioMidiSetup &setup, juce::Component *centreAround)
 {
-    // The panel's controls come later; the dialog already takes its place and size.
-    auto *panel = new juce::Component();
-    panel->setSize(panelWidth, panelHeight);
+    auto *panel = new qel::SetupMenu(setup);
+    panel->setSize(280, 490);
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = "Setup";
     options.dialogBackgroundColour = juce::Colour(61, 61, 61);

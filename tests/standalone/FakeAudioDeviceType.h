@@ -1,6 +1,7 @@
 // A fake audio device type for the standalone tests: output devices "Fake Out 1" and "Fake Out 2"
-// with rates 44100, 44100.5 and 48000, sizes 256 and 512 and five output channels (or as many as
-// asked); a test plays blocks through the callback with render, on its own thread.
+// with rates 44100, 44100.5 and 48000, sizes 256 and 512, five output channels (or as many as
+// asked) and, when asked, a control panel; a test plays blocks through the callback with render,
+// on its own thread.
 #pragma once
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -10,9 +11,10 @@
 class FakeAudioDevice : public juce::AudioIODevice
 {
 public:
-    FakeAudioDevice(const juce::String &deviceName, int outputCount)
+    FakeAudioDevice(const juce::String &deviceName, int outputCount, bool withControlPanel)
         : juce::AudioIODevice(deviceName, "Fake Audio"),
-          outputs(outputCount)
+          outputs(outputCount),
+          controlPanel(withControlPanel)
     {
     }
     ~FakeAudioDevice() override { close(); }
@@ -25,7 +27,13 @@ public:
         return names;
     }
     juce::StringArray getInputChannelNames() override { return {}; }
-    juce::Array<double> getAvailableSampleRates() override { return {44100.0, 44100.5, 48000.0}; }
+    juce::Array<double> getAvailableSampleRates() override { return rates; }
+    bool hasControlPanel() const override { return controlPanel; }
+    bool showControlPanel() override
+    {
+        ++controlPanelShown;
+        return false;
+    }
     juce::Array<int> getAvailableBufferSizes() override { return {256, 512}; }
     int getDefaultBufferSize() override { return 512; }
 
@@ -84,8 +92,12 @@ public:
         return channels;
     }
 
+    juce::Array<double> rates{44100.0, 44100.5, 48000.0}; // what the device offers
+    int controlPanelShown = 0;
+
 private:
     int outputs;
+    bool controlPanel;
     juce::BigInteger active;
     double sampleRate = 0.0;
     int bufferSize = 0;
@@ -96,9 +108,10 @@ private:
 class FakeAudioDeviceType : public juce::AudioIODeviceType
 {
 public:
-    explicit FakeAudioDeviceType(int outputCount = 5)
+    explicit FakeAudioDeviceType(int outputCount = 5, bool withControlPanel = false)
         : juce::AudioIODeviceType("Fake Audio"),
-          outputs(outputCount)
+          outputs(outputCount),
+          controlPanel(withControlPanel)
     {
     }
     void scanForDevices() override {}
@@ -120,11 +133,12 @@ public:
     {
         if (!getDeviceNames(false).contains(outputName))
             return nullptr;
-        return new FakeAudioDevice(outputName, outputs);
+        return new FakeAudioDevice(outputName, outputs, controlPanel);
     }
 
 private:
     int outputs;
+    bool controlPanel;
 };
 
 inline FakeAudioDevice *fakeDevice(juce::AudioDeviceManager &manager)
