@@ -103,7 +103,20 @@ static int32_t pm_vadsr_steps(float x)
     return steps > 0 ? steps : 0;
 }
 
-// The two curve kinds share the stage logic below; each knows how to start, fade and step.
+static void pm_vadsr_clear_linear(t_linear_curve &c)
+{
+    c.value = c.target = 0.0f;
+    c.remaining = 0;
+}
+
+static void pm_vadsr_clear_exponential(t_exponential_curve &c)
+{
+    c.value = c.target = c.asymptote = 0.0f;
+    c.remaining = 0;
+}
+
+// The two curve kinds share the stage logic below; each knows how to start, fade, step and
+// clear.
 struct LinearSegments
 {
     t_linear_curve &c;
@@ -111,6 +124,7 @@ struct LinearSegments
     float value() const { return c.value; }
     bool running() const { return c.remaining != 0; }
     void snap() {} // a linear segment lands on its target by itself
+    void clear() { pm_vadsr_clear_linear(c); }
     void step()
     {
         if (c.remaining != 0)
@@ -139,6 +153,7 @@ struct ExponentialSegments
     float value() const { return c.value; }
     bool running() const { return c.remaining != 0; }
     void snap() { c.value = c.target; }
+    void clear() { pm_vadsr_clear_exponential(c); }
     void step()
     {
         if (c.remaining != 0)
@@ -180,10 +195,8 @@ static void pm_vadsr_modulate(t_pm_vadsr *x, float m)
 
 static void pm_vadsr_clear_curves(t_pm_vadsr *x)
 {
-    x->linear.value = x->linear.target = 0.0f;
-    x->linear.remaining = 0;
-    x->exponential.value = x->exponential.target = x->exponential.asymptote = 0.0f;
-    x->exponential.remaining = 0;
+    pm_vadsr_clear_linear(x->linear);
+    pm_vadsr_clear_exponential(x->exponential);
     x->segment_started = 1;
 }
 
@@ -203,10 +216,14 @@ static float pm_vadsr_legato_gate(float gate, float *memory)
 }
 
 // The stage logic, shared by both curves. Starting a segment does not step it on that sample;
-// a done segment of the exponential curve snaps to its target before the next action.
-template <typename Segments>
-static void pm_vadsr_run(t_pm_vadsr *x, Segments curve, int n)
+// a done segment of the exponential curve snaps to its target before the next action. The
+// curve is copied in for the block, so its value stays in registers, out of reach of the
+// output stores.
+template <typename Segments, typename Curve>
+static void pm_vadsr_run(t_pm_vadsr *x, Curve &stored, int n)
 {
+    Curve block_curve = stored;
+    Segments curve{block_curve};
     const float *gate_in = module_input(&x->module, 1);
     const float *modulation = module_input(&x->module, 2);
     float *out = module_output(&x->module, 1);
@@ -272,6 +289,7 @@ static void pm_vadsr_run(t_pm_vadsr *x, Segments curve, int n)
                 if (free_run && (loop == 2 || loop == 3))
                     return attack(loop == 2 ? STAGE_FREE_ATTACK : STAGE_RISE_TO_PEAK);
                 pm_vadsr_clear_curves(x);
+                curve.clear(); // the block's copy of the curve too
                 return (int)STAGE_IDLE;
             case STAGE_FREE_ATTACK:
                 return decay(STAGE_FREE_DECAY);
@@ -284,6 +302,21 @@ static void pm_vadsr_run(t_pm_vadsr *x, Segments curve, int n)
     };
     for (int i = 0; i < n; ++i)
     {
+        // A held gate without legato in the attack, decay or sustain only steps the running
+        // segment: those samples run here, and the first that does anything else goes on below.
+        if (!legato && stage >= STAGE_ATTACK && stage <= STAGE_SUSTAIN)
+        {
+            const bool sustain = stage == STAGE_SUSTAIN; // 0.1 itself is high from the sustain on
+            while (i < n && (sustain ? !(gate_in[i] < 0.1f) : gate_in[i] > 0.1f) && curve.running())
+            {
+                memory = gate_in[i];
+                curve.step();
+                out[i] = curve.value();
+                ++i;
+            }
+            if (i == n)
+                break;
+        }
         const float gate = legato ? pm_vadsr_legato_gate(gate_in[i], &memory) : gate_in[i];
         if (!legato)
             memory = gate;
@@ -356,16 +389,17 @@ static void pm_vadsr_run(t_pm_vadsr *x, Segments curve, int n)
     }
     x->gate_memory = memory;
     x->stage = stage;
+    stored = block_curve;
 }
 
 static void pm_vadsr_run_linear(t_pm_vadsr *x, int n)
 {
-    pm_vadsr_run(x, LinearSegments{x->linear}, n);
+    pm_vadsr_run<LinearSegments>(x, x->linear, n);
 }
 
 static void pm_vadsr_run_exponential(t_pm_vadsr *x, int n)
 {
-    pm_vadsr_run(x, ExponentialSegments{x->exponential}, n);
+    pm_vadsr_run<ExponentialSegments>(x, x->exponential, n);
 }
 
 static void pm_vadsr_process(t_module *m, int n)
