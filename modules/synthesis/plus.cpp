@@ -29,25 +29,31 @@ static void plus_tick(t_module *m)
 // One pass per input over a chunk, summed in a local buffer and only then written out: a pass
 // that wrote the output at once would overwrite an input still to be added whenever the graph
 // hands the output the buffer of input 2 or later.
+static inline void plus_chunk(t_module *m, int start, int length, float *out)
+{
+    float sum[PLUS_CHUNK];
+    const float *first = module_input(m, 1) + start;
+    for (int i = 0; i < length; ++i)
+        sum[i] = first[i] + 1e-22f; // keeps a decaying sum out of the denormal range
+    for (int k = 2; k <= m->num_inputs; ++k)
+    {
+        const float *in = module_input(m, k) + start;
+        for (int i = 0; i < length; ++i)
+            sum[i] += in[i];
+    }
+    for (int i = 0; i < length; ++i)
+        out[start + i] = sum[i];
+}
+
+// Whole chunks pass a constant length, so their loops become vector adds; the sums are the same.
 static void plus_process(t_module *m, int n)
 {
     float *out = module_output(m, 1);
-    float sum[PLUS_CHUNK];
-    for (int start = 0; start < n; start += PLUS_CHUNK)
-    {
-        const int length = n - start < PLUS_CHUNK ? n - start : PLUS_CHUNK;
-        const float *first = module_input(m, 1) + start;
-        for (int i = 0; i < length; ++i)
-            sum[i] = first[i] + 1e-22f; // keeps a decaying sum out of the denormal range
-        for (int k = 2; k <= m->num_inputs; ++k)
-        {
-            const float *in = module_input(m, k) + start;
-            for (int i = 0; i < length; ++i)
-                sum[i] += in[i];
-        }
-        for (int i = 0; i < length; ++i)
-            out[start + i] = sum[i];
-    }
+    int start = 0;
+    for (; start + PLUS_CHUNK <= n; start += PLUS_CHUNK)
+        plus_chunk(m, start, PLUS_CHUNK, out);
+    if (start < n)
+        plus_chunk(m, start, n - start, out);
 }
 
 static int plus_set_parameter(t_module *, t_message *)
