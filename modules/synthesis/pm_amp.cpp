@@ -154,6 +154,42 @@ static void pm_amp_control_tick(t_pm_amp *x, int i, float kA, float eA, float lA
     pm_amp_set_gain(&x->left_gain, g * sine_polynomial(pm_amp_fraction(0.25f - phase)));
 }
 
+// How many of the next `limit` samples (at most the countdown) a gain can step without landing:
+// a gain at rest never lands, a running one lands on its last step.
+static int pm_amp_free_span(const t_pm_amp *x, int countdown, int limit)
+{
+    int span = countdown < limit ? countdown : limit;
+    for (const t_smooth_var *gain : {&x->left_gain, &x->right_gain})
+        if (gain->remaining > 0 && gain->remaining - 1 < span)
+            span = gain->remaining - 1;
+    return span;
+}
+
+// `span` samples in which each gain stays or adds its increment, as its steps would. The input is
+// read again after the left sample is written: the outputs may share its buffer.
+static void pm_amp_glide(t_pm_amp *x, const float *in, float *left, float *right, float eA,
+                         int span)
+{
+    float l = x->left_gain.current, r = x->right_gain.current;
+    const bool l_moves = x->left_gain.remaining > 0, r_moves = x->right_gain.remaining > 0;
+    const float l_step = x->left_gain.increment, r_step = x->right_gain.increment;
+    for (int i = 0; i < span; ++i)
+    {
+        left[i] = in[i] * eA * l;
+        right[i] = r * eA * in[i];
+        if (l_moves)
+            l += l_step;
+        if (r_moves)
+            r += r_step;
+    }
+    x->left_gain.current = l;
+    x->right_gain.current = r;
+    if (l_moves)
+        x->left_gain.remaining -= span;
+    if (r_moves)
+        x->right_gain.remaining -= span;
+}
+
 static void pm_amp_process(t_module *m, int n)
 {
     t_pm_amp *x = (t_pm_amp *)m;
@@ -195,7 +231,7 @@ static void pm_amp_process(t_module *m, int n)
                                   -1.0f, 1.0f);
     const float *in = module_input(m, 1);
     int countdown = x->countdown;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n;)
     {
         if (countdown <= 0)
         {
@@ -203,12 +239,25 @@ static void pm_amp_process(t_module *m, int n)
             pm_amp_control_tick(x, i, kA, eA, lA, kP, eP, lP);
         }
         else
+        {
+            // The samples before the next tick in which neither gain lands on its target: each
+            // gain there stays or only adds its increment, which runs in registers.
+            const int span = pm_amp_free_span(x, countdown, n - i);
+            if (span > 1)
+            {
+                pm_amp_glide(x, in + i, left + i, right + i, eA, span);
+                countdown -= span;
+                i += span;
+                continue;
+            }
             --countdown;
+        }
         // eA enters here a second time, so the output follows its square.
         left[i] = in[i] * eA * x->left_gain.current;
         right[i] = x->right_gain.current * eA * in[i];
         x->left_gain.step();
         x->right_gain.step();
+        ++i;
     }
     x->countdown = countdown;
 }
