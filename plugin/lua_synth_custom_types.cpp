@@ -19,11 +19,17 @@
 #include "modules/control/MirdelModulationHub.h"
 #include "modules/effects/DistWaveshaperWithToneModule.h"
 #include "modules/effects/MultiEffectController.h"
+#include "modules/voice/DirectDelayFadeEnvelope.h"
 #include "modules/voice/DirectSyncLFO.h"
 #include "modules/voice/HarvaneCustomLfoModule.h"
+#include "modules/voice/HarvaneNoiseSource.h"
+#include "modules/voice/HarvanePitchModule.h"
 #include "modules/voice/KP5MultimodeFilter.h"
+#include "modules/voice/MalletPitchModulator.h"
+#include "modules/voice/OxlinParvekCadet2FilterEnv.h"
 #include "modules/voice/PmVadsr2Module.h"
 #include "modules/voice/QM3MultimodeFilter.h"
+#include "modules/voice/RepeatingGateSignal.h"
 #include "modules/voice/VoltageVibrato.h"
 #include "plugin/NKSRecorder.h"
 
@@ -57,6 +63,12 @@ static const t_standard_module_row lua_synth_custom_rows[] = {
     standard_module_row<DirectSyncLFO>(),
     standard_module_row<VoltageVibrato>(),
     standard_module_row<HarvaneCustomLfoModule>(),
+    standard_module_row<DirectDelayFadeEnvelope>(),
+    standard_module_row<RepeatingGateSignal>(),
+    standard_module_row<OxlinParvekCadet2FilterEnv>(),
+    standard_module_row<HarvaneNoiseSource>(),
+    standard_module_row<HarvanePitchModule>(),
+    standard_module_row<MalletPitchModulator>(),
     {nullptr, nullptr, 0, 0},
 };
 

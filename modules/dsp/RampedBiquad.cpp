@@ -175,10 +175,10 @@ void RampedBiquad::setNotchModulated(float omega, float frequencyModulation, flo
     setTargets(1.0f, minusTwoC, 1.0f, 1.0f + alpha, minusTwoC, 1.0f - alpha);
 }
 
-float RampedBiquad::tick(float x)
+float RampedBiquad::step(float input, float x)
 {
-    const float y = ((x + 1e-22f) * b0.current + x1 * b1.current + x2 * b2.current -
-                     y1 * a1.current - y2 * a2.current) /
+    const float y = (input * b0.current + x1 * b1.current + x2 * b2.current - y1 * a1.current -
+                     y2 * a2.current) /
                     a0.current;
     stepRamps();
     x2 = x1;
@@ -186,6 +186,16 @@ float RampedBiquad::tick(float x)
     y2 = y1;
     y1 = y;
     return y;
+}
+
+float RampedBiquad::tick(float x)
+{
+    return step(x + 1e-22f, x);
+}
+
+float RampedBiquad::tickWithoutOffset(float x)
+{
+    return step(x, x);
 }
 
 float RampedBiquad::tickFirstOrder(float x)

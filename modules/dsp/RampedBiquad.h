@@ -43,6 +43,8 @@ struct RampedBiquad
     void setFirstOrderTargets(float nb0, float nb1, float na0, float na1);
 
     float tick(float x);
+    // As tick, without the 1e-22 offset on the input.
+    float tickWithoutOffset(float x);
     // b0, b1, a0 and a1 over x1 and y1 only; steps those four ramps.
     float tickFirstOrder(float x);
     // Advances all seven ramps one step, for owners that filter with the coefficients themselves.
@@ -63,4 +65,8 @@ struct RampedBiquad
     static SineCosine modulatedSineCosine(float omega, float frequencyModulation);
     // 2 Q for q x 2^qModulation, with Q held at 100.
     static float modulatedTwoQ(float q, float qModulation);
+
+private:
+    // One direct-form step on `input` that records x in the history.
+    float step(float input, float x);
 };

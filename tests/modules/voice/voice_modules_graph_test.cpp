@@ -1,4 +1,4 @@
-// The class-based LFO types created by name in a graph: finite output and their state text.
+// The class-based voice types created by name in a graph: finite output and their state text.
 #include "modular/module_parameters.h"
 #include "modular/state_text.h"
 #include "modules/catalogue/creator_links.h"
@@ -22,7 +22,8 @@ struct Entry
     std::vector<std::pair<int, float>> values;
 };
 
-// A constant 1 into every input of the module under test.
+// A constant 1 into every input of the module under test, each output into a sink of its own
+// (outputs without a wire share one scratch buffer).
 TestSynth make_graph(const Entry &e, t_module **made)
 {
     return TestSynth(
@@ -34,6 +35,12 @@ TestSynth make_graph(const Entry &e, t_module **made)
                                 : g.addType("dut", e.type, "");
             for (int port = 1; *made != nullptr && port <= (*made)->num_inputs; ++port)
                 g.connect("one", 1, "dut", port, false);
+            for (int port = 1; *made != nullptr && port <= (*made)->num_outputs; ++port)
+            {
+                const std::string sink = "sink" + std::to_string(port);
+                g.addType(sink.c_str(), "test_node", node_args(1, 1).c_str());
+                g.connect("dut", port, sink.c_str(), 1, false);
+            }
             return true;
         });
 }
@@ -46,13 +53,19 @@ std::string save(TestSynth &s)
 }
 } // namespace
 
-TEST(VoiceLfoGraph, EachTypeIsCreatedRendersFiniteOutputAndRoundTripsItsState)
+TEST(VoiceModulesGraph, EachTypeIsCreatedRendersFiniteOutputAndRoundTripsItsState)
 {
     const Entry entries[] = {
         {"direct_sync_lfo", false, {{6, 300.0f}, {3, 5.0f}, {8, 0.25f}}},
         {"qm3_voltage_vibrato", false, {{1, 0.01f}, {3, 6.0f}, {4, 0.1f}, {5, 0.05f}}},
         {"vd_stereo_lfo", true, {{1, 2.0f}, {2, 7.0f}, {6, 0.0f}, {9, 0.5f}}},
         {"harvane_custom_lfo", false, {{1, 6.0f}, {2, 9.0f}, {7, 0.3f}}},
+        {"direct_delay_fade_envelope", false, {{1, 0.001f}, {2, 0.02f}}},
+        {"repeating_gate_signal", false, {}},
+        {"opv2_filter_env", false, {{1, 0.05f}, {2, 0.2f}, {3, 1.5f}, {4, 1.0f}}},
+        {"harvane_noise_source", false, {{4, 3.0f}, {5, 2000.0f}, {9, 2.0f}, {12, 0.5f}}},
+        {"harvane_pitch_module", false, {{1, 0.5f}, {3, 0.05f}, {5, 7.0f}}},
+        {"mallet_pitch_modulator", false, {{4, 1.0f}, {5, 0.05f}, {10, -0.5f}, {11, 0.02f}}},
     };
     for (const Entry &e : entries)
     {
