@@ -59,7 +59,9 @@ TEST(VoiceModulesGraph, EachTypeIsCreatedRendersFiniteOutputAndRoundTripsItsStat
         {"direct_sync_lfo", false, {{6, 300.0f}, {3, 5.0f}, {8, 0.25f}}},
         {"qm3_voltage_vibrato", false, {{1, 0.01f}, {3, 6.0f}, {4, 0.1f}, {5, 0.05f}}},
         {"vd_stereo_lfo", true, {{1, 2.0f}, {2, 7.0f}, {6, 0.0f}, {9, 0.5f}}},
-        {"harvane_custom_lfo", false, {{1, 6.0f}, {2, 9.0f}, {7, 0.3f}}},
+        {"harvane_custom_lfo",
+         false,
+         {{1, 3.0f}, {2, 9.0f}, {7, 0.3f}}}, // a ramp: input 2 doubles it
         {"direct_delay_fade_envelope", false, {{1, 0.001f}, {2, 0.02f}}},
         {"repeating_gate_signal", false, {}},
         {"opv2_filter_env", false, {{1, 0.05f}, {2, 0.2f}, {3, 1.5f}, {4, 1.0f}}},
