@@ -17,34 +17,8 @@ target_compile_definitions(${target} PRIVATE
     QEL_FAKE_EFFECT_WITHOUT_ENTRY="$<TARGET_FILE:fake_effect_without_entry>"
     QEL_VST3_LIBRARY="$<TARGET_FILE:oxlin_parvek_kp5_vst3_64>" QEL_TEST_PROGRAMS="${QEL_TEST_PROGRAMS}")
 
-# JUCE's own VST 3 hosting classes in a small scanning program: the installed bundle must list
-# as JUCE-based hosts list it.
-if(NOT TARGET juce::juce_core)
-    find_package(JUCE CONFIG REQUIRED)
-endif()
-pkg_check_modules(SCAN_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
-pkg_check_modules(SCAN_PNG REQUIRED IMPORTED_TARGET libpng)
-find_package(JPEG REQUIRED)
-set(scan_juce_modules juce_core juce_events juce_data_structures juce_graphics juce_gui_basics
-    juce_gui_extra juce_audio_basics juce_audio_processors)
-set(scan_juce_sources)
-set(scan_juce_flags)
-foreach(module IN LISTS scan_juce_modules)
-    list(APPEND scan_juce_sources ${JUCE_MODULES_DIR}/${module}/${module}.cpp)
-    list(APPEND scan_juce_flags JUCE_MODULE_AVAILABLE_${module}=1)
-endforeach()
-# JUCE's own code, not ours: built without our warning set.
-set_source_files_properties(${scan_juce_sources} PROPERTIES COMPILE_OPTIONS -w)
-add_executable(juce_vst3_scan ${CMAKE_CURRENT_LIST_DIR}/juce_vst3_scan.cpp ${scan_juce_sources})
-set(scan_lv2 ${JUCE_MODULES_DIR}/juce_audio_processors/format_types/LV2_SDK)
-target_include_directories(juce_vst3_scan SYSTEM PRIVATE ${JUCE_MODULES_DIR}
-    ${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK
-    ${scan_lv2} ${scan_lv2}/lv2 ${scan_lv2}/serd ${scan_lv2}/sord ${scan_lv2}/sord/src
-    ${scan_lv2}/sratom ${scan_lv2}/lilv ${scan_lv2}/lilv/src)
-target_compile_definitions(juce_vst3_scan PRIVATE ${scan_juce_flags}
-    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1 JUCE_STANDALONE_APPLICATION=1 JUCE_PLUGINHOST_VST3=1
-    JUCE_USE_CURL=0 JUCE_WEB_BROWSER=0 JUCE_DISPLAY_SPLASH_SCREEN=0 $<$<CONFIG:Debug>:DEBUG=1 _DEBUG=1>)
-target_link_libraries(juce_vst3_scan PRIVATE qel_warnings PkgConfig::SCAN_FREETYPE PkgConfig::SCAN_PNG
-    JPEG::JPEG z Threads::Threads rt ${CMAKE_DL_LIBS})
-add_dependencies(${target} juce_vst3_scan)
-target_compile_definitions(${target} PRIVATE QEL_JUCE_VST3_SCAN="$<TARGET_FILE:juce_vst3_scan>")
+# The JUCE-based VST 3 host scans and plays the installed bundle; the installed plug-in library
+# plays beside the wrapper's copy of it through the VST 2 test host's player.
+target_link_libraries(${target} PRIVATE testhost_player)
+add_dependencies(${target} testhost_vst3)
+target_compile_definitions(${target} PRIVATE QEL_TESTHOST_VST3="$<TARGET_FILE:testhost_vst3>")

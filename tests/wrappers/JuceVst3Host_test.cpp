@@ -1,0 +1,147 @@
+// The bundle installed as a user installs it, over the installed product folder, in a VST 3 host
+// built on JUCE's own hosting classes (testhost_vst3): scanned, played, its parameters listed,
+// its state carried from one run to the next, and its editor shown.
+#include "tests/support/CommandOutput.h"
+#include "tests/support/VirtualDisplay.h"
+#include "tests/wrappers/AudioChecks.h"
+#include "tests/wrappers/FakeProduct.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string.h>
+#include <sys/wait.h>
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+std::vector<unsigned char> fileBytes(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(file),
+                                      std::istreambuf_iterator<char>());
+}
+
+// The two channels of a stereo float WAV file as the host writes it (a 44-byte header).
+std::vector<std::vector<float>> wavChannels(const std::string &path)
+{
+    const std::vector<unsigned char> bytes = fileBytes(path);
+    std::vector<std::vector<float>> channels(2);
+    for (size_t at = 44; at + 8 <= bytes.size(); at += 8)
+        for (size_t c = 0; c < 2; ++c)
+        {
+            float sample = 0.0f;
+            memcpy(&sample, bytes.data() + at + 4 * c, 4);
+            channels[c].push_back(sample);
+        }
+    return channels;
+}
+
+class JuceVst3Host : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const CommandOutput install =
+            runCommand(std::string("cmake --install '") + QEL_BINARY_DIR + "' --prefix '" +
+                       userFolder.path() + "' --component vst3 > /dev/null");
+        ASSERT_EQ(install.status, 0);
+        ASSERT_TRUE(std::filesystem::exists(bundle() +
+                                            "/Contents/x86_64-linux/oxlin_parvek_kp5_vst3_64.so"));
+    }
+
+    std::string bundle() const { return userFolder.file("oxlin_parvek_kp5_vst3_64.vst3"); }
+
+    CommandOutput host(const std::string &arguments) const
+    {
+        return runCommand(std::string("'") + QEL_TESTHOST_VST3 + "' '" + bundle() + "' " +
+                          arguments + " 2> /dev/null");
+    }
+
+    static bool succeeded(const CommandOutput &run)
+    {
+        return WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
+    }
+
+    FakeProduct product{FakeProduct::CopyOfInstalled{}};
+    TempFolder userFolder; // the user's .vst3 folder
+    TempFolder work;
+};
+} // namespace
+
+TEST_F(JuceVst3Host, ListsTheInstalledBundleAsAnInstrumentOfTheMaker)
+{
+    const CommandOutput scan = host("--scan");
+    EXPECT_TRUE(succeeded(scan)) << scan.status;
+    EXPECT_EQ(scan.printed, "Oxlin Parvek KP-5|Tevrin Sound Labs|instrument|0|2\n");
+}
+
+TEST_F(JuceVst3Host, PlaysANoteAtItsPitchAndListsNamedParameters)
+{
+    const std::string wav = work.file("note.wav");
+    const CommandOutput run =
+        host("--list-params --notes 0:69:100:1.0 --duration 1.2 --out '" + wav + "'");
+    ASSERT_TRUE(succeeded(run)) << run.printed;
+    EXPECT_NE(run.printed.find("plugin: \"Oxlin Parvek KP-5\""), std::string::npos) << run.printed;
+    const size_t listed = run.printed.find("parameters: ");
+    ASSERT_NE(listed, std::string::npos) << run.printed;
+    const int count = std::stoi(run.printed.substr(listed + 12));
+    EXPECT_GT(count, 2081);
+    // The effect's own parameters have names and displays; the MIDI ones have none.
+    size_t named = 0;
+    for (size_t at = run.printed.find("\n  "); at != std::string::npos;
+         at = run.printed.find("\n  ", at + 1))
+    {
+        const std::string line =
+            run.printed.substr(at + 3, run.printed.find('\n', at + 1) - at - 3);
+        EXPECT_EQ(line.find("display \"\""), std::string::npos) << line;
+        ++named;
+    }
+    EXPECT_EQ(named, static_cast<size_t>(count - 2080)) << run.printed; // and "ProgramChange"
+    EXPECT_NE(run.printed.find("\"ProgramChange\""), std::string::npos);
+
+    const std::vector<std::vector<float>> audio = wavChannels(wav);
+    ASSERT_EQ(audio[0].size(), static_cast<size_t>(1.2 * rate));
+    for (const auto &channel : audio)
+    {
+        EXPECT_GT(peakOf(channel), 0.01f);
+        EXPECT_LE(peakOf(channel), 1.0f);
+    }
+    EXPECT_NEAR(pitchOf(audio[0], 4800, rate), 440.0, 440.0 * 0.03);
+}
+
+TEST_F(JuceVst3Host, StateSavedByOneRunRestoresTheNextWithTheSameBytesAndSound)
+{
+    const std::string phrase = "--notes 0:60:100:0.4,0.4:64:90:0.4,0.8:67:110:0.6 --duration 1.6";
+    const CommandOutput first = host("--set 7=0.3 " + phrase + " --out '" + work.file("first.wav") +
+                                     "' --save-state '" + work.file("first.state") + "'");
+    ASSERT_TRUE(succeeded(first)) << first.printed;
+    const CommandOutput second =
+        host("--load-state '" + work.file("first.state") + "' " + phrase + " --out '" +
+             work.file("second.wav") + "' --save-state '" + work.file("second.state") + "'");
+    ASSERT_TRUE(succeeded(second)) << second.printed;
+    const std::vector<unsigned char> state = fileBytes(work.file("first.state"));
+    ASSERT_GT(state.size(), 0u);
+    EXPECT_EQ(fileBytes(work.file("second.state")), state);
+    const auto firstAudio = wavChannels(work.file("first.wav"));
+    EXPECT_GT(peakOf(firstAudio[0]), 0.01f);
+    EXPECT_EQ(wavChannels(work.file("second.wav")), firstAudio);
+}
+
+TEST_F(JuceVst3Host, TheEditorOpensInTheHostsWindowAndShowsThePanel)
+{
+    ASSERT_TRUE(useVirtualDisplay());
+    const std::string png = work.file("editor.png");
+    const CommandOutput run = host("--duration 0 --screenshot '" + png + "'");
+    ASSERT_TRUE(succeeded(run)) << run.printed;
+    // app.lua's panel colour covers most of the window.
+    EXPECT_NE(run.printed.find("saved a 640x400 screenshot of the editor to " + png +
+                               ", mostly colour 181a1e"),
+              std::string::npos)
+        << run.printed;
+    const std::vector<unsigned char> bytes = fileBytes(png);
+    ASSERT_GE(bytes.size(), 8u);
+    EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 4), "PNG");
+}
