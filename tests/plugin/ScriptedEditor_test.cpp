@@ -171,4 +171,31 @@ TEST_F(ScriptedEditor, InstanceClosedWithItsEditorOpenEndsCleanly)
     EXPECT_EQ(host->effect(), nullptr);
     window->run(100);
 }
+TEST_F(ScriptedEditor, SlidersShowTheirNamesAndTheHostsValueText)
+{
+    std::unique_ptr<PluginHost> host;
+    std::unique_ptr<EditorWindow> window;
+    openEditor(host, window);
+    // The first slider's label line, top left: the name on the left, the value on the right.
+    const int width = window->width(), top = 16, bottom = 28, left = 16, middle = 193, right = 312;
+    auto differing =
+        [&](const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, int x0, int x1)
+    {
+        size_t count = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = x0; x < x1; ++x)
+                count += a[(size_t)(y * width + x)] != b[(size_t)(y * width + x)] ? 1 : 0;
+        return count;
+    };
+    const std::vector<uint32_t> before = window->pixels();
+    const std::vector<uint32_t> blank(before.size(), panel);
+    EXPECT_GT(differing(before, blank, left, middle), 30u);  // "Osc 1 Wave"
+    EXPECT_GT(differing(before, blank, middle, right), 10u); // "Saw"
+    host->setParameter(0, 1.0f);                             // "Pulse"
+    EditorWindow &w = *window;
+    EXPECT_TRUE(runUntil(w, [&] { return differing(before, w.pixels(), middle, right) > 10; }));
+    window->run(paintMs);
+    EXPECT_EQ(differing(before, window->pixels(), left, middle), 0u);
+}
+
 } // namespace
