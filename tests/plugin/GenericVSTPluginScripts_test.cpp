@@ -205,8 +205,10 @@ local calls = 0
 function callbacks.idle()
     calls = calls + 1
     if calls ~= 20 then return end -- the worker's, well after the host's start-up calls
-    local started = os.clock()
-    while os.clock() - started < 6.5 do end
+    -- Wall-clock seconds: a loaded machine stretches seconds of processor time far beyond the
+    -- test's patience.
+    local started = os.time()
+    while os.time() - started < 7 do end
     qelGUICommunicationInterface.send('still here') -- into the instance's message ring
     synth.setParameter(1, 0.25) -- into the instance's parameter store
     local f = io.open(')" + marker + R"(', 'w')
