@@ -1,6 +1,7 @@
 // The built program on a virtual display, with the null audio device and a configuration folder
 // of its own.
 #include "standalone/StandaloneSettings.h"
+#include "tests/support/LibrarySymbols.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VirtualDisplay.h"
 
@@ -10,6 +11,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <chrono>
+#include <filesystem>
+#include <set>
 #include <signal.h>
 #include <stdlib.h>
 #include <string>
@@ -76,35 +79,102 @@ int waitForExit(pid_t pid, int patienceSeconds)
 }
 } // namespace
 
-TEST(StandaloneProgram, WithoutSettingsOpensSetupQuitsOnRequestAndSavesTheNullDevice)
+namespace
 {
-    ASSERT_TRUE(useVirtualDisplay());
-    TempFolder config;
+struct ProgramRun
+{
+    bool mainWindow = false;
+    bool setupDialog = false;
+    int exitStatus = -1;
+};
+
+// Starts the program with the null device and the configuration folder given, waits for its main
+// window (titled as named) and for a Setup dialog, then asks it to quit.
+ProgramRun runProgram(const std::string &program, const std::string &title,
+                      const TempFolder &config)
+{
+    ProgramRun run;
     const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
+    if (pid < 0)
+        return run;
     if (pid == 0)
     {
         unsetenv("APPDATA");
         setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
         setenv("PROGRAMFILES", QEL_TEST_PROGRAMS, 1);
-        execl(QEL_STANDALONE_PROGRAM, QEL_STANDALONE_PROGRAM, "--null-audio", (char *)nullptr);
+        execl(program.c_str(), program.c_str(), "--null-audio", (char *)nullptr);
         _exit(127);
     }
-    const bool mainWindow = waitForWindow("oxlin_parvek_kp5_standalone", 60);
-    const bool setupDialog = waitForWindow("Setup", 30);
+    run.mainWindow = waitForWindow(title, 60);
+    run.setupDialog = waitForWindow("Setup", run.mainWindow ? 5 : 0);
     kill(pid, SIGINT);
-    EXPECT_EQ(waitForExit(pid, 60), 0);
-    EXPECT_TRUE(mainWindow);
-    EXPECT_TRUE(setupDialog);
+    run.exitStatus = waitForExit(pid, 60);
+    return run;
+}
+
+StandaloneSettings savedSettings(const TempFolder &config, const std::string &name, bool *valid)
+{
+    return readStandaloneSettingsFile(
+        config.file("Tevrin Sound Labs/" + name + "/Settings/Standalone Settings.json"), valid);
+}
+} // namespace
+
+TEST(StandaloneProgram, WithoutSettingsOpensSetupQuitsOnRequestAndSavesTheNullDevice)
+{
+    ASSERT_TRUE(useVirtualDisplay());
+    TempFolder config;
+    const ProgramRun run =
+        runProgram(QEL_STANDALONE_PROGRAM, "oxlin_parvek_kp5_standalone", config);
+    EXPECT_TRUE(run.mainWindow);
+    EXPECT_TRUE(run.setupDialog);
+    EXPECT_EQ(run.exitStatus, 0);
 
     bool valid = false;
-    const StandaloneSettings saved = readStandaloneSettingsFile(
-        config.file("Tevrin Sound Labs/oxlin_parvek_kp5_standalone/Settings/"
-                    "Standalone Settings.json"),
-        &valid);
+    const StandaloneSettings saved = savedSettings(config, "oxlin_parvek_kp5_standalone", &valid);
     EXPECT_TRUE(valid);
     EXPECT_EQ(saved.audioDevice, "Null Audio");
     EXPECT_EQ(saved.audioOutput, "Null Output");
     EXPECT_EQ(saved.samplingRate, 44100.0);
     EXPECT_EQ(saved.bufferSize, 512);
+
+    // With the settings it wrote, the next start opens no Setup dialog.
+    const ProgramRun again =
+        runProgram(QEL_STANDALONE_PROGRAM, "oxlin_parvek_kp5_standalone", config);
+    EXPECT_TRUE(again.mainWindow);
+    EXPECT_FALSE(again.setupDialog);
+    EXPECT_EQ(again.exitStatus, 0);
+}
+
+TEST(StandaloneProgram, ACopyUnderAnotherNameHasThatTitleAndSettingsOfItsOwn)
+{
+    ASSERT_TRUE(useVirtualDisplay());
+    TempFolder config, programs;
+    const std::string copy = programs.file("my.copy.bin");
+    std::filesystem::copy_file(QEL_STANDALONE_PROGRAM, copy);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+    const ProgramRun run = runProgram(copy, "my.copy", config);
+    EXPECT_TRUE(run.mainWindow);
+    EXPECT_EQ(run.exitStatus, 0);
+    bool valid = false;
+    savedSettings(config, "my.copy", &valid);
+    EXPECT_TRUE(valid);
+}
+
+TEST(StandaloneProgram, ExportsThePluginEntryAndTheMimeCoreButNotMain)
+{
+    const std::set<std::string> exported = dynamicSymbols(QEL_STANDALONE_PROGRAM, true);
+    EXPECT_EQ(exported.count("VSTPluginMain"), 1u);
+    EXPECT_EQ(exported.count("_Z24luaopen_libqel_mime_coreP9lua_State"), 1u);
+    EXPECT_EQ(exported.count("main"), 0u);
+}
+
+TEST(StandaloneProgram, OnlyTheProgramLinksTheAudioDevices)
+{
+    const std::set<std::string> program = neededLibraries(QEL_STANDALONE_PROGRAM);
+    EXPECT_EQ(program.count("libasound.so.2"), 1u);
+    const std::set<std::string> plugin =
+        neededLibraries(std::string(QEL_TEST_PROGRAMS) +
+                        "/Tevrin Sound Labs/Oxlin Parvek KP-5/bin64/oxlin_parvek_kp5_vst.so");
+    ASSERT_EQ(plugin.count("libc.so.6"), 1u); // the table was read
+    EXPECT_EQ(plugin.count("libasound.so.2"), 0u);
 }
