@@ -22,7 +22,8 @@ struct Entry
     bool extra;            // one of the extra types, else linked for the catalogue
     const char *arguments; // creation values between the buffer size and the name
     const char *saved_as;  // the type its state text names
-    int kind, id;          // a message that moves the module away from its creation state
+    int kind, id;          // a message that moves the module away from its creation state (id 0:
+                           // none, for a type without parameters)
     float value;
 };
 
@@ -67,6 +68,12 @@ TEST(EffectTypesGraph, EachTypeIsCreatedRendersFiniteOutputAndRoundTripsItsState
         {"sync_delay", false, "", "sync_delay", MESSAGE_MIDI_INT, 1, 12.0f},
         {"eq_3band", false, "", "eq_3band", MESSAGE_VALUE, 3, 2.0f},
         {"tindel_vosk_equalizer", true, "", "tindel_vosk_equalizer", MESSAGE_VALUE, 10, 4.0f},
+        {"compressor", false, "", "compressor", MESSAGE_MIDI_INT, 2, 92.0f},
+        {"panpot", false, "0.5 0", "panpot", MESSAGE_MIDI_INT, 1, 64.0f},
+        {"hold", false, "", "hold", MESSAGE_MIDI_INT, 1, 0.0f},
+        {"holder", false, "", "holder", MESSAGE_MIDI_INT, 4, 100.0f},
+        {"inverter", false, "", "inverter", MESSAGE_MIDI_INT, 0, 0.0f},
+        {"repeater", false, "", "repeater", MESSAGE_VALUE, 3, 0.25f},
     };
     for (const Entry &e : entries)
     {
@@ -82,7 +89,8 @@ TEST(EffectTypesGraph, EachTypeIsCreatedRendersFiniteOutputAndRoundTripsItsState
             message.value.i = (int)e.value;
         else
             message.value.f = e.value;
-        dut->set_parameter(dut, &message);
+        if (e.id != 0)
+            dut->set_parameter(dut, &message);
         bool finite = true, sounding = false;
         for (int block = 0; block < 20; ++block)
         {
@@ -106,6 +114,8 @@ TEST(EffectTypesGraph, EachTypeIsCreatedRendersFiniteOutputAndRoundTripsItsState
         std::istringstream in(text);
         module_read_state_unnamed(second.root(), &in);
         EXPECT_EQ(save(second), text) << e.type;
+        if (e.id == 0)
+            continue;
         // The moved value came back with the state.
         t_message reply{}, expected{};
         ASSERT_EQ(copy->get_parameter(copy, e.id, &reply), 0) << e.type;
