@@ -6,6 +6,8 @@
 #include "modules/adapters/standard_module_row.h"
 #include "modules/control/DirectMidiToCvBasicModule.h"
 #include "modules/control/DirectParamProxy.h"
+#include "modules/control/HarvaneMidiModulationSource.h"
+#include "modules/control/Kestrovin2VelocityAdapter.h"
 #include "modules/control/MidiAllNotesOff.h"
 #include "modules/control/MidiAllSoundOff.h"
 #include "modules/control/MidiChannelSelector.h"
@@ -17,6 +19,8 @@
 #include "modules/control/MidiSplitModule.h"
 #include "modules/control/MidiToCvBasicModule.h"
 #include "modules/control/MirdelModulationHub.h"
+#include "modules/control/OneSamplePitchWheelSource.h"
+#include "modules/control/TindelVoskPitchWheelHandler.h"
 #include "modules/effects/DistWaveshaperWithToneModule.h"
 #include "modules/effects/MultiEffectController.h"
 #include "modules/voice/DirectDelayFadeEnvelope.h"
@@ -69,6 +73,10 @@ static const t_standard_module_row lua_synth_custom_rows[] = {
     standard_module_row<HarvaneNoiseSource>(),
     standard_module_row<HarvanePitchModule>(),
     standard_module_row<MalletPitchModulator>(),
+    standard_module_row<OneSamplePitchWheelSource>(),
+    standard_module_row<Kestrovin2VelocityAdapter>(),
+    standard_module_row<HarvaneMidiModulationSource>(),
+    standard_module_row<TindelVoskPitchWheelHandler>(),
     {nullptr, nullptr, 0, 0},
 };
 

@@ -78,6 +78,10 @@ TEST(MidiGraph, EachTypeIsCreatedRendersFiniteOutputAndRoundTripsItsState)
         {"midi_all_sound_off", false, "", {}},
         {"midi_damper_pedal", false, "", {}},
         {"mirdel_modulation_hub", false, "", {{2, 1.0f}, {7, 0.05f}}},
+        {"one_sample_pitch_wheel_source", false, "", {{1, 2.0f}}},
+        {"harvane_midi_modulation_source", false, "", {}},
+        {"kestrovin_2_velocity_adapter", false, "", {}},
+        {"tindel_vosk_pitch_wheel_handler", false, "", {{2, 1.5f}}},
         {"direct_param_proxy", false, "", {{1, 0.5f}, {2, 2.0f}}},
     };
     for (const Entry &e : entries)
