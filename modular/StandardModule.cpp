@@ -152,6 +152,14 @@ void StandardModule::stepSmoothers()
         smoother->step();
 }
 
+bool StandardModule::smoothersAtRest() const
+{
+    for (const t_smooth_var *smoother : smoothers)
+        if (smoother->remaining > 0)
+            return false;
+    return true;
+}
+
 void StandardModule::enableIdleProcessing(bool on)
 {
     if (owner == nullptr)

@@ -71,6 +71,8 @@ public:
     void addParameter(Parameter *parameter, int flags);
     // Advances every collected smoother one step, for modules whose ramps count control steps.
     void stepSmoothers();
+    // True when no collected smoother has steps left, so a block can use constant values.
+    bool smoothersAtRest() const;
     void enableIdleProcessing(bool on);
 
     void sendIntToListener(int id, int32_t value);

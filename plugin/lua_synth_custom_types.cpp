@@ -22,7 +22,21 @@
 #include "modules/control/OneSamplePitchWheelSource.h"
 #include "modules/control/TindelVoskPitchWheelHandler.h"
 #include "modules/effects/DistWaveshaperWithToneModule.h"
+#include "modules/effects/DoubleStereoMixer.h"
+#include "modules/effects/HarvaneStereoVolumeModule.h"
+#include "modules/effects/LevelModule.h"
+#include "modules/effects/MalletPostPolyphonyMixer.h"
+#include "modules/effects/MiniVuMeter.h"
+#include "modules/effects/MirdelGain.h"
+#include "modules/effects/MixerWithGain2.h"
+#include "modules/effects/MixerWithGain3.h"
+#include "modules/effects/MixerWithGain4.h"
 #include "modules/effects/MultiEffectController.h"
+#include "modules/effects/ScalerModule.h"
+#include "modules/effects/StereoGain.h"
+#include "modules/effects/StereoGainVolumeCC7.h"
+#include "modules/effects/StereoMixerWithGain2.h"
+#include "modules/effects/StereoVolumeWithSideChain.h"
 #include "modules/voice/DirectDelayFadeEnvelope.h"
 #include "modules/voice/DirectSyncLFO.h"
 #include "modules/voice/HarvaneCustomLfoModule.h"
@@ -48,6 +62,20 @@ static const t_standard_module_row lua_synth_custom_rows[] = {
     standard_module_row<NKSRecorder>(),
     standard_module_row<PmVadsr2Module>(),
     standard_module_row<MultiEffectController>(),
+    standard_module_row<DoubleStereoMixer>(),
+    standard_module_row<HarvaneStereoVolumeModule>(),
+    standard_module_row<LevelModule>(),
+    standard_module_row<MalletPostPolyphonyMixer>(),
+    standard_module_row<MiniVuMeter>(),
+    standard_module_row<MirdelGain>(),
+    standard_module_row<MixerWithGain2>(),
+    standard_module_row<MixerWithGain3>(),
+    standard_module_row<MixerWithGain4>(),
+    standard_module_row<ScalerModule>(),
+    standard_module_row<StereoGain>(),
+    standard_module_row<StereoGainVolumeCC7>(),
+    standard_module_row<StereoMixerWithGain2>(),
+    standard_module_row<StereoVolumeWithSideChain>(),
     standard_module_row<DistWaveshaperWithToneModule>(),
     standard_module_row<KP5MultimodeFilter>(),
     standard_module_row<QM3MultimodeFilter>(),

@@ -1,0 +1,135 @@
+// The class-based effect types inside a graph: created by type name through SimpleSynth::add from
+// the synth-graph interface's extra types (or the catalogue's links), rendered, and their state
+// text carried into a second graph; readings are never part of it.
+#include "modular/module_parameters.h"
+#include "modular/state_text.h"
+#include "modules/catalogue/creator_links.h"
+#include "plugin/lua_synth_extra_types.h"
+#include "tests/support/test_graph_modules.h"
+
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct Entry
+{
+    const char *type;
+    const char *arguments;
+    int audioInputs; // fed by a constant 1; the rest stay open
+    struct
+    {
+        int id;
+        float value;
+    } settings[2]; // set away from the defaults before saving; id 0 ends the list
+    std::vector<const char *> readings = {}; // names never saved
+};
+
+void set_value(t_module *m, int id, float value)
+{
+    t_message message{};
+    message.kind = MESSAGE_VALUE;
+    message.id = id;
+    message.value.f = value;
+    m->set_parameter(m, &message);
+}
+
+TestSynth make_graph(const Entry &e, t_module **made)
+{
+    return TestSynth(
+        [e, made](TestSynth &g)
+        {
+            register_lua_synth_extra_types(&g.repository);
+            g.addType("one", "test_node", node_args(0, 1, 1.0f).c_str());
+            module_creator linked = findLinkedCreator(e.type);
+            *made = linked != nullptr ? g.add("dut", linked, true, e.arguments)
+                                      : g.addType("dut", e.type, e.arguments);
+            for (int port = 1; *made != nullptr && port <= e.audioInputs; ++port)
+                g.connect("one", 1, "dut", port, false);
+            return true;
+        });
+}
+
+std::string save(TestSynth &s)
+{
+    std::ostringstream out;
+    module_write_state_top(s.root(), &out);
+    return out.str();
+}
+} // namespace
+
+TEST(ClassEffectsGraph, EachTypeIsCreatedByNameRendersFiniteOutputAndRoundTripsItsState)
+{
+    const Entry entries[] = {
+        {"level_rms", "6 ", 1, {{1, 0.5f}}, {"Clip", "Rms", "Peak"}},
+        {"mini_vu_meter", "", 2, {}, {"LeftRMS", "RightRMS", "LeftPeak", "RightPeak"}},
+        {"stereo_gain", "", 2, {{1, 0.5f}}},
+        {"stereo_volume_with_side_chain", "", 4, {{1, 0.5f}, {2, 0.25f}}},
+        {"harvane_stereo_volume", "", 2, {{1, 1.5f}}},
+        {"mirdel_gain", "", 1, {{1, 2.0f}}},
+        {"stereo_gain_volume_cc7", "", 2, {{1, 1.0f}, {2, 11.0f}}},
+        {"scaler_module", "0.5 2 ", 1, {}},
+        {"mixer_with_gain_2", "", 2, {{2, 0.5f}}},
+        {"mixer_with_gain_3", "", 3, {{3, 0.5f}, {2745, 0.25f}}},
+        {"mixer_with_gain_4", "", 4, {{4, 0.5f}}},
+        {"stereo_mixer_with_gain_2", "", 4, {{3, -0.5f}, {5, 0.5f}}},
+        {"mallet_post_polyphony_mixer", "", 4, {{2, 0.5f}, {3, 0.25f}}},
+        {"double_stereo_mixer",
+         "",
+         4,
+         {{2, 0.5f}, {7, 1.0f}},
+         {"Chan1LeftDB", "Chan2RightDB", "Chan1PeakLeftDB", "Chan2PeakRightDB"}},
+    };
+    for (const Entry &e : entries)
+    {
+        t_module *dut = nullptr;
+        TestSynth first = make_graph(e, &dut);
+        ASSERT_TRUE(first.setup(nullptr, nullptr, nullptr, nullptr, 44100, nullptr, nullptr, 4, 1));
+        ASSERT_NE(dut, nullptr) << e.type;
+        EXPECT_STREQ(dut->type_name, e.type);
+        EXPECT_STREQ(dut->name, "dut") << e.type;
+        for (const auto &setting : e.settings)
+            if (setting.id != 0)
+                set_value(dut, setting.id, setting.value);
+        bool finite = true, sounding = dut->num_outputs == 0;
+        for (int block = 0; block < 20; ++block)
+        {
+            first.render(nullptr, nullptr, 512, nullptr);
+            for (int port = 1; port <= dut->num_outputs; ++port)
+                for (int i = 0; i < 512; ++i)
+                {
+                    finite = finite && isfinite(module_output(dut, port)[i]);
+                    sounding = sounding || module_output(dut, port)[i] != 0.0f;
+                }
+        }
+        EXPECT_TRUE(finite) << e.type;
+        EXPECT_TRUE(sounding) << e.type;
+
+        const std::string text = save(first);
+        EXPECT_NE(text.find("dut version"), std::string::npos) << text;
+        for (const char *reading : e.readings)
+            EXPECT_EQ(text.find(std::string(" ") + reading + " "), std::string::npos)
+                << e.type << '\n'
+                << text;
+        t_module *copy = nullptr;
+        TestSynth second = make_graph(e, &copy);
+        ASSERT_TRUE(
+            second.setup(nullptr, nullptr, nullptr, nullptr, 44100, nullptr, nullptr, 4, 1));
+        std::istringstream in(text);
+        module_read_state_unnamed(second.root(), &in);
+        EXPECT_EQ(save(second), text) << e.type;
+        for (const auto &setting : e.settings)
+        {
+            if (setting.id == 0)
+                continue;
+            t_message reply{};
+            reply.id = setting.id;
+            ASSERT_EQ(module_query_parameter(copy, setting.id, &reply), 0) << e.type;
+            EXPECT_FLOAT_EQ(reply.value.f, setting.value) << e.type << ' ' << setting.id;
+        }
+    }
+}
