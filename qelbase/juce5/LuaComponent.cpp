@@ -5,6 +5,7 @@
 #include "plugin/lua/LuaBootstrap.h"
 #include "plugin/lua/LuaCalls.h"
 #include "plugin/lua/LuaState.h"
+#include "qelbase/juce5/ContextMenu.h"
 #include "qelbase/juce5/DrawingList.h"
 
 #include <cmath>
@@ -84,6 +85,7 @@ LuaComponent::LuaComponent(const char *scriptPath, const char *prologue, const c
         registerLuaExtensions(luaState);
         ownsLuaState = true;
     }
+    registerContextMenu(luaState);
     setLuaComponent(luaState, this);
     registerPlatformGUI(luaState);
     registerScriptValueTypes(luaState);
@@ -108,9 +110,11 @@ LuaComponent::LuaComponent(const char *scriptPath, const char *prologue, const c
 LuaComponent::~LuaComponent()
 {
     stopTimer();
+    beingDeleted = true;
     if (ownsLuaState)
     {
         critical_section_enter(lock);
+        endTextFieldEdit(false, false, false);
         if (!deferredRelease && hasLuaFunction(luaState, "willClose", "callbacks") &&
             lua_pcall(luaState, 0, 0, 0) != 0)
         {
@@ -129,6 +133,7 @@ LuaComponent::~LuaComponent()
         if (findLuaComponent(luaState) == this)
             setLuaComponent(luaState, nullptr);
     }
+    releaseTextFields();
     if (ownsLock)
         critical_section_delete(lock);
 }

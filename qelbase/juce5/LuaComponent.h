@@ -6,11 +6,13 @@
 
 #include "platform/critical_section.h"
 #include "qelbase/juce5/ScriptValues.h"
+#include "qelbase/juce5/TextEditors.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <lua.hpp>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdint.h>
@@ -74,6 +76,38 @@ public:
     void addEditableBitmap(const juce::Image &image);
     bool isEditableBitmap(const juce::Image &image) const;
 
+    // The text fields over the drawing, single-line or multi-line; null when none is open.
+    juce::TextEditor *getTextField(bool multiLine) const;
+    juce::Viewport *getTextFieldViewport(bool multiLine) const;
+    std::shared_ptr<MultiLineTextEditor> holdMultiLineTextField() const
+    {
+        return multiLineTextField;
+    }
+    // Ends an open field of the kind first (as a stop does), then makes a hidden new one.
+    juce::TextEditor *openTextField(bool multiLine);
+    void endTextFieldEdit(bool multiLine, bool cancelled, bool byKey);
+    void closeTextField(bool multiLine);
+    void textFieldTextChanged(bool multiLine);
+    void textFieldFocusLost(juce::TextEditor &editor);
+    void textFieldTabPressed(bool shiftDown);
+    void textFieldVisibleAreaChanged(const juce::Rectangle<int> &area);
+    // Held while a notification of an editor runs: a field closed meanwhile keeps its editor
+    // until the notification has returned.
+    class EditorNotification
+    {
+    public:
+        explicit EditorNotification(LuaComponent &c) : component(c)
+        {
+            ++component.editorNotifications;
+        }
+        ~EditorNotification() { --component.editorNotifications; }
+        EditorNotification(const EditorNotification &) = delete;
+        EditorNotification &operator=(const EditorNotification &) = delete;
+
+    private:
+        LuaComponent &component;
+    };
+
 private:
     enum MouseKind
     {
@@ -83,6 +117,8 @@ private:
     };
     void dispatchMouseEvent(MouseKind kind, const char *callback, const juce::MouseEvent &e,
                             float deltaX = 0, float deltaY = 0);
+    // Removes both fields without calling the script.
+    void releaseTextFields();
     // Calls callbacks[name] with the arguments on the stack; false when there is none.
     bool callScript(const char *name, int arguments, int results, bool printErrors);
     // A callback without arguments whose errors are dropped.
@@ -105,6 +141,17 @@ private:
     std::function<void()> deferredRelease;
     ScriptFont defaultFont;
     std::set<uint64_t> editableBitmaps; // image identities, never reused
+    std::unique_ptr<TabAwareTextEditor> textField;
+    std::shared_ptr<LuaTextFieldListener> textFieldListener;
+    juce::Point<int> lastTextFieldSize;
+    std::shared_ptr<MultiLineTextEditor> multiLineTextField;
+    MultiLineTextEditor::Listener multiLineTextFieldListener{this};
+    juce::Point<int> lastMultiLineTextFieldSize;
+    // Which field is which across reopenings, by kind (single-line, multi-line).
+    uint64_t textFieldSerial[2] = {0, 0};
+    uint64_t endingTextField[2] = {0, 0}; // serial of the field whose end runs, else 0
+    int editorNotifications = 0;
+    bool beingDeleted = false;
     // Made on the message thread: other threads only copy it.
     juce::Component::SafePointer<LuaComponent> self;
 };

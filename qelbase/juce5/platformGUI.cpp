@@ -4,6 +4,7 @@
 #include "qelbase/juce5/LuaComponent.h"
 #include "qelbase/juce5/QelGUIImp.h"
 #include "qelbase/juce5/ScriptFonts.h"
+#include "qelbase/juce5/TextFields.h"
 
 #include <cmath>
 
@@ -90,6 +91,8 @@ LuaComponent *requireLuaComponent(lua_State *L)
 void registerPlatformGUI(lua_State *L)
 {
     luaL_register(L, "platformGUI", functions);
+    luaL_register(L, nullptr, textFieldFunctions);
+    luaL_register(L, nullptr, multiLineTextFieldFunctions);
     lua_pop(L, 1);
 }
 } // namespace qel

@@ -1,7 +1,7 @@
 // Drawing lists rendered into bitmaps through the script's calls, at each scale, and the
 // resampling step between linear values and bytes.
 #include "qelbase/juce5/Bitmaps.h"
-#include "tests/qelbase/juce5/BitmapScripts.h"
+#include "tests/qelbase/juce5/ScriptHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 
 namespace
 {
-using bitmap_scripts::bytesAt;
-using bitmap_scripts::Editor;
-using bitmap_scripts::pngOf;
+using script_harness::bytesAt;
+using script_harness::Editor;
+using script_harness::pngOf;
 
 int alphaAt(const juce::Image &image, int x, int y)
 {

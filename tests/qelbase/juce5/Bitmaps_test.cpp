@@ -1,24 +1,25 @@
 // Bitmaps through the GUI script's own calls: formats, PNG files and strings, crops, methods and
 // the cache shared by every editor of the process.
 #include "qelbase/juce5/LuaComponent.h"
-#include "tests/qelbase/juce5/BitmapScripts.h"
+#include "tests/qelbase/juce5/ScriptHarness.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
 {
-using bitmap_scripts::bytesAt;
-using bitmap_scripts::Editor;
-using bitmap_scripts::pngOf;
+using script_harness::bytesAt;
+using script_harness::Editor;
+using script_harness::pngOf;
 
 std::string temporaryPath(const std::string &name)
 {
-    return testing::TempDir() + "bitmaps_test_" + name;
+    return testing::TempDir() + "bitmaps_test_" + std::to_string(getpid()) + "_" + name;
 }
 
 void writeFile(const std::string &path, const std::string &bytes)

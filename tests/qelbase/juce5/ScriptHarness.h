@@ -1,5 +1,5 @@
-// A scripted component on its own Lua state, for tests that drive the bitmap functions through
-// Lua and read the pixels of the bitmaps the script holds.
+// A scripted component on a Lua state of the test's own, for tests that drive platformGUI through
+// the script and look at what the component and its bitmaps hold.
 #pragma once
 
 #include "qelbase/juce5/LuaComponent.h"
@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-namespace bitmap_scripts
+namespace script_harness
 {
 // Helpers every test script may call.
 const char *const prelude = R"(
@@ -88,6 +88,11 @@ public:
         lua_pop(L, 1);
         return found;
     }
+    void setFont(const char *name, const qel::ScriptFont &font)
+    {
+        qel::pushFont(L, font);
+        lua_setglobal(L, name);
+    }
     void setBitmap(const char *name, const juce::Image &image)
     {
         qel::pushBitmap(L, image);
@@ -109,4 +114,4 @@ inline std::string bytesAt(const juce::Image &image, int x, int y)
         text += (i ? "," : "") + std::to_string(p[i]);
     return text;
 }
-} // namespace bitmap_scripts
+} // namespace script_harness
