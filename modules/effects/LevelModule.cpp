@@ -81,7 +81,10 @@ void LevelModule::parameterChanged(int id, intptr_t)
 {
     if (id != integrationTimeId)
         return;
-    a = 6.2831855f / ((float)sampleRate * integrationTime.getValue());
+    // A message may set a time outside the range, which would make the follower diverge.
+    float time = integrationTime.getValue();
+    time = time < 0.01f ? 0.01f : (time > 5.0f ? 5.0f : time);
+    a = 6.2831855f / ((float)sampleRate * time);
     // Below a rate of 2 pi / time the follower would overshoot without end; it then takes each
     // square as it comes.
     a = a < 1.0f ? a : 1.0f;
