@@ -24,18 +24,25 @@
 #include "modules/effects/DistWaveshaperWithToneModule.h"
 #include "modules/effects/DoubleStereoMixer.h"
 #include "modules/effects/HarvaneStereoVolumeModule.h"
+#include "modules/effects/ImpulseDelay.h"
 #include "modules/effects/LevelModule.h"
 #include "modules/effects/MalletPostPolyphonyMixer.h"
 #include "modules/effects/MiniVuMeter.h"
 #include "modules/effects/MirdelGain.h"
+#include "modules/effects/MirdelStereoCrossfade.h"
 #include "modules/effects/MixerWithGain2.h"
 #include "modules/effects/MixerWithGain3.h"
 #include "modules/effects/MixerWithGain4.h"
 #include "modules/effects/MultiEffectController.h"
+#include "modules/effects/MultichannelAudioIn.h"
+#include "modules/effects/PlainGain.h"
 #include "modules/effects/ScalerModule.h"
+#include "modules/effects/SmoothStereoSelector.h"
 #include "modules/effects/StereoGain.h"
 #include "modules/effects/StereoGainVolumeCC7.h"
+#include "modules/effects/StereoMixWithGain.h"
 #include "modules/effects/StereoMixerWithGain2.h"
+#include "modules/effects/StereoMultiSelector.h"
 #include "modules/effects/StereoVolumeWithSideChain.h"
 #include "modules/voice/DirectDelayFadeEnvelope.h"
 #include "modules/voice/DirectSyncLFO.h"
@@ -76,6 +83,13 @@ static const t_standard_module_row lua_synth_custom_rows[] = {
     standard_module_row<StereoGainVolumeCC7>(),
     standard_module_row<StereoMixerWithGain2>(),
     standard_module_row<StereoVolumeWithSideChain>(),
+    standard_module_row<ImpulseDelay>(),
+    standard_module_row<MirdelStereoCrossfade>(),
+    standard_module_row<MultichannelAudioIn>(),
+    standard_module_row<PlainGain>(),
+    standard_module_row<SmoothStereoSelector>(),
+    standard_module_row<StereoMixWithGain>(),
+    standard_module_row<StereoMultiSelector>(),
     standard_module_row<DistWaveshaperWithToneModule>(),
     standard_module_row<KP5MultimodeFilter>(),
     standard_module_row<QM3MultimodeFilter>(),

@@ -1,10 +1,14 @@
 #include "plugin/lua_synth_extra_types.h"
 
 #include "modular/CTypeRepository.h"
+#include "modules/catalogue/standard_module_types.h"
 #include "modules/control/creators.h"
+#include "modules/effects/MultichannelAudioIn.h"
 #include "modules/effects/creators.h"
 #include "modules/synthesis/creators.h"
 #include "plugin/lua_synth_custom_types.h"
+
+#include <string.h>
 
 // A callback-based type's row gains its creator with the change that brings the type; the
 // class-based types take theirs from the adapters' rows.
@@ -140,6 +144,12 @@ int register_lua_synth_extra_types(CTypeRepository *repository)
     int added = 0;
     for (const t_extra_module_type &row : lua_synth_extra_types)
     {
+        // The graph's view of the host's input has a registration of its own.
+        if (strcmp(row.type_name, "multichannel_audio_in") == 0)
+        {
+            added += repository->addStandardModuleType<MultichannelAudioIn>() != nullptr ? 1 : 0;
+            continue;
+        }
         const module_creator creator = lua_synth_extra_type_creator(row);
         if (creator == nullptr)
             continue;

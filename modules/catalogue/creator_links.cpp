@@ -5,6 +5,7 @@
 #include "modules/control/MidiMergerModule.h"
 #include "modules/control/creators.h"
 #include "modules/effects/DistWaveshaperModule.h"
+#include "modules/effects/MicroDelay.h"
 #include "modules/effects/MultiEffectModuleBase.h"
 #include "modules/effects/creators.h"
 #include "modules/synthesis/creators.h"
@@ -47,6 +48,7 @@ const t_creator_link creator_links[] = {
     {"lowpass2", create_lowpass2},
     {"master_recorder_trig", create_start_stop_send},
     {"master_sync_input", create_transport_slave},
+    {"micro_delay", create_standard_module<MicroDelay>},
     {"midi_input", create_standard_module<MidiInputModule>},
     {"midi_merger", create_standard_module<MidiMergerModule>},
     {"mix2", create_plus},

@@ -27,6 +27,7 @@ struct Entry
         float value;
     } settings[2]; // set away from the defaults before saving; id 0 ends the list
     std::vector<const char *> readings = {}; // names never saved
+    bool silent = false;                     // nothing to hear in this graph
 };
 
 void set_value(t_module *m, int id, float value)
@@ -83,6 +84,14 @@ TEST(ClassEffectsGraph, EachTypeIsCreatedByNameRendersFiniteOutputAndRoundTripsI
          4,
          {{2, 0.5f}, {7, 1.0f}},
          {"Chan1LeftDB", "Chan2RightDB", "Chan1PeakLeftDB", "Chan2PeakRightDB"}},
+        {"stereo_mix_with_gain", "", 4, {{0, 0.5f}, {1, 2.0f}}},
+        {"mirdel_stereo_crossfade", "", 2, {{1, 0.5f}}},
+        {"smooth_stereo_selector", "", 2, {{1, 0.0f}}},
+        {"stereo_multi_selector", "3 ", 6, {{1, 2.0f}}},
+        {"micro_delay", "", 1, {{1, 0.001f}}},
+        {"impulse_delay", "", 1, {{1, 2.0f}, {2, 0.005f}}},
+        {"multichannel_audio_in", "", 0, {}, {}, true},
+        {"plain_gain", "", 1, {{1, 0.5f}}},
     };
     for (const Entry &e : entries)
     {
@@ -95,7 +104,7 @@ TEST(ClassEffectsGraph, EachTypeIsCreatedByNameRendersFiniteOutputAndRoundTripsI
         for (const auto &setting : e.settings)
             if (setting.id != 0)
                 set_value(dut, setting.id, setting.value);
-        bool finite = true, sounding = dut->num_outputs == 0;
+        bool finite = true, sounding = dut->num_outputs == 0 || e.silent;
         for (int block = 0; block < 20; ++block)
         {
             first.render(nullptr, nullptr, 512, nullptr);
