@@ -226,13 +226,23 @@ void LuaComponent::mouseDown(const juce::MouseEvent &e)
 
 void LuaComponent::mouseDrag(const juce::MouseEvent &e)
 {
-    if (e.mouseWasDraggedSinceMouseDown())
+    if (!e.mouseWasDraggedSinceMouseDown())
+        return;
+    if (dragForwardTarget != nullptr)
+        dragForwardTarget->mouseDrag(e.getEventRelativeTo(dragForwardTarget));
+    else
         dispatchMouseEvent(moveOrDrag, "onMouseDrag", e);
 }
 
 void LuaComponent::mouseUp(const juce::MouseEvent &e)
 {
     unboundedDragActive = false;
+    if (dragForwardTarget != nullptr)
+    {
+        juce::Component *window = dragForwardTarget;
+        dragForwardTarget = nullptr;
+        window->mouseUp(e.getEventRelativeTo(window));
+    }
     dispatchMouseEvent(button, "onMouseUp", e);
     if (deferredRelease)
     {
@@ -243,6 +253,13 @@ void LuaComponent::mouseUp(const juce::MouseEvent &e)
     }
     if (warpTarget.x >= 0 && warpTarget.y >= 0)
         warpPending = true;
+}
+
+void LuaComponent::beginUnboundedDrag(juce::Point<int> target)
+{
+    warpTarget = target;
+    warpPending = false;
+    unboundedDragActive = true;
 }
 
 void LuaComponent::mouseWheelMove(const juce::MouseEvent &e, const juce::MouseWheelDetails &w)

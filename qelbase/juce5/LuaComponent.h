@@ -17,6 +17,7 @@
 #include <set>
 #include <stdint.h>
 #include <string>
+#include <vector>
 
 struct QelGUIImp;
 
@@ -72,6 +73,16 @@ public:
     // mouse-up that opened it.
     juce::Component *getOpenModalDialog() const { return openModalDialog; }
     void deferRelease(std::function<void()> release) { deferredRelease = std::move(release); }
+    // The mouse event whose script callback is running, or null.
+    const juce::MouseEvent *getCurrentMouseEvent() const { return currentMouseEvent; }
+    // Where the cursor returns after an unbounded drag; -1, -1 when unset.
+    juce::Point<int> getWarpTarget() const { return warpTarget; }
+    void setWarpTarget(juce::Point<int> target) { warpTarget = target; }
+    // An unbounded drag from `target` on, until the mouse-up.
+    void beginUnboundedDrag(juce::Point<int> target);
+    bool isUnboundedDragActive() const { return unboundedDragActive; }
+    // The window that takes the drags and the mouse-up of the current press instead of the script.
+    void forwardDragsTo(juce::Component *window) { dragForwardTarget = window; }
     // The images this component's script made and may draw into and clear.
     void addEditableBitmap(const juce::Image &image);
     bool isEditableBitmap(const juce::Image &image) const;
@@ -137,6 +148,7 @@ private:
     juce::Point<int> warpTarget{-1, -1};
     bool warpPending = false;
     bool unboundedDragActive = false;
+    juce::Component::SafePointer<juce::Component> dragForwardTarget;
     juce::Component *openModalDialog = nullptr;
     std::function<void()> deferredRelease;
     ScriptFont defaultFont;
@@ -164,6 +176,8 @@ void setLuaComponent(lua_State *L, LuaComponent *component);
 LuaComponent *findLuaComponent(lua_State *L);
 // The platformGUI library.
 void registerPlatformGUI(lua_State *L);
+// The names of its functions in the order they are registered.
+std::vector<std::string> platformGUIFunctionNames();
 
 // The script's name of a key ("delete", "F13", "A"), or none for a code without one.
 std::optional<std::string> scriptKeyName(int keyCode);

@@ -1,10 +1,12 @@
 // The platformGUI library: how its functions find the component of the calling Lua state, and
-// the repaint and timer services (fonts are in ScriptFonts.cpp).
+// the repaint and timer services (fonts are in ScriptFonts.cpp, window and mouse services in
+// WindowServices.cpp).
 #include "qelbase/juce5/Bitmaps.h"
 #include "qelbase/juce5/LuaComponent.h"
 #include "qelbase/juce5/QelGUIImp.h"
 #include "qelbase/juce5/ScriptFonts.h"
 #include "qelbase/juce5/TextFields.h"
+#include "qelbase/juce5/WindowServices.h"
 
 #include <cmath>
 
@@ -45,7 +47,14 @@ int setTimerInterval(lua_State *L)
     return 0;
 }
 
-const luaL_Reg functions[] = {
+// Stands in for a function this build does not offer yet: raises an error naming it.
+int notAvailable(lua_State *L)
+{
+    return luaL_error(L, "platformGUI.%s is not available yet.",
+                      lua_tostring(L, lua_upvalueindex(1)));
+}
+
+const luaL_Reg firstFunctions[] = {
     {"redraw", redraw},
     {"loadPNGFile", loadPNGFile},
     {"loadPNGString", loadPNGString},
@@ -56,9 +65,28 @@ const luaL_Reg functions[] = {
     {"createBitmap", createBitmap},
     {"renderGCOnBitmap", renderGCOnBitmap},
     {"renderGCOnBluredBitmap", renderGCOnBluredBitmap},
+    {nullptr, nullptr},
+};
+
+const luaL_Reg lastFunctions[] = {
     {"setTimerInterval", setTimerInterval},
+    {"isDebugBuild", isDebugBuild},
+    {"setWindowSize", setWindowSize},
+    {"getWindowSize", getWindowSize},
+    {"showModalDialog", notAvailable},
+    {"closeModalDialog", notAvailable},
+    {"startDraggingWindow", startDraggingWindow},
     {"measureText", measureText},
     {"createFont", createFont},
+    {"enableUnboundedMouseDrag", enableUnboundedMouseDrag},
+    {"offsetMouseWarp", offsetMouseWarp},
+    {"isUnboundedMouseDragEnabled", isUnboundedMouseDragEnabled},
+    {"forceOnTop", forceOnTop},
+    {"setMouseCursor", setMouseCursor},
+    {"dragFile", dragFile},
+    {"showFileOpenDialog", showFileOpenDialog},
+    {"hasHighDPIScreen", hasHighDPIScreen},
+    {"enableHighDPIMode", enableHighDPIMode},
     {nullptr, nullptr},
 };
 } // namespace
@@ -90,9 +118,28 @@ LuaComponent *requireLuaComponent(lua_State *L)
 
 void registerPlatformGUI(lua_State *L)
 {
-    luaL_register(L, "platformGUI", functions);
+    // The tables in the order of the library's functions.
+    luaL_register(L, "platformGUI", firstFunctions);
     luaL_register(L, nullptr, textFieldFunctions);
     luaL_register(L, nullptr, multiLineTextFieldFunctions);
+    luaL_register(L, nullptr, lastFunctions);
+    for (const luaL_Reg *entry = lastFunctions; entry->name != nullptr; ++entry)
+        if (entry->func == notAvailable)
+        {
+            lua_pushstring(L, entry->name);
+            lua_pushcclosure(L, notAvailable, 1);
+            lua_setfield(L, -2, entry->name);
+        }
     lua_pop(L, 1);
+}
+
+std::vector<std::string> platformGUIFunctionNames()
+{
+    std::vector<std::string> names;
+    for (const luaL_Reg *table :
+         {firstFunctions, textFieldFunctions, multiLineTextFieldFunctions, lastFunctions})
+        for (const luaL_Reg *entry = table; entry->name != nullptr; ++entry)
+            names.push_back(entry->name);
+    return names;
 }
 } // namespace qel
