@@ -45,6 +45,7 @@
 #include "modules/effects/StereoMultiSelector.h"
 #include "modules/effects/StereoVolumeWithSideChain.h"
 #include "modules/voice/DirectDelayFadeEnvelope.h"
+#include "modules/voice/DirectModulationMatrixModule.h"
 #include "modules/voice/DirectSyncLFO.h"
 #include "modules/voice/HarvaneCustomLfoModule.h"
 #include "modules/voice/HarvaneNoiseSource.h"
@@ -52,8 +53,10 @@
 #include "modules/voice/KP5MultimodeFilter.h"
 #include "modules/voice/MalletPitchModulator.h"
 #include "modules/voice/OxlinParvekCadet2FilterEnv.h"
+#include "modules/voice/ParamModulationMatrix.h"
 #include "modules/voice/PmVadsr2Module.h"
 #include "modules/voice/QM3MultimodeFilter.h"
+#include "modules/voice/RM6ParamModulationMatrix.h"
 #include "modules/voice/RepeatingGateSignal.h"
 #include "modules/voice/VoltageVibrato.h"
 #include "plugin/NKSRecorder.h"
@@ -90,6 +93,9 @@ static const t_standard_module_row lua_synth_custom_rows[] = {
     standard_module_row<SmoothStereoSelector>(),
     standard_module_row<StereoMixWithGain>(),
     standard_module_row<StereoMultiSelector>(),
+    standard_module_row<DirectModulationMatrixModule>(),
+    standard_module_row<ParamModulationMatrix>(),
+    standard_module_row<RM6ParamModulationMatrix>(),
     standard_module_row<DistWaveshaperWithToneModule>(),
     standard_module_row<KP5MultimodeFilter>(),
     standard_module_row<QM3MultimodeFilter>(),

@@ -92,6 +92,17 @@ TEST(ClassEffectsGraph, EachTypeIsCreatedByNameRendersFiniteOutputAndRoundTripsI
         {"impulse_delay", "", 1, {{1, 2.0f}, {2, 0.005f}}},
         {"multichannel_audio_in", "", 0, {}, {}, true},
         {"plain_gain", "", 1, {{1, 0.5f}}},
+        {"param_modulation_matrix",
+         "3 ",
+         0,
+         {{0, 3.0f}, {4, 2.0f}},
+         {"midi_source_1_value_output", "combined_amount_1_output"}},
+        {"rm6_param_modulation_matrix",
+         "12 ",
+         0,
+         {{0, 1.0f}, {1, 5.0f}},
+         {"midi_source_1_value_output", "midi_source_2_value_output"}},
+        {"DirectModulationMatrixModule", "2 3 ", 2, {{2, 0.5f}, {4, -1.0f}}},
     };
     for (const Entry &e : entries)
     {
