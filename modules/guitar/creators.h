@@ -1,0 +1,10 @@
+// Creators of the guitar module family: creation text in, a ready record out (null when the text
+// has no readable sample rate or instance name).
+#pragma once
+
+struct t_module;
+
+extern "C"
+{
+    t_module *create_guitar_string(const char *text);
+}
