@@ -28,6 +28,7 @@ extern "C"
     t_module *create_poly_keyboard_with_midi_input(const char *text);
     t_module *create_polyvkey(const char *text);
     t_module *create_selector(const char *text);
+    t_module *create_sequencer(const char *text);
     t_module *create_sequencer_cv(const char *text);
     t_module *create_sequencer_dg(const char *text);
     t_module *create_sequencer_sg(const char *text);

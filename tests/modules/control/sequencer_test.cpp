@@ -1,4 +1,5 @@
 #include "modules/control/creators.h"
+#include "modules/control/sequencer.h"
 #include "modules/control/sequencer_patterns.h"
 #include "tests/modules/control/control_bench.h"
 
@@ -519,4 +520,44 @@ TEST(SequencerReports, GoOnlyThroughTheListenerOfASavedModule)
     cv.m->listener = nullptr;
     cv.set(10000, MESSAGE_MIDI_INT, 4);
     load_state(cv.m, "once 1 }");
+}
+
+TEST(MultiSequencer, FreshRecordSavesTempoAndThirtyTwoPatternsOfNote60)
+{
+    ModuleBench seq(create_sequencer("44100 512 multi"));
+    ASSERT_NE(seq.m, nullptr);
+    EXPECT_EQ(seq.m->num_outputs, 7);
+    const std::string text = save_state(seq.m);
+    EXPECT_EQ(text.rfind("  pitch_display     0\n", 0), 0u) << text;
+    EXPECT_NE(text.find("  tempo_coarse      120\n"), std::string::npos);
+    std::string line = "p 7f fff ";
+    for (int i = 0; i < 16; ++i)
+        line += "3c3f0063 ";
+    line += "0 \n";
+    size_t count = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+        ++count;
+    EXPECT_EQ(count, 32u);
+    EXPECT_NE(text.find("  songs             8\n0 0 0 0 0 0 0 0 \n"), std::string::npos);
+}
+
+TEST(MultiSequencer, NotifyPartParametersAsksForEveryStepsMessages)
+{
+    ModuleBench seq(create_sequencer("44100 512 multi"));
+    RecordingListener listener;
+    seq.m->listener = &listener;
+    sequencer_notify_part_parameters(seq.m); // not saved: nothing
+    EXPECT_TRUE(listener.messages.empty());
+    struct Asked : RecordingListener
+    {
+        void writeQueryResult(t_module *, int id) override { asked.push_back(id); }
+        std::vector<int> asked;
+    } asked;
+    attach_listener(seq.m, &asked);
+    sequencer_notify_part_parameters(seq.m);
+    std::vector<int> expected;
+    for (int s = 0; s < 16; ++s)
+        for (int id : {16, 32, 48, 80, 96, 112})
+            expected.push_back(id + s);
+    EXPECT_EQ(asked.asked, expected);
 }
