@@ -10,6 +10,7 @@
 #include "modules/effects/creators.h"
 #include "modules/synthesis/creators.h"
 #include "modules/voice/VdStereoLfoModule.h"
+#include "modules/wave_guide/creators.h"
 
 #include <algorithm>
 #include <string.h>
@@ -88,6 +89,7 @@ const t_creator_link creator_links[] = {
     {"qel_stereo_chorus", create_qel_stereo_chorus},
     {"qel_stst_chorus", create_qel_stst_chorus},
     {"repeater", create_repeater},
+    {"reverb", create_reverb},
     {"reverberator", create_reverberator},
     {"rms", create_rms},
     {"sbandpass2", create_sbandpass2},
@@ -99,6 +101,7 @@ const t_creator_link creator_links[] = {
     {"sequencer_sg", create_sequencer_sg},
     {"shifter", create_shifter},
     {"slider", create_volume},
+    {"spring_reverb", create_spring_reverb},
     {"static_delay", create_static_delay},
     {"stereo_audio_in", create_stereo_audio_in},
     {"stereo_audio_out", create_stereo_audio_out},
@@ -109,6 +112,8 @@ const t_creator_link creator_links[] = {
     {"toggle", create_toggle},
     {"tone_wheel", create_tone_wheel},
     {"tremolo", create_tremolo},
+    {"tube", create_tube},
+    {"tube4", create_tube4},
     {"vadar", create_vadar},
     {"vadsr", create_vadsr},
     {"vbandpass2", create_vbandpass2},

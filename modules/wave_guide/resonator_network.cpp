@@ -34,7 +34,7 @@ void free_resonator_network(t_resonator *network)
             name = next;
         }
         free(row->junctions);
-        free(row->builder_data);
+        free(row->pipe_name);
     }
     free(network->rows);
 }

@@ -3,7 +3,10 @@
 
 #include "modular/module_members.h"
 #include "modular/module_parameters.h"
+#include "modular/signals.h"
+#include "modules/wave_guide/creators.h"
 #include "parameters/parameter_math.h"
+#include "platform/text_scan.h"
 
 #include <math.h>
 #include <stdlib.h>
@@ -145,4 +148,71 @@ t_spring_reverb *spring_reverb_new(float sample_rate)
     for (Parameter *p : order)
         module_add_parameter(&x->module, p, 0);
     return x;
+}
+
+static void spring_reverb_tick(t_module *) {}
+
+static void spring_reverb_reset(t_module *m)
+{
+    spring_clear_lines((t_spring_reverb *)m);
+}
+
+static void spring_reverb_process(t_module *m, int n)
+{
+    t_spring_reverb *x = (t_spring_reverb *)m;
+    const float *in = module_input(m, 1);
+    float *out = module_output(m, 1);
+    const float gd = spring_value(x->damping_coef), g = spring_value(x->diff_g);
+    const unsigned dd = (unsigned)parameter_math::truncToInt(spring_value(x->diff_delay));
+    const unsigned ls = (unsigned)x->split_length;
+    const float a = x->lowpass_a, b = x->lowpass_b, r = x->surface;
+    unsigned fa = (unsigned)x->forward_read, rb = (unsigned)x->return_read;
+    unsigned fc = (unsigned)x->forward_write, rd = (unsigned)x->return_write;
+    unsigned e = (unsigned)x->diffuser_input_position, f = (unsigned)x->diffuser_output_position;
+    float *forward = x->forward, *back = x->back;
+    float memory = x->lowpass_memory;
+    for (int i = 0; i < n; ++i)
+    {
+        const unsigned A = fa & SPRING_LINE_MASK, C = fc & SPRING_LINE_MASK;
+        forward[C] = in[i] - back[rb & SPRING_LINE_MASK];
+        const float y = forward[A];
+        x->diffuser_input[e & SPRING_LINE_MASK] = y;
+        const float z = g * (x->diffuser_output[(f - dd) & SPRING_LINE_MASK] - y) +
+                        x->diffuser_input[(e - dd) & SPRING_LINE_MASK];
+        x->diffuser_output[f & SPRING_LINE_MASK] = z;
+        forward[A] = z;
+        const float w = gd * (a * z + a * forward[(fa - 1u) & SPRING_LINE_MASK]) - b * memory;
+        back[rd & SPRING_LINE_MASK] = w;
+        const unsigned H = (fc - ls) & SPRING_LINE_MASK, K = (rb + ls - 1u) & SPRING_LINE_MASK;
+        const float h = forward[H], k = back[K], u = r * (h - k);
+        forward[H] = h + u;
+        back[K] = k + u;
+        out[i] = forward[A];
+        memory = back[rd & SPRING_LINE_MASK];
+        ++fa, ++rb, ++fc, ++rd, ++e, ++f;
+    }
+    x->forward_read = (int32_t)(fa & SPRING_LINE_MASK);
+    x->return_read = (int32_t)(rb & SPRING_LINE_MASK);
+    x->forward_write = (int32_t)(fc & SPRING_LINE_MASK);
+    x->return_write = (int32_t)(rd & SPRING_LINE_MASK);
+    x->diffuser_input_position = (int32_t)(e & SPRING_LINE_MASK);
+    x->diffuser_output_position = (int32_t)(f & SPRING_LINE_MASK);
+    x->lowpass_memory = memory;
+}
+
+t_module *create_spring_reverb(const char *text)
+{
+    float rate = 0.0f;
+    int block = 0;
+    char name[64];
+    if (text == nullptr || text_scan(text, "%f %d %63s", &rate, &block, name) != 3)
+        return nullptr;
+    t_spring_reverb *x = spring_reverb_new(rate);
+    if (x == nullptr)
+        return nullptr;
+    x->module.tick = spring_reverb_tick;
+    x->module.process = spring_reverb_process;
+    x->module.reset = spring_reverb_reset;
+    module_set_names(&x->module, "spring_reverb", name);
+    return &x->module;
 }

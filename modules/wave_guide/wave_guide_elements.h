@@ -139,17 +139,20 @@ typedef struct t_resonator_row
     int32_t index; // 1-based
     int32_t junction_count;
     t_node **junctions; // the closed chimney junctions, absent when junction_count is 0
-    // builder data: the fingering's chimney names, or the organ's pipe and its line positions
+    // builder data: the fingering's chimney names, or the organ's pipe with its line positions
     t_name_node *names;
     int32_t cell_count;
-    t_cell_float *read, *write;
+    t_cell_float *first;      // the pipe line's first cell
+    t_cell_float *read;       // its left-end read position
+    t_cell_float *right_read; // its right-end read position
     t_ending *ending;
     t_cylinder *pipe;
-    void *builder_data; // freed with the row when present
+    char *pipe_name;
 } t_resonator_row;
 
 typedef struct t_resonator
 {
+    int32_t block_length;
     float sample_rate;
     float loss;
     t_cylinder *cylinders;

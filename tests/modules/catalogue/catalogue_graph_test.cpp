@@ -28,7 +28,6 @@ TEST(CatalogueGraph, TypeWithoutCreatorRaisesAndLeavesTheGraphAsItWas)
         {"lib.add, 'm', 'pr'", "Module type pr cannot be created"},
         {"lib.addPoly, 'm', 'inlet_3'", "Module type inlet_3 cannot be created"},
         // Listed entries whose modules have not come yet: refused the same way.
-        {"lib.add, 'm', 'tube4'", "Module type tube4 cannot be created"},
         {"lib.addPoly, 'm', 'bowed_plate'", "Module type bowed_plate cannot be created"},
         {"lib.add, 'm', 'frelk_keyswitch'", "Module type frelk_keyswitch cannot be created"},
         {"lib.add, 'm', 'sequencer_cv_s'", "Module type sequencer_cv_s cannot be created"},
