@@ -72,6 +72,11 @@ public:
     // A release of the GUI host object asked for while a modal dialog is open, run after the
     // mouse-up that opened it.
     juce::Component *getOpenModalDialog() const { return openModalDialog; }
+    // The dialog window whose loop runs inside this component's script; its timer waits meanwhile.
+    void setOpenModalDialog(juce::Component *dialog) { openModalDialog = dialog; }
+    // What a dialog opened from this component's script is prepared with.
+    const std::string &getSupportScriptPath() const { return supportScriptPath; }
+    const std::string &getLuaPrologue() const { return luaPrologue; }
     void deferRelease(std::function<void()> release) { deferredRelease = std::move(release); }
     // The mouse event whose script callback is running, or null.
     const juce::MouseEvent *getCurrentMouseEvent() const { return currentMouseEvent; }

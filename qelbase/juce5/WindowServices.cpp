@@ -2,6 +2,7 @@
 
 #include "plugin/lua/LuaCalls.h"
 #include "qelbase/juce5/LuaComponent.h"
+#include "qelbase/juce5/ModalDialogs.h"
 #include "qelbase/juce5/ScriptNumbers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -44,7 +45,7 @@ ExternalFileDragger externalFileDragger = dragWithJuce;
 
 int windowSide(lua_State *L, int index)
 {
-    return juce::jlimit(1, largestWindowSide, saturatedInt(luaL_checknumber(L, index)));
+    return clampedWindowSide(luaL_checknumber(L, index));
 }
 
 int colourComponent(lua_State *L, int index)
@@ -83,6 +84,11 @@ int clampedSum(int a, int b)
     return (int)juce::jlimit<int64_t>(0, INT_MAX, (int64_t)a + b);
 }
 } // namespace
+
+int clampedWindowSide(double side)
+{
+    return juce::jlimit(1, largestWindowSide, saturatedInt(side));
+}
 
 FileOpenChooser setFileOpenChooser(FileOpenChooser chooser)
 {
@@ -150,7 +156,7 @@ int startDraggingWindow(lua_State *L)
 {
     LuaComponent *component = requireLuaComponent(L);
     const juce::MouseEvent *event = component->getCurrentMouseEvent();
-    auto *window = component->findParentComponentOfClass<juce::DialogWindow>();
+    auto *window = component->findParentComponentOfClass<TempDialogWindow>();
     if (event == nullptr || window == nullptr)
         return 0;
     // The window's own press handling starts the drag.

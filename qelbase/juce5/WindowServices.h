@@ -23,6 +23,9 @@ int showFileOpenDialog(lua_State *L);
 int hasHighDPIScreen(lua_State *L);
 int enableHighDPIMode(lua_State *L);
 
+// A window side as scripts give it: at least 1, at most what the display system carries.
+int clampedWindowSide(double side);
+
 // Opens a modal chooser of one file to open; the chosen path, or none when cancelled.
 using FileOpenChooser = std::optional<std::string> (*)(const std::string &title,
                                                        const std::string &start,

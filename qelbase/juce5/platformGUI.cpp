@@ -3,6 +3,7 @@
 // WindowServices.cpp).
 #include "qelbase/juce5/Bitmaps.h"
 #include "qelbase/juce5/LuaComponent.h"
+#include "qelbase/juce5/ModalDialogs.h"
 #include "qelbase/juce5/QelGUIImp.h"
 #include "qelbase/juce5/ScriptFonts.h"
 #include "qelbase/juce5/TextFields.h"
@@ -47,13 +48,6 @@ int setTimerInterval(lua_State *L)
     return 0;
 }
 
-// Stands in for a function this build does not offer yet: raises an error naming it.
-int notAvailable(lua_State *L)
-{
-    return luaL_error(L, "platformGUI.%s is not available yet.",
-                      lua_tostring(L, lua_upvalueindex(1)));
-}
-
 const luaL_Reg firstFunctions[] = {
     {"redraw", redraw},
     {"loadPNGFile", loadPNGFile},
@@ -73,8 +67,8 @@ const luaL_Reg lastFunctions[] = {
     {"isDebugBuild", isDebugBuild},
     {"setWindowSize", setWindowSize},
     {"getWindowSize", getWindowSize},
-    {"showModalDialog", notAvailable},
-    {"closeModalDialog", notAvailable},
+    {"showModalDialog", showModalDialog},
+    {"closeModalDialog", closeModalDialog},
     {"startDraggingWindow", startDraggingWindow},
     {"measureText", measureText},
     {"createFont", createFont},
@@ -123,13 +117,6 @@ void registerPlatformGUI(lua_State *L)
     luaL_register(L, nullptr, textFieldFunctions);
     luaL_register(L, nullptr, multiLineTextFieldFunctions);
     luaL_register(L, nullptr, lastFunctions);
-    for (const luaL_Reg *entry = lastFunctions; entry->name != nullptr; ++entry)
-        if (entry->func == notAvailable)
-        {
-            lua_pushstring(L, entry->name);
-            lua_pushcclosure(L, notAvailable, 1);
-            lua_setfield(L, -2, entry->name);
-        }
     lua_pop(L, 1);
 }
 

@@ -1,6 +1,7 @@
 // The window, mouse and shell services of platformGUI on a real component and Lua state.
 #include "plugin/lua/LuaCalls.h"
 #include "qelbase/juce5/LuaComponent.h"
+#include "qelbase/juce5/ModalDialogs.h"
 #include "qelbase/juce5/WindowServices.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +34,9 @@ protected:
     void makeDialog(const char *script)
     {
         make(script);
-        window = std::make_unique<juce::DialogWindow>("dialog", juce::Colours::grey, true, false);
-        window->setUsingNativeTitleBar(false);
+        window = std::make_unique<qel::TempDialogWindow>();
+        // Off the desktop the window follows the test's own mouse events, not the real pointer.
+        window->removeFromDesktop();
         window->setContentNonOwned(component.get(), true);
         window->setTopLeftPosition(100, 100);
     }
@@ -61,7 +63,7 @@ protected:
     juce::ScopedJuceInitialiser_GUI runtime;
     lua_State *L = nullptr;
     std::unique_ptr<qel::LuaComponent> component;
-    std::unique_ptr<juce::DialogWindow> window;
+    std::unique_ptr<qel::TempDialogWindow> window;
 };
 
 std::optional<std::string> chooseBelowStart(const std::string &title, const std::string &start,
@@ -170,14 +172,6 @@ TEST_F(WindowServices, WithoutAComponentOnlyTheShellServicesWork)
     EXPECT_EQ(dragged, "/songs/a.mid");
     qel::setFileOpenChooser(chooser);
     qel::setExternalFileDragger(dragger);
-}
-
-TEST_F(WindowServices, TheNamesOfLaterServicesRaiseAnErrorNamingThem)
-{
-    make("");
-    EXPECT_EQ(
-        run("return pcall(platformGUI.showModalDialog)"),
-        (std::vector<std::string>{"false", "platformGUI.showModalDialog is not available yet."}));
 }
 
 TEST_F(WindowServices, OffsetMouseWarpMovesASetTargetAndStopsAtZero)
