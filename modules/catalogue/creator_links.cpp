@@ -8,6 +8,7 @@
 #include "modules/effects/MicroDelay.h"
 #include "modules/effects/MultiEffectModuleBase.h"
 #include "modules/effects/creators.h"
+#include "modules/modal/creators.h"
 #include "modules/synthesis/creators.h"
 #include "modules/voice/VdStereoLfoModule.h"
 #include "modules/wave_guide/creators.h"
@@ -24,6 +25,7 @@ const t_creator_link creator_links[] = {
     {"audio_out", create_audio_out},
     {"auto_wah", create_auto_wah},
     {"bandpass2", create_bandpass2},
+    {"beam", create_beam},
     {"comb", create_comb},
     {"compressor", create_compressor},
     {"constant", create_constant},
@@ -47,8 +49,10 @@ const t_creator_link creator_links[] = {
     {"lin_gain", create_lin_gain},
     {"lowpass1", create_lowpass1},
     {"lowpass2", create_lowpass2},
+    {"marimba", create_marimba},
     {"master_recorder_trig", create_start_stop_send},
     {"master_sync_input", create_transport_slave},
+    {"membrane", create_membrane},
     {"micro_delay", create_standard_module<MicroDelay>},
     {"midi_input", create_standard_module<MidiInputModule>},
     {"midi_merger", create_standard_module<MidiMergerModule>},
@@ -68,6 +72,7 @@ const t_creator_link creator_links[] = {
     {"or", create_or},
     {"panpot", create_panpot},
     {"phaser", create_phaser},
+    {"plate", create_plate},
     {"plus", create_plus},
     {"pm_amp", create_pm_amp},
     {"pm_multimode_filter", create_pm_multimode_filter},
@@ -106,6 +111,7 @@ const t_creator_link creator_links[] = {
     {"stereo_audio_in", create_stereo_audio_in},
     {"stereo_audio_out", create_stereo_audio_out},
     {"stereo_chorus", create_stereo_chorus},
+    {"string", create_string},
     {"sync_delay", create_sync_delay},
     {"sync_lfo", create_sync_lfo},
     {"sync_ping_pong_delay", create_sync_ping_pong_delay},

@@ -1,0 +1,13 @@
+// Creators of the modal module types, sorted by creator name.
+#pragma once
+
+#include "modular/module.h"
+
+extern "C"
+{
+    t_module *create_beam(const char *text);
+    t_module *create_marimba(const char *text);
+    t_module *create_membrane(const char *text);
+    t_module *create_plate(const char *text);
+    t_module *create_string(const char *text);
+}

@@ -1,0 +1,13 @@
+// The mode bank: builds a "multi_mode" module from a solved mode table, which it takes over and
+// frees. The shape creators call it with their table and sample-point rows.
+#pragma once
+
+#include "modular/module.h"
+#include "modules/modal/mode_table.h"
+
+#define MULTI_MODE_MAX_MODES 50
+
+// count: the modes asked for (held to 1 ... 50); excitation, listening: rows of the table's shapes.
+// Null when memory runs out; the table is freed either way.
+t_module *multi_mode_from_table(float sample_rate, int count, t_mode_table *table, int excitation,
+                                int listening, const char *name);
