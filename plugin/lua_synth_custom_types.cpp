@@ -12,6 +12,7 @@
 #include "modules/control/MidiAllSoundOff.h"
 #include "modules/control/MidiChannelSelector.h"
 #include "modules/control/MidiDamperPedal.h"
+#include "modules/control/MidiFilePlayer2Module.h"
 #include "modules/control/MidiMerger4Module.h"
 #include "modules/control/MidiPreparedInput.h"
 #include "modules/control/MidiRawInputModule.h"
@@ -19,6 +20,7 @@
 #include "modules/control/MidiSplitModule.h"
 #include "modules/control/MidiToCvBasicModule.h"
 #include "modules/control/MirdelModulationHub.h"
+#include "modules/control/MultiMidiFilePlayerModule.h"
 #include "modules/control/OneSamplePitchWheelSource.h"
 #include "modules/control/TindelVoskPitchWheelHandler.h"
 #include "modules/effects/DistWaveshaperWithToneModule.h"
@@ -125,6 +127,8 @@ static const t_standard_module_row lua_synth_custom_rows[] = {
     standard_module_row<Kestrovin2VelocityAdapter>(),
     standard_module_row<HarvaneMidiModulationSource>(),
     standard_module_row<TindelVoskPitchWheelHandler>(),
+    standard_module_row<MidiFilePlayer2Module>(),
+    standard_module_row<MultiMidiFilePlayerModule>(),
     {nullptr, nullptr, 0, 0},
 };
 

@@ -1,6 +1,7 @@
 // The Standard MIDI File reader: header and track chunks, running status, real-time bytes, meta
 // and system-exclusive events, status codes, the rounded length and the playable copy's cursor.
 #include "modules/control/StandardMidiFile.h"
+#include "tests/modules/control/midi_file_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,48 +12,6 @@
 
 namespace
 {
-using Bytes = std::vector<uint8_t>;
-
-void put32(Bytes &b, uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        b.push_back((uint8_t)(v >> shift));
-}
-
-Bytes chunk(const char *id, const Bytes &data)
-{
-    Bytes b(id, id + 4);
-    put32(b, (uint32_t)data.size());
-    b.insert(b.end(), data.begin(), data.end());
-    return b;
-}
-
-// A file: the header with the given values (and `extra` more header bytes), then the tracks.
-Bytes file(int format, int division, std::initializer_list<Bytes> tracks, int extra = 0)
-{
-    Bytes header = {(uint8_t)(format >> 8), (uint8_t)format,          0,
-                    (uint8_t)tracks.size(), (uint8_t)(division >> 8), (uint8_t)division};
-    header.insert(header.end(), (size_t)extra, 0x55);
-    Bytes b = chunk("MThd", header);
-    for (const Bytes &t : tracks)
-    {
-        const Bytes c = chunk("MTrk", t);
-        b.insert(b.end(), c.begin(), c.end());
-    }
-    return b;
-}
-
-Bytes end_of_track(uint8_t delta = 0)
-{
-    return {delta, 0xFF, 0x2F, 0x00};
-}
-
-Bytes operator+(Bytes a, const Bytes &b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 struct Read
 {
     explicit Read(const Bytes &bytes)

@@ -83,6 +83,8 @@ TEST(MidiGraph, EachTypeIsCreatedRendersFiniteOutputAndRoundTripsItsState)
         {"kestrovin_2_velocity_adapter", false, "", {}},
         {"tindel_vosk_pitch_wheel_handler", false, "", {{2, 1.5f}}},
         {"direct_param_proxy", false, "", {{1, 0.5f}, {2, 2.0f}}},
+        {"midi_file_player_2", false, "", {{3, 0.0f}}},
+        {"multi_midi_file_player", false, "", {{18, 2.0f}, {19, 0.5f}}},
     };
     for (const Entry &e : entries)
     {

@@ -46,6 +46,7 @@ struct MidiRig
 {
     ModuleRig rig;
     t_module *source = nullptr;
+    t_module *signalSource = nullptr; // feeds the inputs named in the constructor's mask
     t_module *dut = nullptr;
     t_module *sink = nullptr;
     t_midi_bus *bus = midi_bus_new();
@@ -53,15 +54,17 @@ struct MidiRig
     std::vector<MidiList> events;            // per output, every event below its block's end
     int rendered = 0;
 
-    explicit MidiRig(t_module *module)
+    // Bit k - 1 of signalInputs feeds input k with a signal instead of events.
+    explicit MidiRig(t_module *module, unsigned signalInputs = 0)
     {
         if (module == nullptr)
             return;
         source = rig.probe("source", 0, module->num_inputs, true);
+        signalSource = rig.probe("signals", 0, module->num_inputs);
         dut = rig.add(module);
         sink = rig.probe("sink", module->num_outputs, 0);
         for (int k = 1; k <= module->num_inputs; ++k)
-            module_connect(source, k, dut, k);
+            module_connect((signalInputs >> (k - 1) & 1u) != 0 ? signalSource : source, k, dut, k);
         for (int k = 1; k <= module->num_outputs; ++k)
             module_connect(dut, k, sink, k);
         rig.assign();
@@ -127,5 +130,7 @@ struct MidiRig
         bus->events.advance((uint32_t)n);
         rendered += n;
     }
+    // The buffer that feeds signal input k in the next sub-block.
+    float *signal(int k) { return module_output(signalSource, k); }
     float at(int output, int sample) const { return signals[(size_t)output - 1][(size_t)sample]; }
 };
