@@ -5,12 +5,16 @@
 
 extern "C"
 {
+    t_module *create_after_touch(const char *text);
     t_module *create_and(const char *text);
     t_module *create_audio_in(const char *text);
     t_module *create_audio_out(const char *text);
+    t_module *create_breath_ctrl(const char *text);
+    t_module *create_damper(const char *text);
     t_module *create_honest_polyvkey(const char *text);
     t_module *create_less(const char *text);
     t_module *create_level(const char *text);
+    t_module *create_mod_wheel(const char *text);
     t_module *create_nand(const char *text);
     t_module *create_nor(const char *text);
     t_module *create_not(const char *text);
@@ -20,6 +24,7 @@ extern "C"
     t_module *create_on_off4(const char *text);
     t_module *create_or(const char *text);
     t_module *create_passthrough(const char *text);
+    t_module *create_pitch_wheel(const char *text);
     t_module *create_pm_polyvkey(const char *text);
     t_module *create_pm_polyvkey_legacy(const char *text);
     t_module *create_pm_polyvkey_restrike(const char *text);

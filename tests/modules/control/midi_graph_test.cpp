@@ -84,6 +84,11 @@ TEST(MidiGraph, EachTypeIsCreatedRendersFiniteOutputAndRoundTripsItsState)
         {"tindel_vosk_pitch_wheel_handler", false, "", {{2, 1.5f}}},
         {"direct_param_proxy", false, "", {{1, 0.5f}, {2, 2.0f}}},
         {"midi_file_player_2", false, "", {{3, 0.0f}}},
+        {"mod_wheel", true, "1 ", {}},
+        {"breath_ctrl", true, "1 ", {}},
+        {"after_touch", true, "1 ", {}},
+        {"pitch_wheel", true, "1 ", {}},
+        {"damper", true, "1 ", {}},
         {"multi_midi_file_player", false, "", {{18, 2.0f}, {19, 0.5f}}},
     };
     for (const Entry &e : entries)
