@@ -14,6 +14,8 @@ packages=(
     build-essential cmake ninja-build pkg-config git clang-format
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev libstk-dev
+    # the synthesis toolkit's rawwave files, which its instruments read in the benchmarks
+    stk
     # fuzz preset (libFuzzer)
     clang-14 libclang-rt-14-dev
     # Lua 5.1 (built from Debian's source package, below), LuaSocket; dpkg-dev for apt's source

@@ -37,6 +37,7 @@ const t_creator_link creator_links[] = {
     {"distortion", create_distortion},
     {"eq_3band", create_eq_3band},
     {"flanger", create_flanger},
+    {"fork", create_fork},
     {"gain", create_gain},
     {"gain2", create_gain2},
     {"gain3", create_gain3},

@@ -9,6 +9,7 @@
 
 #include <math.h>
 #include <sstream>
+#include <string.h>
 #include <string>
 
 namespace
@@ -59,6 +60,7 @@ TEST(ModalGraph, EachShapeIsCreatedByNameRingsFiniteAndRoundTripsItsState)
         {"string", "1 261.62 10 0 11 0.2 0.2 "},
         {"plate", "1.2 1 261.62 10 25 0.3 0.3 0.5 0.6 "},
         {"membrane", "1.2 1 261.62 10 25 0.3 0.3 0.5 0.6 "},
+        {"fork", ""},
     };
     for (const auto &e : entries)
     {
@@ -66,7 +68,7 @@ TEST(ModalGraph, EachShapeIsCreatedByNameRingsFiniteAndRoundTripsItsState)
         TestSynth first = make_graph(e.type, e.arguments, &dut);
         ASSERT_TRUE(first.setup(nullptr, nullptr, nullptr, nullptr, 44100, nullptr, nullptr, 4, 1));
         ASSERT_NE(dut, nullptr) << e.type;
-        EXPECT_STREQ(dut->type_name, "multi_mode") << e.type;
+        EXPECT_STREQ(dut->type_name, strcmp(e.type, "fork") == 0 ? "fork" : "multi_mode") << e.type;
         set_midi(dut, 4, 40);
         set_midi(dut, 1, 100);
         bool finite = true;
@@ -84,8 +86,11 @@ TEST(ModalGraph, EachShapeIsCreatedByNameRingsFiniteAndRoundTripsItsState)
         EXPECT_GT(peak, 1e-5f) << e.type;
 
         const std::string text = save(first);
-        EXPECT_NE(text.find("multi_mode"), std::string::npos) << text;
-        EXPECT_NE(text.find(" damp_freq    0.25\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(dut->type_name), std::string::npos) << text;
+        if (strcmp(e.type, "fork") != 0)
+        {
+            EXPECT_NE(text.find(" damp_freq    0.25\n"), std::string::npos) << text;
+        }
         t_module *copy = nullptr;
         TestSynth second = make_graph(e.type, e.arguments, &copy);
         ASSERT_TRUE(

@@ -1,0 +1,67 @@
+// Per-sample cost of struck mode banks, tail included: a 25-mode beam and an 11-mode marimba struck
+// once a second with the damper lifted, beside the toolkit's modal bar with its marimba preset
+// struck as often.
+#include "modules/modal/creators.h"
+#include "tests/modules/control/control_bench.h"
+
+#include <benchmark/benchmark.h>
+#if defined(QEL_HAVE_STK)
+#include <stk/ModalBar.h>
+#endif
+
+#include <algorithm>
+
+namespace
+{
+const int BLOCKS_PER_STRIKE = 86; // about a second at 44.1 kHz
+
+void run_struck(benchmark::State &state, t_module *m)
+{
+    ModuleBench b(m);
+    std::fill(b.in[0].begin(), b.in[0].end(), 1.0f);
+    int block = 0;
+    for (auto _ : state)
+    {
+        b.in[1][0] = block == 0 ? 1.0f : 0.0f;
+        b.process(512);
+        benchmark::DoNotOptimize(b.out[0][511]);
+        block = (block + 1) % BLOCKS_PER_STRIKE;
+    }
+    state.SetItemsProcessed(state.iterations() * 512);
+}
+} // namespace
+
+static void BM_StruckBeam25(benchmark::State &state)
+{
+    run_struck(state, create_beam("44100 512 1.2 261.62 10 25 0.3 0.3 beam"));
+}
+BENCHMARK(BM_StruckBeam25);
+
+static void BM_StruckMarimba11(benchmark::State &state)
+{
+    run_struck(state, create_marimba("44100 512 1 261.62 10 11 0.3 0.3 marimba"));
+}
+BENCHMARK(BM_StruckMarimba11);
+
+#if defined(QEL_HAVE_STK)
+static void BM_StkModalBarMarimba(benchmark::State &state)
+{
+    stk::Stk::setSampleRate(44100.0);
+    stk::Stk::setRawwavePath("/usr/share/stk/rawwaves/");
+    stk::ModalBar bar;
+    bar.setPreset(0);
+    float out[512];
+    int block = 0;
+    for (auto _ : state)
+    {
+        if (block == 0)
+            bar.noteOn(261.62, 0.8);
+        for (float &v : out)
+            v = (float)bar.tick();
+        benchmark::DoNotOptimize(out[511]);
+        block = (block + 1) % BLOCKS_PER_STRIKE;
+    }
+    state.SetItemsProcessed(state.iterations() * 512);
+}
+BENCHMARK(BM_StkModalBarMarimba);
+#endif
