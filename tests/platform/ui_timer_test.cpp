@@ -29,6 +29,14 @@ void pumpFor(double seconds)
     while (elapsed_seconds() < end)
         ui_timers_pump();
 }
+
+// Pumps until a timer has fired, however long a loaded machine keeps the thread from running.
+void pumpUntilFired()
+{
+    const double end = elapsed_seconds() + 10.0;
+    while (fired.empty() && elapsed_seconds() < end)
+        ui_timers_pump();
+}
 } // namespace
 
 TEST(UiTimer, FiresOnItsOwnThreadWhenPumped)
@@ -41,8 +49,8 @@ TEST(UiTimer, FiresOnItsOwnThreadWhenPumped)
     std::thread other([] { pumpFor(0.02); });
     other.join();
     EXPECT_TRUE(fired.empty()); // another thread's pump does not run it
-    pumpFor(0.02);
-    EXPECT_FALSE(fired.empty());
+    pumpUntilFired();
+    ASSERT_FALSE(fired.empty());
     EXPECT_EQ(fired.front(), id);
     ui_timer_kill(id);
     fired.clear();
@@ -55,6 +63,7 @@ TEST(UiTimer, ProcedureMayKillItsOwnTimer)
 {
     fired.clear();
     const uintptr_t id = ui_timer_start(1, killSelf);
+    pumpUntilFired();
     pumpFor(0.02);
     EXPECT_EQ(fired, std::vector<uintptr_t>{id});
 }
