@@ -8,6 +8,7 @@
 #include "modules/effects/MicroDelay.h"
 #include "modules/effects/MultiEffectModuleBase.h"
 #include "modules/effects/creators.h"
+#include "modules/guitar/creators.h"
 #include "modules/modal/creators.h"
 #include "modules/synthesis/creators.h"
 #include "modules/voice/VdStereoLfoModule.h"
@@ -42,6 +43,7 @@ const t_creator_link creator_links[] = {
     {"gain2", create_gain2},
     {"gain3", create_gain3},
     {"gain4", create_gain4},
+    {"guitar_string", create_guitar_string},
     {"highpass1", create_highpass1},
     {"hold", create_hold},
     {"holder", create_holder},

@@ -356,6 +356,8 @@ void guitar_string_setup(t_module *m)
     x->last_palm_modulation = 0.0f;
     x->plectrum_free = 1;
     x->pluck_pending = 0;
+    x->held[0] = x->held[1] = x->held[3] = 0.0f;
+    x->held[2] = 0.5f; // velocity
 
     x->z_active = x->z_active_target = guitar_string_value(x, GS_Z_MUTE);
     x->z_incoming = x->z_incoming_target = x->z_active;
@@ -394,16 +396,6 @@ void guitar_string_setup(t_module *m)
 }
 
 static void guitar_string_tick(t_module *) {}
-
-static void guitar_string_silence(t_module *m, int n)
-{
-    for (int k = 1; k <= m->num_outputs; ++k)
-    {
-        float *out = module_output(m, k);
-        if (out != nullptr && n > 0)
-            memset(out, 0, (size_t)n * sizeof(float));
-    }
-}
 
 static void guitar_string_set_sample_rate(t_module *m, int rate)
 {
@@ -449,7 +441,7 @@ t_module *create_guitar_string(const char *text)
     t_module *m = &x->module;
     module_init(m, 8, 4);
     m->tick = guitar_string_tick;
-    m->process = guitar_string_silence;
+    m->process = guitar_string_process;
     m->set_parameter = guitar_string_set_parameter;
     m->save_state = guitar_string_save_state;
     m->load_state = guitar_string_load_state;

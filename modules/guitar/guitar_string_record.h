@@ -134,6 +134,13 @@ typedef struct t_guitar_string
     // Plectrum contact.
     float plectrum_y, plectrum_k, plectrum_speed, plectrum_r, plectrum_g;
 
+    // Loop state kept across blocks: junction transmissions and reflections (active, incoming),
+    // the palm mute's countdown and gain, and the last finite samples of inputs 5 to 8.
+    float junction_t[2], junction_r[2];
+    int32_t palm_countdown;
+    float palm_gain;
+    float held[4];
+
     t_smooth_var gains[2];
     float coupling_cos, coupling_sin;
 
@@ -170,6 +177,7 @@ void guitar_string_fractional_split(float d, int32_t *offset_a, int32_t *offset_
 // E(x) of the shifted parameter with this id, computed and stored.
 float guitar_string_update_effective(t_guitar_string *x, int id);
 
+void guitar_string_process(t_module *m, int n);
 int guitar_string_set_parameter(t_module *m, t_message *message);
 int guitar_string_save_state(t_module *m, std::ostream &out, const char *indent);
 int guitar_string_load_state(t_module *m, std::istream &in);

@@ -1,0 +1,676 @@
+// guitar_string's per-sample loop: bridge (dispersion, body dips, loss, coupling), the moving
+// fret junction, nut, pitch bend reader, palm mute, and the pluck and hammer-on that excite it.
+// Everything it needs lives in the record; nothing is allocated here.
+#include "modular/signals.h"
+#include "modules/dsp/fast_exp2.h"
+#include "modules/guitar/guitar_string_record.h"
+
+#include <math.h>
+#include <string.h>
+
+#define GS_ADVANCE(i) ((i) = ((i) + 1) & GS_LINE_MASK)
+
+static inline void gs_scatter_coefficients(float z, float *t, float *r)
+{
+    *t = 2.0f / (z + 2.0f);
+    *r = -z / (z + 2.0f);
+}
+
+static inline float gs_held(float *held, float v)
+{
+    if (isfinite(v))
+        *held = v;
+    return *held;
+}
+
+static void gs_lagrange(float K, float h[5])
+{
+    h[0] = (K - 1.0f) * (K - 2.0f) * (K - 3.0f) * (K - 4.0f) * 0.041666668f;
+    h[1] = -K * (K - 2.0f) * (K - 3.0f) * (K - 4.0f) * 0.16666667f;
+    h[2] = K * (K - 1.0f) * (K - 3.0f) * (K - 4.0f) * 0.25f;
+    h[3] = -K * (K - 1.0f) * (K - 2.0f) * (K - 4.0f) * 0.16666667f;
+    h[4] = K * (K - 1.0f) * (K - 2.0f) * (K - 3.0f) * 0.041666668f;
+}
+
+static inline float gs_dispersion_run(t_gs_dispersion *d, float x)
+{
+    float *w = d->s; // w[0] newest
+    float v = x;
+    for (int k = 1; k < 5; ++k)
+        v -= d->a[k] * w[k - 1];
+    float y = d->b[0] * v;
+    for (int k = 1; k < 5; ++k)
+        y += d->b[k] * w[k - 1];
+    memmove(w + 1, w, 3 * sizeof(float));
+    w[0] = v;
+    return y;
+}
+
+static inline double gs_section_run(const double *c, double *s, double x)
+{
+    const double w = x - c[4] * s[0] - c[5] * s[1];
+    const double y = c[0] * w + c[1] * s[0] + c[2] * s[1];
+    s[1] = s[0];
+    s[0] = w;
+    return y;
+}
+
+// The extra line-B delay a bend may ask: the reader stays behind the nut write position and
+// inside the line's old values.
+static float gs_bend_delay(const t_guitar_string *x, float F)
+{
+    float H = 2.0f * x->half_period * (1.0f - fast_exp2(F));
+    const float open = floorf(x->sample_rate / (2.0f * x->f0)) + 18.0f;
+    const float lowest = -(open - 8.0f), highest = (float)GS_LINE_LENGTH - open - 8.0f;
+    if (!(H >= lowest))
+        H = lowest;
+    if (H > highest)
+        H = highest;
+    return H;
+}
+
+static void gs_bend_place(t_guitar_string *x, float H)
+{
+    const int32_t k = (int32_t)floorf(H - 1.5f);
+    gs_lagrange(H - (float)k, x->bend_h);
+    for (int p = 0; p < 2; ++p)
+    {
+        x->bend_read_b[p] = (x->bridge_read_b[p] - k) & GS_LINE_MASK;
+        for (int j = 0; j < 4; ++j)
+            x->bend_history[p][j] = x->lines[p][1][(x->bend_read_b[p] - j) & GS_LINE_MASK];
+    }
+    x->bend_delay = H;
+    x->bend_countdown = 10;
+    x->bend_active = 1;
+}
+
+static void gs_bend_reaim(t_guitar_string *x, float H)
+{
+    static const float low[5] = {-0.03817216f, 0.44632062f, 0.72527105f, -0.15681534f,
+                                 0.023395838f};
+    static const float high[5] = {0.02339584f, -0.15681538f, 0.72527105f, 0.44632068f,
+                                  -0.038172167f};
+    const int32_t N = (int32_t)floorf(H - 1.5f), O = (int32_t)floorf(x->bend_delay - 1.5f);
+    float b = (float)O, D = H - (float)O;
+    if (N == O)
+        gs_lagrange(D, x->bend_h);
+    else if (N < O)
+    {
+        b = (float)(O - 1);
+        D = H - b;
+        if (D < 1.5f)
+        {
+            D = 1.52f;
+            memcpy(x->bend_h, low, sizeof low);
+        }
+        else
+            gs_lagrange(D, x->bend_h);
+        for (int p = 0; p < 2; ++p)
+        {
+            GS_ADVANCE(x->bend_read_b[p]);
+            float *h = x->bend_history[p];
+            h[3] = h[2], h[2] = h[1], h[1] = h[0];
+            h[0] = x->lines[p][1][x->bend_read_b[p]];
+        }
+    }
+    else
+    {
+        b = (float)(O + 1);
+        D = H - b;
+        if (D >= 2.5f)
+        {
+            D = 2.48f;
+            memcpy(x->bend_h, high, sizeof high);
+        }
+        else
+            gs_lagrange(D, x->bend_h);
+        for (int p = 0; p < 2; ++p)
+        {
+            x->bend_read_b[p] = (x->bend_read_b[p] - 1) & GS_LINE_MASK;
+            float *h = x->bend_history[p];
+            h[0] = h[1], h[1] = h[2], h[2] = h[3], h[3] = h[4];
+        }
+    }
+    x->bend_delay = b + D;
+    x->bend_countdown = 10;
+}
+
+static void gs_palm_design(t_guitar_string *x, float m8)
+{
+    const float fs = x->sample_rate;
+    float v = *guitar_string_effective(x, GS_PM_FREQUENCY) * x->f0 / fs *
+              fast_exp2(4.0f * guitar_string_value(x, GS_PM_FREQUENCY_MOD) * m8);
+    if (!(v >= 1e-4f))
+        v = 1e-4f;
+    const float t = tanf(3.14159f * fminf(v, 0.45f));
+    x->palm = t_gs_first_order{t / (t + 1.0f), t / (t + 1.0f), 1.0f, (t - 1.0f) / (t + 1.0f)};
+    const float num[2] = {x->palm.b0, x->palm.b1}, den[2] = {x->palm.a0, x->palm.a1};
+    const float J = -gs_phase_delay(num, 2, den, 2, 6.283186f * x->f0 / fs);
+    const int32_t k = (int32_t)floorf(J - 0.5f);
+    const float D = J - (float)k;
+    x->palm_h[0] = (D - 1.0f) * (D - 2.0f) * 0.5f;
+    x->palm_h[1] = -D * (D - 2.0f);
+    x->palm_h[2] = D * (D - 1.0f) * 0.5f;
+    for (int p = 0; p < 2; ++p)
+    {
+        x->pm_write_a[p] = (x->bridge_write_a[p] + k) & GS_LINE_MASK;
+        x->palm_history[p][0] = x->lines[p][0][x->bridge_write_a[p]];
+        x->palm_history[p][1] = x->lines[p][0][(x->bridge_write_a[p] - 1) & GS_LINE_MASK];
+    }
+    x->last_palm_modulation = m8;
+}
+
+// The deferred redesigns of a pluck edge; true when anything was redesigned.
+static bool gs_pluck_redesign(t_guitar_string *x)
+{
+    bool redesigned = false;
+    auto dispersion = [x]()
+    {
+        guitar_string_design_dispersion(x);
+        x->pitch_changed = 1;
+        x->variable_inharmonicity = guitar_string_value(x, GS_VARIABLE_INHARMONICITY_ON) != 0.0f;
+    };
+    if (x->loss_flag != 0)
+    {
+        guitar_string_design_loss(x);
+        x->tap_flag = 1;
+        x->pitch_changed = 1;
+        if (x->dispersion_flag != 0)
+            dispersion();
+        redesigned = true;
+    }
+    else if (x->dispersion_flag != 0)
+    {
+        dispersion();
+        redesigned = true;
+    }
+    if (redesigned || x->tap_flag != 0)
+        guitar_string_place_taps(x);
+    return redesigned;
+}
+
+static void gs_contact_start(t_guitar_string *x, int type, float v)
+{
+    const float k_mod = *guitar_string_effective(x, GS_PLECTRUM_STIFFNESS_MOD);
+    const float d_mod = *guitar_string_effective(x, GS_PLECTRUM_DAMPING_MOD);
+    x->plectrum_k = *guitar_string_effective(x, GS_PLECTRUM_STIFFNESS) *
+                    (type == 3 ? 10.0f : 1.0f) * fast_exp2((v - 0.5f) * k_mod);
+    x->plectrum_speed = guitar_string_value(x, GS_PLECTRUM_SPEED) * fast_exp2((v - 0.5f) * d_mod);
+    x->plectrum_r = guitar_string_value(x, GS_PLECTRUM_DAMPING) * (type == 3 ? 6.0f : 1.0f) *
+                    fast_exp2((v - 0.5f) * k_mod);
+    x->plectrum_g = guitar_string_value(x, GS_PLECTRUM_PROTRUSION);
+    x->plectrum_y = -1e-4f;
+    x->plectrum_free = 0;
+    x->pluck_pending = 0;
+}
+
+// The contact force of this sample (0 while free).
+static float gs_contact_force(t_guitar_string *x, int type)
+{
+    if (x->plectrum_free != 0)
+        return 0.0f;
+    const float fs = x->sample_rate, z0 = x->z0;
+    const float vs = x->lines[0][0][x->tap_a[0]] + x->lines[0][1][x->tap_b[0]];
+    const float delta = x->plectrum_speed - vs;
+    const float k = x->plectrum_k, r = x->plectrum_r, g = x->plectrum_g;
+    const float dv = 1.0f + r / (2.0f * z0) + k / (2.0f * z0 * fs);
+    float u = 0.0f;
+    if (type == 0)
+    {
+        x->plectrum_free = 1;
+        return 1.0f;
+    }
+    if (type == 1)
+    {
+        const float y1 = x->plectrum_y + delta / fs;
+        const float F = (r * delta + k * y1) / dv;
+        const float y2 = y1 - F / (2.0f * z0 * fs);
+        if (y2 >= 0.0f && y2 <= g)
+        {
+            x->plectrum_y = y2;
+            u = F;
+        }
+        else
+            x->plectrum_y = y1;
+    }
+    else if (type == 2)
+    {
+        const float y = x->plectrum_y, y1 = y + delta / fs;
+        float F = 0.0f;
+        if (y > 0.0f && y <= 0.5f * g)
+            F = (r * delta + k * y1) / dv;
+        else if (y > 0.5f * g && y < g)
+            F = (r * delta + k * (y1 - g)) / dv;
+        u = F;
+        x->plectrum_y = y1 - F / (2.0f * z0 * fs);
+    }
+    else
+    {
+        const float y = x->plectrum_y, Q = y + delta / fs;
+        float F = 0.0f;
+        bool converged = false;
+        if (y > 0.0f && y < g)
+        {
+            for (int step = 0; step < 100; ++step)
+            {
+                const float N = Q - F / (2.0f * z0 * fs);
+                float R = F, sigma = -1.0f;
+                if (N > 0.0f && N < g)
+                {
+                    const float q = N / g, c = 1.0f - 2.0f * q;
+                    R = F - 4.0f * (k * N * (1.0f - 3.0f * q + 2.0f * q * q) +
+                                    r * c * c * (delta - F / (2.0f * z0)));
+                    sigma = 4.0f * ((k * (1.0f - 6.0f * q + 6.0f * q * q) +
+                                     r * (8.0f * N / (g * g) - 4.0f / g)) *
+                                        (-1.0f / (2.0f * z0 * fs)) -
+                                    r * c * c / (2.0f * z0)) -
+                            1.0f;
+                }
+                // A flat slope gives no step to take: the search has failed.
+                if (sigma == 0.0f || !isfinite(sigma))
+                    break;
+                const float stepped = R / sigma;
+                F += stepped;
+                if (fabsf(stepped) <= 1e-5f)
+                {
+                    converged = isfinite(F);
+                    break;
+                }
+            }
+        }
+        if (!converged)
+            F = 0.0f;
+        u = F;
+        x->plectrum_y = Q - F / (2.0f * z0 * fs);
+    }
+    if (x->plectrum_y > 0.1f)
+        x->plectrum_free = 1;
+    return u;
+}
+
+// Places the incoming junction for fret pitch G.
+static void gs_place_incoming(t_guitar_string *x, float G)
+{
+    const float fs = x->sample_rate;
+    const float s = x->semitone_offset.value;
+    if (G < (s - 0.5f) / 12.0f)
+        G = s / 12.0f;
+    const float e = fast_exp2(G);
+    const float f = 261.625f * e;
+    x->half_period = fs / (523.25f * e);
+    const int in_bank = 1 - x->bank;
+    const int ids[2] = {GS_INHARMONICITY_S1, GS_INHARMONICITY_S2};
+    const float open = floorf(fs / (2.0f * x->f0));
+    for (int p = 0; p < 2; ++p)
+    {
+        if (x->variable_inharmonicity != 0)
+        {
+            t_gs_dispersion *d = &x->bank_dispersion[in_bank][p];
+            guitar_string_dispersion_design(d, *guitar_string_effective(x, ids[p]), x->half_period,
+                                            true);
+            memset(d->s, 0, sizeof d->s);
+            x->dispersion_delay[p] = gs_phase_delay(d->b, 5, d->a, 5, 6.283186f * f / fs);
+        }
+        float J = x->half_period - 0.5f * x->dispersion_delay[p] - 0.5f * x->loss_delay[p];
+        // The junction stays ahead of the bridge and short of the nut.
+        if (!(J >= 4.0f))
+            J = 4.0f;
+        if (J > open + 12.0f)
+            J = open + 12.0f;
+        const int32_t n = (int32_t)floorf(J);
+        int32_t offset_a = 0, offset_b = 0;
+        guitar_string_fractional_split(J - (float)n, &offset_a, &offset_b,
+                                       x->junction_h[in_bank][p]);
+        t_gs_junction *j = &x->junction[1][p];
+        j->write_a = (x->bridge_write_a[p] - n - 1) & GS_LINE_MASK;
+        j->write_b = (x->bridge_read_b[p] + n) & GS_LINE_MASK;
+        j->read_a = (j->write_a + offset_a) & GS_LINE_MASK;
+        j->read_b = (j->write_b + offset_b) & GS_LINE_MASK;
+    }
+}
+
+static void gs_junction_events(t_guitar_string *x, float G, float lh, bool *switch_started)
+{
+    const float fs = x->sample_rate;
+    const bool P = x->pitch_changed != 0, E = x->left_hand_event != 0;
+    if (P)
+    {
+        x->countdown = (int32_t)floorf(guitar_string_value(x, GS_SWITCHING_TIME) * fs);
+        x->ramp_c = x->switch_c, x->ramp_cm1 = x->switch_cm1;
+        const bool muted = (E && lh < 0.1f) || (!E && x->mute_mode != 0);
+        x->z_incoming_target = muted ? guitar_string_value(x, GS_Z_MUTE) : 1000.0f;
+        x->mute_mode = muted ? 1 : 0;
+        x->last_fret_pitch = G;
+        x->pitch_changed = x->left_hand_event = 0;
+        x->z_active_target = 0.001f;
+        x->z_incoming = 0.001f;
+        x->string_state = 1;
+        *switch_started = true;
+    }
+    else if (E)
+    {
+        const bool touch = lh < 0.1f;
+        const float time = guitar_string_value(x, touch ? GS_MUTING_TIME : GS_SWITCHING_TIME);
+        x->countdown = (int32_t)floorf(time * fs);
+        x->ramp_c = touch ? x->mute_c : x->switch_c;
+        x->ramp_cm1 = touch ? x->mute_cm1 : x->switch_cm1;
+        x->z_active_target = touch ? guitar_string_value(x, GS_Z_MUTE) : 1000.0f;
+        x->mute_mode = touch ? 1 : 0;
+        x->left_hand_event = 0;
+        x->string_state = 2;
+    }
+}
+
+static void gs_junction_ramps(t_guitar_string *x)
+{
+    const float C = x->ramp_c, Cm1 = x->ramp_cm1;
+    if (x->string_state == 1)
+    {
+        const int32_t before = x->countdown--;
+        if (before <= 1)
+        {
+            x->bank = (uint8_t)(1 - x->bank);
+            for (int p = 0; p < 2; ++p)
+                x->junction[0][p] = x->junction[1][p];
+            x->z_active = x->z_incoming;
+            x->z_active_target = x->z_incoming_target;
+            x->string_state = 0;
+        }
+        else
+        {
+            x->z_active = C * 0.001f - Cm1 * x->z_active;
+            const float admittance = C / x->z_incoming_target - Cm1 / x->z_incoming;
+            x->z_incoming = 1.0f / admittance;
+            gs_scatter_coefficients(x->z_incoming, &x->junction_t[1], &x->junction_r[1]);
+        }
+        gs_scatter_coefficients(x->z_active, &x->junction_t[0], &x->junction_r[0]);
+    }
+    else if (x->string_state == 2)
+    {
+        const int32_t before = x->countdown--;
+        if (before <= 1)
+            x->string_state = 0;
+        else
+        {
+            if (x->mute_mode != 0)
+                x->z_active = C * x->z_active_target - Cm1 * x->z_active;
+            else
+                x->z_active = 1.0f / (C / x->z_active_target - Cm1 / x->z_active);
+            gs_scatter_coefficients(x->z_active, &x->junction_t[0], &x->junction_r[0]);
+        }
+    }
+    for (int which = 0; which < 2; ++which)
+        for (int p = 0; p < 2; ++p)
+        {
+            t_gs_junction *j = &x->junction[which][p];
+            GS_ADVANCE(j->write_a), GS_ADVANCE(j->write_b), GS_ADVANCE(j->read_a),
+                GS_ADVANCE(j->read_b);
+        }
+}
+
+static void gs_scatter(t_guitar_string *x, int which, int bank)
+{
+    const float t = x->junction_t[which], r = x->junction_r[which];
+    for (int p = 0; p < 2; ++p)
+    {
+        const t_gs_junction *j = &x->junction[which][p];
+        const float *h = x->junction_h[bank][p];
+        float *a = x->lines[p][0], *b = x->lines[p][1];
+        float *from_b = x->junction_history[bank][p][0], *from_a = x->junction_history[bank][p][1];
+        memmove(from_b + 1, from_b, 4 * sizeof(float));
+        from_b[0] = b[j->read_b];
+        float toward_nut = 0.0f, toward_bridge = 0.0f;
+        for (int k = 0; k < 5; ++k)
+            toward_nut += h[k] * from_b[4 - k];
+        a[j->write_a] = t * a[j->write_a] + r * toward_nut;
+        memmove(from_a + 1, from_a, 4 * sizeof(float));
+        from_a[0] = a[j->read_a];
+        for (int k = 0; k < 5; ++k)
+            toward_bridge += h[k] * from_a[k];
+        if (x->variable_inharmonicity != 0)
+            toward_bridge = gs_dispersion_run(&x->bank_dispersion[bank][p], toward_bridge + 1e-22f);
+        b[j->write_b] = t * b[j->write_b] + r * toward_bridge;
+    }
+}
+
+void guitar_string_process(t_module *m, int n)
+{
+    t_guitar_string *x = (t_guitar_string *)m;
+    const float *in[8];
+    for (int k = 0; k < 8; ++k)
+        in[k] = module_input(m, k + 1);
+    float *out[4];
+    for (int k = 0; k < 4; ++k)
+        out[k] = module_output(m, k + 1);
+    const float fs = x->sample_rate;
+
+    gs_scatter_coefficients(x->z_active, &x->junction_t[0], &x->junction_r[0]);
+    if (x->string_state == 1)
+        gs_scatter_coefficients(x->z_incoming, &x->junction_t[1], &x->junction_r[1]);
+    const int type = (int)guitar_string_value(x, GS_PLECTRUM_TYPE);
+    const float scale = type == 3 ? 0.05f : 0.2f;
+    const float force_gain = type == 0 ? 70.0f : (type == 3 ? 1.0f : 4.0f);
+    const float c = x->coupling_cos, s = x->coupling_sin;
+    const float nut_amplitude = guitar_string_value(x, GS_NUT_AMPLITUDE);
+    if (x->palm_active != 0)
+        x->palm_gain = guitar_string_value(x, GS_PM_AMPLITUDE);
+    if ((guitar_string_value(x, GS_VARIABLE_INHARMONICITY_ON) != 0.0f) !=
+        (x->variable_inharmonicity != 0))
+        x->dispersion_flag = 1;
+    const bool body_on_1 = x->body_on.value > 0.5f;
+    const float m8 = n > 0 ? gs_held(&x->held[3], in[7] != nullptr ? in[7][0] : 0.0f) : x->held[3];
+    const float inject_scale = 0.5f / x->z0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float palm_in = in[0] != nullptr ? in[0][i] : 0.0f;
+        const float lh = in[1] != nullptr ? in[1][i] : 0.0f;
+        const float trig = in[2] != nullptr ? in[2][i] : 0.0f;
+        const float ham = in[3] != nullptr ? in[3][i] : 0.0f;
+        const float G = gs_held(&x->held[0], in[4] != nullptr ? in[4][i] : 0.0f);
+        const float F = gs_held(&x->held[1], in[5] != nullptr ? in[5][i] : 0.0f);
+        const float velocity = gs_held(&x->held[2], in[6] != nullptr ? in[6][i] : 0.5f);
+
+        // 1, 2: pitch change and left-hand event.
+        x->pitch_changed = fabsf(G - x->last_fret_pitch) > 0.07692308f ? 1 : 0;
+        if (x->mute_mode == 0 ? lh < 0.1f : lh > 0.1f)
+            x->left_hand_event = 1;
+
+        // 3: hammer-on trigger.
+        if (ham > 0.1f && x->hammer_active == 0)
+        {
+            x->hammer_state[0] =
+                *guitar_string_effective(x, GS_HAM_AMPLITUDE) *
+                fast_exp2(guitar_string_value(x, GS_HAM_AMPLITUDE_MOD) * (velocity - 0.5f));
+            x->hammer_active = 1;
+        }
+
+        // 4: pitch bend reader.
+        if (F == 0.0f)
+            x->bend_active = 0;
+        else if (x->bend_active == 0)
+            gs_bend_place(x, gs_bend_delay(x, F));
+        else if (--x->bend_countdown < 1)
+            gs_bend_reaim(x, gs_bend_delay(x, F));
+
+        // 5: palm mute.
+        if (palm_in < 0.1f)
+        {
+            if (x->palm_active == 0)
+            {
+                x->palm_active = 1;
+                x->palm_countdown = 16;
+                memset(x->palm_state, 0, sizeof x->palm_state);
+                x->palm_gain = guitar_string_value(x, GS_PM_AMPLITUDE);
+                gs_palm_design(x, m8);
+            }
+            else if (i == 0 && m8 != x->last_palm_modulation)
+            {
+                x->palm_countdown = 16;
+                gs_palm_design(x, m8);
+            }
+        }
+        else if (x->palm_active != 0)
+        {
+            x->palm_active = 0;
+            x->last_palm_modulation = m8;
+        }
+
+        // 6: pluck edge and deferred redesigns.
+        const bool edge = trig > 0.1f && x->trigger_held == 0;
+        if (trig < 0.1f)
+            x->trigger_held = 0;
+        if (edge)
+            gs_pluck_redesign(x);
+
+        // 7: junction events.
+        bool switch_started = false;
+        if (x->pluck_pending == 0 && x->string_state != 1)
+            gs_junction_events(x, G, lh, &switch_started);
+        if (edge)
+        {
+            x->trigger_held = 1;
+            if (x->string_state != 0)
+                x->ramp_c = x->pluck_c, x->ramp_cm1 = x->pluck_cm1;
+            x->countdown = (int32_t)floorf(fs * 0.005f);
+            x->pluck_pending = 1;
+        }
+
+        // 8: pluck delay.
+        if (x->pluck_pending != 0)
+        {
+            if (x->string_state == 0)
+            {
+                if (--x->countdown < 1)
+                    gs_contact_start(x, type, velocity);
+            }
+            else if (x->countdown < 1)
+                gs_contact_start(x, type, velocity);
+        }
+
+        // 9, 10, 11: incoming junction, ramps, index advance.
+        if (switch_started)
+            gs_place_incoming(x, G);
+        gs_junction_ramps(x);
+        for (int p = 0; p < 2; ++p)
+        {
+            GS_ADVANCE(x->bridge_write_a[p]), GS_ADVANCE(x->bridge_read_b[p]);
+            GS_ADVANCE(x->tap_a[p]), GS_ADVANCE(x->tap_b[p]);
+            GS_ADVANCE(x->nut_read_a[p]), GS_ADVANCE(x->nut_write_b[p]);
+        }
+
+        // 12: bridge.
+        float arriving[2], leaving[2], y[2];
+        for (int p = 0; p < 2; ++p)
+        {
+            float v;
+            if (x->bend_active != 0)
+            {
+                GS_ADVANCE(x->bend_read_b[p]);
+                float *h = x->bend_history[p];
+                memmove(h + 1, h, 4 * sizeof(float));
+                h[0] = x->lines[p][1][x->bend_read_b[p]];
+                v = 0.0f;
+                for (int k = 0; k < 5; ++k)
+                    v += x->bend_h[k] * h[k];
+            }
+            else
+                v = x->lines[p][1][x->bridge_read_b[p]];
+            if (x->variable_inharmonicity == 0)
+                v = gs_dispersion_run(&x->fixed_dispersion[p], v);
+            if (p == 1 || body_on_1)
+            {
+                const float first = (float)gs_section_run(x->body[0], x->body_state[0][p], v);
+                v = (float)gs_section_run(x->body[1], x->body_state[1][p], first);
+            }
+            arriving[p] = v;
+            float *w = x->loss_state[p];
+            const float ww = v - x->loss[p].a1 * w[0];
+            y[p] = x->loss[p].b0 * ww + x->loss[p].b1 * w[0];
+            w[0] = ww;
+        }
+        leaving[0] = -(c * y[0] + s * y[1]);
+        leaving[1] = s * y[0] - c * y[1];
+        for (int p = 0; p < 2; ++p)
+            x->lines[p][0][x->bridge_write_a[p]] = leaving[p];
+
+        // 13: palm-mute junction.
+        if (x->palm_active != 0)
+        {
+            float palm_y[2];
+            for (int p = 0; p < 2; ++p)
+            {
+                GS_ADVANCE(x->pm_write_a[p]);
+                float *h = x->palm_history[p];
+                h[2] = h[1], h[1] = h[0], h[0] = leaving[p];
+                const float v = x->palm_h[0] * h[0] + x->palm_h[1] * h[1] + x->palm_h[2] * h[2] -
+                                x->palm.a1 * x->palm_state[p][0];
+                palm_y[p] = x->palm.b0 * v + x->palm.b1 * x->palm_state[p][0];
+                x->palm_state[p][0] = v;
+            }
+            if (x->palm_countdown < 1)
+                for (int p = 0; p < 2; ++p)
+                    x->lines[p][0][x->pm_write_a[p]] = x->palm_gain * palm_y[p];
+            else
+                --x->palm_countdown;
+        }
+
+        // 14: force output.
+        const float g1 = x->gains[0].current, g2 = x->gains[1].current;
+        const float force =
+            x->z0 * (g1 * (arriving[0] - leaving[0]) + g2 * (arriving[1] - leaving[1]));
+        float *lp = x->output_lowpass_state;
+        const float lw = force - x->output_lowpass.a1 * lp[0];
+        const float low = x->output_lowpass.b0 * lw + x->output_lowpass.b1 * lp[0];
+        lp[0] = lw;
+
+        // 15: excitation.
+        float e = 1e-6f;
+        if (x->hammer_active != 0)
+        {
+            float *hs = x->hammer_state;
+            e = x->hammer_b[0] * hs[0] + x->hammer_b[1] * hs[1] + x->hammer_b[2] * hs[2];
+            const float s0 = -(x->hammer_a[1] * hs[0] + x->hammer_a[2] * hs[1]);
+            hs[2] = hs[1], hs[1] = hs[0], hs[0] = s0;
+            x->hammer_active = fabsf(e) >= 1e-6f ? 1 : 0;
+        }
+        const bool in_contact = x->plectrum_free == 0;
+        const float u = gs_contact_force(x, type);
+        float *sw = x->softness_state;
+        const float sv = u - x->softness.a1 * sw[0];
+        const float soft = x->softness.b0 * sv + x->softness.b1 * sw[0];
+        sw[1] = sw[0], sw[0] = sv;
+        const float injected = soft * inject_scale;
+        x->lines[0][0][x->tap_a[0]] += injected + e;
+        x->lines[0][1][x->tap_b[0]] += injected + e;
+        const float second = in_contact ? injected + e : e;
+        x->lines[1][0][x->tap_a[1]] += second;
+        x->lines[1][1][x->tap_b[1]] += second;
+
+        // 16: fret junctions.
+        gs_scatter(x, 0, x->bank);
+        if (x->string_state == 1)
+            gs_scatter(x, 1, 1 - x->bank);
+
+        // 17: nut.
+        for (int p = 0; p < 2; ++p)
+        {
+            float *w = x->nut_state[p];
+            const float v = x->lines[p][0][x->nut_read_a[p]] - x->nut.a1 * w[0];
+            x->lines[p][1][x->nut_write_b[p]] = -nut_amplitude * (x->nut.b0 * v + x->nut.b1 * w[0]);
+            w[0] = v;
+        }
+
+        // 18, 19: outputs and gain ramps.
+        if (out[0] != nullptr)
+            out[0][i] = type == 0 ? low * force_gain : force * force_gain;
+        if (out[1] != nullptr)
+            out[1][i] = 0.0f;
+        if (out[2] != nullptr)
+            out[2][i] = scale * (g1 * leaving[0] + g2 * leaving[1]);
+        if (out[3] != nullptr)
+            out[3][i] = scale * (g1 * arriving[0] + g2 * arriving[1]);
+        if (x->gains[0].step())
+            x->gains[1].step();
+    }
+}

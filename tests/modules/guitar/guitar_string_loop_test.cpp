@@ -1,0 +1,269 @@
+// guitar_string's loop: the pluck delay, the pitch the junction gives, fret switches and mute
+// transitions, output scaling by plectrum type, held inputs and a run inside a graph.
+#include "modular/state_text.h"
+#include "modules/catalogue/creator_links.h"
+#include "modules/guitar/creators.h"
+#include "modules/guitar/guitar_string_record.h"
+#include "tests/modules/effects/qel_effects_rig.h"
+#include "tests/support/test_graph_modules.h"
+
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+t_guitar_string *record(ModuleBench &b)
+{
+    return (t_guitar_string *)b.m;
+}
+
+// Inputs 1 (palm mute off) and 2 (finger pressing) at 1, fret pitch G, the rest 0.
+void hold(ModuleBench &b, float G)
+{
+    for (auto &port : b.in)
+        std::fill(port.begin(), port.end(), 0.0f);
+    std::fill(b.in[0].begin(), b.in[0].end(), 1.0f);
+    std::fill(b.in[1].begin(), b.in[1].end(), 1.0f);
+    std::fill(b.in[4].begin(), b.in[4].end(), G);
+    std::fill(b.in[6].begin(), b.in[6].end(), 0.5f);
+}
+
+void settle(ModuleBench &b, int blocks)
+{
+    for (int k = 0; k < blocks; ++k)
+        b.process(512);
+}
+
+// Output `port` over `n` samples after a pluck edge at the first sample.
+std::vector<float> pluck(ModuleBench &b, int port, size_t n)
+{
+    std::vector<float> out;
+    for (size_t done = 0; done < n; done += 512)
+    {
+        std::fill(b.in[2].begin(), b.in[2].end(), done == 0 ? 1.0f : 0.0f);
+        b.in[2][0] = done == 0 ? 1.0f : 0.0f;
+        b.process(512);
+        out.insert(out.end(), b.out[(size_t)port - 1].begin(), b.out[(size_t)port - 1].end());
+    }
+    return out;
+}
+
+// The fundamental by the autocorrelation peak between the lags of 70 and 700 Hz, refined by a
+// parabola.
+double fundamental(const std::vector<float> &v, size_t from, double rate)
+{
+    const size_t n = 8192;
+    auto r = [&](size_t lag)
+    {
+        double s = 0.0;
+        for (size_t i = from; i < from + n; ++i)
+            s += (double)v[i] * v[i + lag];
+        return s;
+    };
+    const size_t lo = (size_t)(rate / 700.0), hi = (size_t)(rate / 70.0);
+    size_t best = lo;
+    double best_r = -1e300;
+    for (size_t lag = lo; lag <= hi; ++lag)
+        if (r(lag) > best_r)
+            best_r = r(lag), best = lag;
+    const double a = r(best - 1), b = r(best), c = r(best + 1);
+    const double lag = (double)best + 0.5 * (a - c) / (a - 2.0 * b + c);
+    return rate / lag;
+}
+} // namespace
+
+TEST(GuitarStringLoop, APluckEdgeStartsTheContact219SamplesLater)
+{
+    ModuleBench b(create_guitar_string("44100 1024 0 s"));
+    hold(b, 0.0f);
+    settle(b, 20);
+    t_guitar_string *x = record(b);
+    ASSERT_EQ(x->string_state, 0);
+    std::fill(b.in[2].begin(), b.in[2].end(), 1.0f);
+    int started = -1;
+    for (int i = 0; i < 400 && started < 0; ++i)
+    {
+        b.process(1);
+        if (x->plectrum_free == 0 || x->plectrum_y != 0.0f)
+            started = i;
+    }
+    EXPECT_EQ(started, 219);
+}
+
+TEST(GuitarStringLoop, TheFretPitchSetsTheFundamental)
+{
+    for (int s : {0, -5})
+    {
+        ModuleBench b(create_guitar_string(("44100 1024 " + std::to_string(s) + " s").c_str()));
+        b.set(GS_PLECTRUM_TYPE, MESSAGE_VALUE, 1.0f);
+        b.set(GS_BODY_ON, MESSAGE_VALUE, 0.0f); // the body dips' own phase is not compensated
+        const float G = (float)(s + 1) / 12.0f;
+        hold(b, G);
+        settle(b, 10);
+        const std::vector<float> out = pluck(b, 4, 44100);
+        const double expected = 261.625 * pow(2.0, (s + 1) / 12.0);
+        const double found = fundamental(out, 4096, 44100.0);
+        EXPECT_NEAR(1200.0 * log2(found / expected), 0.0, 5.0) << s << " " << found;
+    }
+}
+
+TEST(GuitarStringLoop, FretStepsAndMuteTransitions)
+{
+    ModuleBench b(create_guitar_string("44100 1024 0 s"));
+    t_guitar_string *x = record(b);
+    hold(b, 0.0f);
+    settle(b, 10);
+    ASSERT_EQ(x->string_state, 0);
+    hold(b, 0.07f);
+    b.process(1);
+    EXPECT_EQ(x->string_state, 0); // below 1/13 octave
+    hold(b, 1.0f / 12.0f);
+    b.process(1);
+    EXPECT_EQ(x->string_state, 1);
+    EXPECT_EQ(x->countdown, (int32_t)floorf(0.01f * 44100.0f) - 1);
+    b.process(440);
+    EXPECT_EQ(x->string_state, 0);
+    EXPECT_EQ(x->mute_mode, 0);
+
+    // Finger lifting to a touch: toward Z_mute over muting_time.
+    std::fill(b.in[1].begin(), b.in[1].end(), 0.0f);
+    b.process(1);
+    EXPECT_EQ(x->string_state, 2);
+    EXPECT_EQ(x->mute_mode, 1);
+    EXPECT_EQ(x->z_active_target, 1.0f);
+    EXPECT_EQ(x->countdown, (int32_t)floorf(0.1f * 44100.0f) - 1);
+    // A pluck during the transition ends it within 5 ms and plucks after it.
+    std::fill(b.in[2].begin(), b.in[2].end(), 1.0f);
+    b.process(1);
+    EXPECT_EQ(x->pluck_pending, 1);
+    b.process(221);
+    EXPECT_EQ(x->string_state, 0);
+    EXPECT_EQ(x->pluck_pending, 0);
+}
+
+TEST(GuitarStringLoop, OutputsByPlectrumType)
+{
+    for (int type : {0, 1, 3})
+    {
+        ModuleBench b(create_guitar_string("44100 1024 0 s"));
+        b.set(GS_PLECTRUM_TYPE, MESSAGE_VALUE, (float)type);
+        hold(b, 0.0f);
+        settle(b, 4);
+        const std::vector<float> o3 = pluck(b, 3, 4096);
+        ModuleBench c(create_guitar_string("44100 1024 0 s"));
+        c.set(GS_PLECTRUM_TYPE, MESSAGE_VALUE, (float)type);
+        hold(c, 0.0f);
+        settle(c, 4);
+        bool zero = true, finite = true;
+        for (size_t done = 0; done < 4096; done += 512)
+        {
+            c.process(512);
+            for (int port = 0; port < 4; ++port)
+                for (float v : c.out[(size_t)port])
+                    finite = finite && isfinite(v);
+            for (float v : c.out[1])
+                zero = zero && v == 0.0f;
+        }
+        EXPECT_TRUE(zero) << type;
+        EXPECT_TRUE(finite) << type;
+        for (float v : o3)
+            ASSERT_TRUE(isfinite(v)) << type;
+        EXPECT_GT(peak_from(o3, 0), 0.0f) << type;
+    }
+    // Type 3 scales output 3 by 0.05 where the others use 0.2: the record's leaving waves times
+    // the gain give it back.
+    ModuleBench b(create_guitar_string("44100 1024 0 s"));
+    b.set(GS_PLECTRUM_TYPE, MESSAGE_VALUE, 3.0f);
+    hold(b, 0.0f);
+    settle(b, 2);
+    b.process(1);
+    const t_guitar_string *x = record(b);
+    const float leaving = x->lines[0][0][x->bridge_write_a[0]] * x->gains[0].current;
+    EXPECT_FLOAT_EQ(b.out[2][0], 0.05f * leaving);
+}
+
+TEST(GuitarStringLoop, NonFiniteControlInputsAreHeldAndBendsStayOnTheLine)
+{
+    ModuleBench b(create_guitar_string("44100 1024 0 s"));
+    hold(b, 0.0f);
+    settle(b, 4);
+    pluck(b, 1, 2048);
+    for (int port : {4, 5, 6, 7})
+        std::fill(b.in[(size_t)port].begin(), b.in[(size_t)port].end(), NAN);
+    b.process(512);
+    hold(b, 0.0f);
+    for (float bend : {-3.0f, 40.0f, -40.0f, 1e30f})
+    {
+        std::fill(b.in[5].begin(), b.in[5].end(), bend);
+        b.process(512);
+    }
+    std::fill(b.in[4].begin(), b.in[4].end(), 20.0f);
+    b.process(512);
+    const std::vector<float> out = pluck(b, 1, 4096);
+    for (float v : out)
+        ASSERT_TRUE(isfinite(v));
+    for (int port = 0; port < 4; ++port)
+        for (float v : b.out[(size_t)port])
+            ASSERT_TRUE(isfinite(v));
+}
+
+TEST(GuitarStringLoop, AllInputsZeroStaysFiniteAndStill)
+{
+    ModuleBench b(create_guitar_string("44100 1024 0 s"));
+    for (int block = 0; block < 10 * 44100 / 512; ++block)
+    {
+        b.process(512);
+        for (int port = 0; port < 4; ++port)
+            for (float v : b.out[(size_t)port])
+                ASSERT_TRUE(isfinite(v));
+    }
+    EXPECT_LT(peak_from(b.out[0], 0), 1e-2f);
+}
+
+TEST(GuitarStringLoop, CreatedByNameInAGraphRendersAndRoundTripsItsState)
+{
+    t_module *dut = nullptr;
+    auto make = [&dut](TestSynth &g)
+    {
+        g.addType("one", "test_node", node_args(0, 1, 1.0f).c_str());
+        dut = g.add("dut", findLinkedCreator("guitar_string"), true, "-5 ");
+        g.connect("one", 1, "dut", 2, false);
+        g.connect("one", 1, "dut", 3, false);
+        return dut != nullptr;
+    };
+    TestSynth first(make);
+    ASSERT_TRUE(first.setup(nullptr, nullptr, nullptr, nullptr, 44100, nullptr, nullptr, 4, 1));
+    ASSERT_NE(dut, nullptr);
+    EXPECT_STREQ(dut->type_name, "guitar_string");
+    bool finite = true, sounding = false;
+    for (int block = 0; block < 20; ++block)
+    {
+        first.render(nullptr, nullptr, 512, nullptr);
+        for (int i = 0; i < 512; ++i)
+        {
+            finite = finite && isfinite(module_output(dut, 1)[i]);
+            sounding = sounding || module_output(dut, 1)[i] != 0.0f;
+        }
+    }
+    EXPECT_TRUE(finite);
+    EXPECT_TRUE(sounding);
+    t_message message{};
+    message.kind = MESSAGE_VALUE;
+    message.id = GS_Z_MUTE;
+    message.value.f = 4.0f;
+    dut->set_parameter(dut, &message);
+    std::ostringstream out;
+    module_write_state_top(first.root(), &out);
+    TestSynth second(make);
+    ASSERT_TRUE(second.setup(nullptr, nullptr, nullptr, nullptr, 44100, nullptr, nullptr, 4, 1));
+    std::istringstream in(out.str());
+    module_read_state_unnamed(second.root(), &in);
+    std::ostringstream again;
+    module_write_state_top(second.root(), &again);
+    EXPECT_EQ(again.str(), out.str());
+    EXPECT_NE(out.str().find(" Z_mute                      4\n"), std::string::npos) << out.str();
+}
