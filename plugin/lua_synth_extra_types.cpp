@@ -6,6 +6,7 @@
 #include "modules/effects/MultichannelAudioIn.h"
 #include "modules/effects/creators.h"
 #include "modules/synthesis/creators.h"
+#include "modules/wave_guide/creators.h"
 #include "plugin/lua_synth_custom_types.h"
 
 #include <string.h>
@@ -73,7 +74,7 @@ const t_extra_module_type lua_synth_extra_types[] = {
     {"level_rms", 1, 0, nullptr},
     {"pm_amp_kp8", 0, 0, create_pm_amp_kp8},
     {"pm_vco_dc_fix", 0, 0, create_pm_vco_dc_fix},
-    {"string_machine", 0, 0, nullptr},
+    {"string_machine", 0, 0, create_string_machine},
     {"tindel_vosk_equalizer", 0, 0, create_tindel_vosk_equalizer},
     {"tindel_vosk_pitch_wheel_handler", 2, 4, nullptr},
     {"tindel_vosk_distortion", 0, 0, create_tindel_vosk_distortion},

@@ -8,5 +8,6 @@ t_module *create_tube(const char *text);
 t_module *create_tube4(const char *text);
 t_module *create_reverb(const char *text);
 t_module *create_spring_reverb(const char *text);
+t_module *create_string_machine(const char *text);
 // The organ's and the flute's network holder; no catalogue entry names it.
 t_module *create_resonator_module(const char *text);
