@@ -1,9 +1,11 @@
 #include "tests/support/VirtualDisplay.h"
 
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,11 +56,25 @@ bool startServer()
     int fds[2];
     if (pipe(fds) != 0)
         return false;
+    const pid_t parent = getpid();
     server = fork();
     if (server < 0)
         return false;
     if (server == 0)
     {
+        // The server must not outlive a test program that dies without running its exit
+        // handlers (a sanitizer's abort), nor hold the test's output open: the test runner waits
+        // for that output to end.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(1);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0)
+        {
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            close(null);
+        }
         close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
