@@ -53,6 +53,8 @@ MainContentComponent::MainContentComponent(PluginEntry entry,
 
 MainContentComponent::~MainContentComponent()
 {
+    // An open Setup dialog works on this component's audio setup: it goes first.
+    delete setupDialog.getComponent();
     stopTimer();
     audioMidiSetup.saveSettings();
     for (const std::string &name : audioMidiSetup.getMidiInputNames())
@@ -258,7 +260,7 @@ void MainContentComponent::buttonClicked(juce::Button *button)
 {
     if (button != &setupButton)
         return;
-    openSetupDialog(audioMidiSetup, this);
+    setupDialog = openSetupDialog(audioMidiSetup, this);
 }
 
 void MainContentComponent::timerCallback()

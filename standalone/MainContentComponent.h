@@ -89,5 +89,6 @@ private:
     juce::Label cpuLabel{juce::String(), "0 %"};
     bool cpuLabelIsRed = false;
     qel::AudioMidiSetup audioMidiSetup;
+    juce::Component::SafePointer<juce::DialogWindow> setupDialog;
     bool repaintPending = true;
 };

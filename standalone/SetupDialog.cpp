@@ -2,7 +2,7 @@
 
 #include "standalone/SetupMenu.h"
 
-void openSetupDialog(qel::AudioMidiSetup &setup, juce::Component *centreAround)
+juce::DialogWindow *openSetupDialog(qel::AudioMidiSetup &setup, juce::Component *centreAround)
 {
     auto *panel = new qel::SetupMenu(setup);
     panel->setSize(280, 490);
@@ -15,5 +15,5 @@ void openSetupDialog(qel::AudioMidiSetup &setup, juce::Component *centreAround)
     options.useNativeTitleBar = true;
     options.resizable = false;
     options.useBottomRightCornerResizer = false;
-    options.launchAsync();
+    return options.launchAsync();
 }

@@ -6,4 +6,5 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-void openSetupDialog(qel::AudioMidiSetup &setup, juce::Component *centreAround);
+// Answers the window, which deletes itself when it closes.
+juce::DialogWindow *openSetupDialog(qel::AudioMidiSetup &setup, juce::Component *centreAround);

@@ -8,7 +8,9 @@
 #include "qelbase/juce5/ScriptValues.h"
 
 #include <cmath>
+#include <memory>
 #include <stdio.h>
+#include <vector>
 
 namespace qel
 {
@@ -283,8 +285,11 @@ ContextMenuCallback::~ContextMenuCallback()
 
 void ContextMenuCallback::abandonCallback()
 {
-    // The state may be closed already: its registry slot goes with it, or stays taken.
-    (void)callback.release();
+    // The state may be closed already, so the slot is not released: the handle is kept, never
+    // destroyed, and its registry slot goes with the state or stays taken.
+    static auto *const abandoned = new std::vector<std::unique_ptr<LuaReference>>();
+    if (callback != nullptr)
+        abandoned->push_back(std::move(callback));
 }
 
 void ContextMenuCallback::componentBeingDeleted(juce::Component &)

@@ -16,7 +16,8 @@ inline bool startJuceOnThisThread()
         if (!useVirtualDisplay())
             return false;
         // Never ended: JUCE's singletons outlive the tests.
-        new juce::ScopedJuceInitialiser_GUI();
+        static auto *const initialiser = new juce::ScopedJuceInitialiser_GUI();
+        (void)initialiser;
         return true;
     }();
     return started;
