@@ -28,6 +28,7 @@ const t_creator_link creator_links[] = {
     {"auto_wah", create_auto_wah},
     {"bandpass2", create_bandpass2},
     {"beam", create_beam},
+    {"brass", create_brass},
     {"breath_ctrl", create_breath_ctrl},
     {"comb", create_comb},
     {"compressor", create_compressor},

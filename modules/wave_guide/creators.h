@@ -4,6 +4,7 @@
 
 #include "modular/module.h"
 
+t_module *create_brass(const char *text);
 t_module *create_tube(const char *text);
 t_module *create_tube4(const char *text);
 t_module *create_reverb(const char *text);
