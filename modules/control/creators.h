@@ -35,8 +35,11 @@ extern "C"
     t_module *create_selector(const char *text);
     t_module *create_sequencer(const char *text);
     t_module *create_sequencer_cv(const char *text);
+    t_module *create_sequencer_cv_s(const char *text);
     t_module *create_sequencer_dg(const char *text);
+    t_module *create_sequencer_dg_s(const char *text);
     t_module *create_sequencer_sg(const char *text);
+    t_module *create_sequencer_sg_s(const char *text);
     t_module *create_start_stop_send(const char *text);
     t_module *create_stereo_audio_in(const char *text);
     t_module *create_stereo_audio_out(const char *text);

@@ -1,11 +1,10 @@
-// A 16-step control voltage sequencer: each step holds a value 0..127 standing for
-// value / 64 - 1 volt, held for the step or gliding to the next step's value.
+#include "modules/control/sequencer_cv.h"
+
 #include "modular/message.h"
 #include "modular/module_parameters.h"
 #include "modular/signals.h"
 #include "modular/state_pairs.h"
 #include "modules/control/creators.h"
-#include "modules/control/sequencer_engine.h"
 #include "platform/text_scan.h"
 
 #include <istream>
@@ -20,25 +19,12 @@ enum
     CV_GLIDE = 10004
 };
 
-typedef struct t_sequencer_cv
-{
-    t_module module;
-    t_cv_pattern patterns[SEQ_PATTERNS];
-    t_seq_transport transport;
-    float glide_current;
-    float glide_target;
-    float glide_increment;
-    int glide_counter; // samples of glide left
-    float glide_time;  // seconds: one step, 15 / tempo
-    float cv_output;
-} t_sequencer_cv;
-
-static t_seq_transport *sequencer_cv_transport(t_module *m)
+t_seq_transport *sequencer_cv_transport(t_module *m)
 {
     return &((t_sequencer_cv *)m)->transport;
 }
 
-static t_pattern_trailer *sequencer_cv_trailer(t_module *m, int pattern)
+t_pattern_trailer *sequencer_cv_trailer(t_module *m, int pattern)
 {
     return &((t_sequencer_cv *)m)->patterns[pattern].trailer;
 }
@@ -48,7 +34,7 @@ static float sequencer_cv_volts(int value)
     return (float)value * 0.015625f - 1.0f;
 }
 
-static void sequencer_cv_pulse(t_module *m)
+void sequencer_cv_pulse(t_module *m)
 {
     t_sequencer_cv *x = (t_sequencer_cv *)m;
     t_seq_transport *t = &x->transport;
@@ -72,12 +58,12 @@ static void sequencer_cv_pulse(t_module *m)
         seq_report_int(m, CV_PLAY_LIGHT + t->step, 1);
 }
 
-static void sequencer_cv_step_end(t_module *m)
+void sequencer_cv_step_end(t_module *m)
 {
     seq_report_int(m, CV_PLAY_LIGHT + ((t_sequencer_cv *)m)->transport.step, 0);
 }
 
-static void sequencer_cv_reset(t_module *m)
+void sequencer_cv_reset(t_module *m)
 {
     t_sequencer_cv *x = (t_sequencer_cv *)m;
     seq_report_int(m, CV_PLAY_LIGHT + x->transport.step, 0);
@@ -85,12 +71,12 @@ static void sequencer_cv_reset(t_module *m)
     x->glide_counter = 0;
 }
 
-static void sequencer_cv_stopped(t_module *m)
+void sequencer_cv_stopped(t_module *m)
 {
     ((t_sequencer_cv *)m)->cv_output = 0.0f;
 }
 
-static void sequencer_cv_output(t_module *m, int i)
+void sequencer_cv_output(t_module *m, int i)
 {
     t_sequencer_cv *x = (t_sequencer_cv *)m;
     if (x->glide_counter != 0)
@@ -103,12 +89,23 @@ static void sequencer_cv_output(t_module *m, int i)
                                  : x->cv_output;
 }
 
-static void sequencer_cv_report_pattern(t_module *m)
+void sequencer_cv_report_pattern(t_module *m)
 {
     seq_report_range(m, CV_VALUE, CV_VALUE + SEQ_STEPS - 1);
     seq_report_range(m, SEQ_LOOP_BUTTON, SEQ_LOOP_BUTTON + SEQ_STEPS - 1);
     seq_report_range(m, CV_PLAY_LIGHT, CV_PLAY_LIGHT + SEQ_STEPS - 1);
     seq_report(m, CV_GLIDE);
+}
+
+void sequencer_cv_write_pattern(std::ostream &out, t_module *m, int pattern)
+{
+    seq_write_cv_pattern_line(out, &((t_sequencer_cv *)m)->patterns[pattern]);
+}
+
+void sequencer_cv_read_pattern(std::istream &in, t_module *m, int pattern)
+{
+    seq_read_cv_pattern_line(in,
+                             pattern >= 0 ? &((t_sequencer_cv *)m)->patterns[pattern] : nullptr);
 }
 
 static const t_seq_hooks sequencer_cv_hooks = {sequencer_cv_transport,
@@ -120,9 +117,16 @@ static const t_seq_hooks sequencer_cv_hooks = {sequencer_cv_transport,
                                                sequencer_cv_output,
                                                sequencer_cv_report_pattern,
                                                1, // loop buttons
+                                               0,
+                                               sequencer_cv_write_pattern,
+                                               sequencer_cv_read_pattern,
+                                               nullptr, // pattern-mode passes
+                                               nullptr,
+                                               nullptr, // no songs
+                                               0,
                                                0};
 
-static void sequencer_cv_update_glide_time(t_sequencer_cv *x)
+void sequencer_cv_update_glide_time(t_sequencer_cv *x)
 {
     x->glide_time = 15.0f / x->transport.tempo;
 }
@@ -137,11 +141,9 @@ static void sequencer_cv_process(t_module *m, int n)
     seq_run(m, &sequencer_cv_hooks, n);
 }
 
-static int sequencer_cv_set_parameter(t_module *m, t_message *message)
+int sequencer_cv_set(t_module *m, const t_seq_hooks *h, int id, float v)
 {
     t_sequencer_cv *x = (t_sequencer_cv *)m;
-    const float v = seq_message_value(message);
-    const int id = message->id;
     t_cv_pattern *edited = &x->patterns[x->transport.edited_pattern];
     if (id == CV_SAMPLE_RATE)
     {
@@ -149,7 +151,7 @@ static int sequencer_cv_set_parameter(t_module *m, t_message *message)
         seq_update_tempo(&x->transport);
         sequencer_cv_update_glide_time(x);
     }
-    else if (seq_set_common(m, &sequencer_cv_hooks, id, v))
+    else if (seq_set_common(m, h, id, v))
     {
         if (id == SEQ_TEMPO_COARSE || id == SEQ_TEMPO_FINE)
             sequencer_cv_update_glide_time(x);
@@ -163,12 +165,12 @@ static int sequencer_cv_set_parameter(t_module *m, t_message *message)
     return 0;
 }
 
-static int sequencer_cv_get_parameter(t_module *m, int id, t_message *out)
+int sequencer_cv_get(t_module *m, const t_seq_hooks *h, int id, t_message *out)
 {
     t_sequencer_cv *x = (t_sequencer_cv *)m;
     const t_cv_pattern *edited = &x->patterns[x->transport.edited_pattern];
     int value = 0;
-    if (seq_get_common(m, &sequencer_cv_hooks, id, &value))
+    if (seq_get_common(m, h, id, &value))
     {
     }
     else if (id >= CV_PLAY_LIGHT && id < CV_PLAY_LIGHT + SEQ_STEPS)
@@ -183,28 +185,24 @@ static int sequencer_cv_get_parameter(t_module *m, int id, t_message *out)
     return 0;
 }
 
-static void sequencer_cv_write_pattern(std::ostream &out, t_module *m, int pattern)
+static int sequencer_cv_set_parameter(t_module *m, t_message *message)
 {
-    seq_write_cv_pattern_line(out, &((t_sequencer_cv *)m)->patterns[pattern]);
+    return sequencer_cv_set(m, &sequencer_cv_hooks, message->id, seq_message_value(message));
 }
 
-static void sequencer_cv_read_pattern(std::istream &in, t_module *m, int pattern)
+static int sequencer_cv_get_parameter(t_module *m, int id, t_message *out)
 {
-    seq_read_cv_pattern_line(in,
-                             pattern >= 0 ? &((t_sequencer_cv *)m)->patterns[pattern] : nullptr);
+    return sequencer_cv_get(m, &sequencer_cv_hooks, id, out);
 }
 
 static int sequencer_cv_save_state(t_module *m, std::ostream &out, const char *indent)
 {
-    seq_write_settings(out, indent, &((t_sequencer_cv *)m)->transport, sequencer_cv_write_pattern,
-                       m);
+    seq_write_settings(out, indent, m, &sequencer_cv_hooks);
     return 0;
 }
 
-static bool sequencer_cv_read_positional(std::istream &in, t_sequencer_cv *x)
+bool sequencer_cv_read_positional_patterns(std::istream &in, t_sequencer_cv *x)
 {
-    if (!seq_read_positional_header(in, &x->transport))
-        return false;
     for (int i = 0; i < SEQ_TEXT_PATTERNS; ++i)
     {
         t_cv_pattern *p = &x->patterns[i];
@@ -217,22 +215,17 @@ static bool sequencer_cv_read_positional(std::istream &in, t_sequencer_cv *x)
     return true;
 }
 
-static int sequencer_cv_load_state(t_module *m, std::istream &in)
+static bool sequencer_cv_read_positional(std::istream &in, t_module *m)
 {
     t_sequencer_cv *x = (t_sequencer_cv *)m;
-    if (seq_positional(in))
-    {
-        while (sequencer_cv_read_positional(in, x))
-        {
-        }
-    }
-    else
-    {
-        char key[STATE_TOKEN_SIZE], value[STATE_TOKEN_SIZE];
-        while (state_read_pair(in, key, value))
-            seq_read_setting(m, &sequencer_cv_hooks, key, value, in, sequencer_cv_read_pattern);
-    }
-    sequencer_cv_update_glide_time(x);
+    return seq_read_positional_header(in, &x->transport) &&
+           sequencer_cv_read_positional_patterns(in, x);
+}
+
+static int sequencer_cv_load_state(t_module *m, std::istream &in)
+{
+    seq_read_state(m, &sequencer_cv_hooks, in, sequencer_cv_read_positional, nullptr);
+    sequencer_cv_update_glide_time((t_sequencer_cv *)m);
     seq_report_loaded(m, &sequencer_cv_hooks);
     return 0;
 }
@@ -241,8 +234,7 @@ static int sequencer_cv_save_part(t_module *m, std::ostream &out, const char *, 
 {
     if (kind != SEQ_PATTERN)
         return 1;
-    t_sequencer_cv *x = (t_sequencer_cv *)m;
-    seq_write_cv_pattern_line(out, &x->patterns[x->transport.playing_pattern]);
+    seq_write_pattern_part(out, m, &sequencer_cv_hooks);
     return 0;
 }
 
@@ -250,11 +242,23 @@ static int sequencer_cv_load_part(t_module *m, std::istream &in, int kind)
 {
     if (kind != SEQ_PATTERN)
         return 1;
-    const int playing = ((t_sequencer_cv *)m)->transport.playing_pattern;
-    // The spare pattern keeps its silent contents.
-    sequencer_cv_read_pattern(in, m, playing < SEQ_TEXT_PATTERNS ? playing : -1);
+    seq_read_pattern_part(in, m, &sequencer_cv_hooks);
     sequencer_cv_report_pattern(m);
     return 0;
+}
+
+void sequencer_cv_init(t_sequencer_cv *x, float sample_rate)
+{
+    for (t_cv_pattern &p : x->patterns)
+    {
+        for (int &v : p.steps)
+            v = 64;
+        seq_pattern_trailer_init(&p.trailer);
+    }
+    seq_transport_init(&x->transport, sample_rate);
+    x->glide_current = x->glide_target = x->glide_increment = x->cv_output = 0.0f;
+    x->glide_counter = 0;
+    x->glide_time = 0.125f;
 }
 
 t_module *create_sequencer_cv(const char *text)
@@ -267,15 +271,8 @@ t_module *create_sequencer_cv(const char *text)
     t_sequencer_cv *x = (t_sequencer_cv *)calloc(1, sizeof *x);
     if (x == nullptr)
         return nullptr;
-    module_init(&x->module, 3, 5);
-    for (t_cv_pattern &p : x->patterns)
-    {
-        for (int &v : p.steps)
-            v = 64;
-        seq_pattern_trailer_init(&p.trailer);
-    }
-    seq_transport_init(&x->transport, sample_rate);
-    x->glide_time = 0.125f;
+    module_init(&x->module, 3, 5); // the fifth output is never written
+    sequencer_cv_init(x, sample_rate);
     x->module.tick = sequencer_cv_tick;
     x->module.process = sequencer_cv_process;
     x->module.set_parameter = sequencer_cv_set_parameter;

@@ -1,12 +1,10 @@
-// A 16-step dual gate sequencer: each step holds two gates, each fired at its own delay within
-// the step and held for half a step.
+#include "modules/control/sequencer_dg.h"
+
 #include "modular/message.h"
 #include "modular/module_parameters.h"
 #include "modular/signals.h"
 #include "modular/state_pairs.h"
 #include "modules/control/creators.h"
-#include "modules/control/sequencer_engine.h"
-#include "modules/control/sequencer_gate.h"
 #include "platform/text_scan.h"
 
 #include <istream>
@@ -21,26 +19,17 @@ enum
     DG_DELAY_B = 224
 };
 
-typedef struct t_sequencer_dg
-{
-    t_module module;
-    t_dg_pattern patterns[SEQ_PATTERNS];
-    t_seq_transport transport;
-    t_seq_gate a;
-    t_seq_gate b;
-} t_sequencer_dg;
-
-static t_seq_transport *sequencer_dg_transport(t_module *m)
+t_seq_transport *sequencer_dg_transport(t_module *m)
 {
     return &((t_sequencer_dg *)m)->transport;
 }
 
-static t_pattern_trailer *sequencer_dg_trailer(t_module *m, int pattern)
+t_pattern_trailer *sequencer_dg_trailer(t_module *m, int pattern)
 {
     return &((t_sequencer_dg *)m)->patterns[pattern].trailer;
 }
 
-static void sequencer_dg_pulse(t_module *m)
+void sequencer_dg_pulse(t_module *m)
 {
     t_sequencer_dg *x = (t_sequencer_dg *)m;
     const t_seq_transport *t = &x->transport;
@@ -60,7 +49,7 @@ static void sequencer_dg_pulse(t_module *m)
     }
 }
 
-static void sequencer_dg_step_end(t_module *m)
+void sequencer_dg_step_end(t_module *m)
 {
     t_sequencer_dg *x = (t_sequencer_dg *)m;
     const int step = x->transport.step;
@@ -69,13 +58,13 @@ static void sequencer_dg_step_end(t_module *m)
     seq_report_int(m, DG_GATE_B + step, shown.gate_b == 1 ? 1 : 0);
 }
 
-static void sequencer_dg_report_pattern(t_module *m)
+void sequencer_dg_report_pattern(t_module *m)
 {
     seq_report_range(m, DG_GATE_A, DG_DELAY_B + SEQ_STEPS - 1);
     seq_report_range(m, SEQ_LOOP_BUTTON, SEQ_LOOP_BUTTON + SEQ_STEPS - 1);
 }
 
-static void sequencer_dg_reset(t_module *m)
+void sequencer_dg_reset(t_module *m)
 {
     t_sequencer_dg *x = (t_sequencer_dg *)m;
     seq_gate_clear(&x->a);
@@ -83,17 +72,28 @@ static void sequencer_dg_reset(t_module *m)
     sequencer_dg_report_pattern(m);
 }
 
-static void sequencer_dg_stopped(t_module *m)
+void sequencer_dg_stopped(t_module *m)
 {
     t_sequencer_dg *x = (t_sequencer_dg *)m;
     x->a.output = x->b.output = 0.0f;
 }
 
-static void sequencer_dg_output(t_module *m, int i)
+void sequencer_dg_output(t_module *m, int i)
 {
     t_sequencer_dg *x = (t_sequencer_dg *)m;
     module_output(m, 4)[i] = x->a.output;
     module_output(m, 5)[i] = x->b.output;
+}
+
+void sequencer_dg_write_pattern(std::ostream &out, t_module *m, int pattern)
+{
+    seq_write_dg_pattern_line(out, &((t_sequencer_dg *)m)->patterns[pattern]);
+}
+
+void sequencer_dg_read_pattern(std::istream &in, t_module *m, int pattern)
+{
+    seq_read_dg_pattern_line(in,
+                             pattern >= 0 ? &((t_sequencer_dg *)m)->patterns[pattern] : nullptr);
 }
 
 static const t_seq_hooks sequencer_dg_hooks = {sequencer_dg_transport,
@@ -105,7 +105,14 @@ static const t_seq_hooks sequencer_dg_hooks = {sequencer_dg_transport,
                                                sequencer_dg_output,
                                                sequencer_dg_report_pattern,
                                                1, // loop buttons
-                                               1};
+                                               1,
+                                               sequencer_dg_write_pattern,
+                                               sequencer_dg_read_pattern,
+                                               nullptr, // pattern-mode passes
+                                               nullptr,
+                                               nullptr, // no songs
+                                               0,
+                                               0};
 
 static void sequencer_dg_tick(t_module *m)
 {
@@ -117,12 +124,10 @@ static void sequencer_dg_process(t_module *m, int n)
     seq_run(m, &sequencer_dg_hooks, n);
 }
 
-static int sequencer_dg_set_parameter(t_module *m, t_message *message)
+int sequencer_dg_set(t_module *m, const t_seq_hooks *h, int id, float v)
 {
     t_sequencer_dg *x = (t_sequencer_dg *)m;
-    const float v = seq_message_value(message);
-    const int id = message->id;
-    if (seq_set_common(m, &sequencer_dg_hooks, id, v))
+    if (seq_set_common(m, h, id, v))
         return 0;
     if (id < DG_GATE_A || id >= DG_DELAY_B + SEQ_STEPS)
         return 1;
@@ -145,11 +150,11 @@ static int sequencer_dg_set_parameter(t_module *m, t_message *message)
     return 0;
 }
 
-static int sequencer_dg_get_parameter(t_module *m, int id, t_message *out)
+int sequencer_dg_get(t_module *m, const t_seq_hooks *h, int id, t_message *out)
 {
     t_sequencer_dg *x = (t_sequencer_dg *)m;
     int value = 0;
-    if (!seq_get_common(m, &sequencer_dg_hooks, id, &value))
+    if (!seq_get_common(m, h, id, &value))
     {
         if (id < DG_GATE_A || id >= DG_DELAY_B + SEQ_STEPS)
             return 1;
@@ -175,28 +180,24 @@ static int sequencer_dg_get_parameter(t_module *m, int id, t_message *out)
     return 0;
 }
 
-static void sequencer_dg_write_pattern(std::ostream &out, t_module *m, int pattern)
+static int sequencer_dg_set_parameter(t_module *m, t_message *message)
 {
-    seq_write_dg_pattern_line(out, &((t_sequencer_dg *)m)->patterns[pattern]);
+    return sequencer_dg_set(m, &sequencer_dg_hooks, message->id, seq_message_value(message));
 }
 
-static void sequencer_dg_read_pattern(std::istream &in, t_module *m, int pattern)
+static int sequencer_dg_get_parameter(t_module *m, int id, t_message *out)
 {
-    seq_read_dg_pattern_line(in,
-                             pattern >= 0 ? &((t_sequencer_dg *)m)->patterns[pattern] : nullptr);
+    return sequencer_dg_get(m, &sequencer_dg_hooks, id, out);
 }
 
 static int sequencer_dg_save_state(t_module *m, std::ostream &out, const char *indent)
 {
-    seq_write_settings(out, indent, &((t_sequencer_dg *)m)->transport, sequencer_dg_write_pattern,
-                       m);
+    seq_write_settings(out, indent, m, &sequencer_dg_hooks);
     return 0;
 }
 
-static bool sequencer_dg_read_positional(std::istream &in, t_sequencer_dg *x)
+bool sequencer_dg_read_positional_patterns(std::istream &in, t_sequencer_dg *x)
 {
-    if (!seq_read_positional_header(in, &x->transport))
-        return false;
     for (int i = 0; i < SEQ_TEXT_PATTERNS; ++i)
     {
         t_dg_pattern *p = &x->patterns[i];
@@ -210,21 +211,16 @@ static bool sequencer_dg_read_positional(std::istream &in, t_sequencer_dg *x)
     return true;
 }
 
-static int sequencer_dg_load_state(t_module *m, std::istream &in)
+static bool sequencer_dg_read_positional(std::istream &in, t_module *m)
 {
     t_sequencer_dg *x = (t_sequencer_dg *)m;
-    if (seq_positional(in))
-    {
-        while (sequencer_dg_read_positional(in, x))
-        {
-        }
-    }
-    else
-    {
-        char key[STATE_TOKEN_SIZE], value[STATE_TOKEN_SIZE];
-        while (state_read_pair(in, key, value))
-            seq_read_setting(m, &sequencer_dg_hooks, key, value, in, sequencer_dg_read_pattern);
-    }
+    return seq_read_positional_header(in, &x->transport) &&
+           sequencer_dg_read_positional_patterns(in, x);
+}
+
+static int sequencer_dg_load_state(t_module *m, std::istream &in)
+{
+    seq_read_state(m, &sequencer_dg_hooks, in, sequencer_dg_read_positional, nullptr);
     seq_report_loaded(m, &sequencer_dg_hooks);
     return 0;
 }
@@ -233,8 +229,7 @@ static int sequencer_dg_save_part(t_module *m, std::ostream &out, const char *, 
 {
     if (kind != SEQ_PATTERN)
         return 1;
-    t_sequencer_dg *x = (t_sequencer_dg *)m;
-    seq_write_dg_pattern_line(out, &x->patterns[x->transport.playing_pattern]);
+    seq_write_pattern_part(out, m, &sequencer_dg_hooks);
     return 0;
 }
 
@@ -242,10 +237,22 @@ static int sequencer_dg_load_part(t_module *m, std::istream &in, int kind)
 {
     if (kind != SEQ_PATTERN)
         return 1;
-    const int playing = ((t_sequencer_dg *)m)->transport.playing_pattern;
-    sequencer_dg_read_pattern(in, m, playing < SEQ_TEXT_PATTERNS ? playing : -1);
+    seq_read_pattern_part(in, m, &sequencer_dg_hooks);
     sequencer_dg_report_pattern(m);
     return 0;
+}
+
+void sequencer_dg_init(t_sequencer_dg *x, float sample_rate)
+{
+    for (t_dg_pattern &p : x->patterns)
+    {
+        for (t_dg_step &s : p.steps)
+            s = {0, 0, 0.0f, 0.0f};
+        seq_pattern_trailer_init(&p.trailer);
+    }
+    seq_transport_init(&x->transport, sample_rate);
+    seq_gate_clear(&x->a);
+    seq_gate_clear(&x->b);
 }
 
 t_module *create_sequencer_dg(const char *text)
@@ -259,9 +266,7 @@ t_module *create_sequencer_dg(const char *text)
     if (x == nullptr)
         return nullptr;
     module_init(&x->module, 3, 5);
-    for (t_dg_pattern &p : x->patterns)
-        seq_pattern_trailer_init(&p.trailer);
-    seq_transport_init(&x->transport, sample_rate);
+    sequencer_dg_init(x, sample_rate);
     x->module.tick = sequencer_dg_tick;
     x->module.process = sequencer_dg_process;
     x->module.set_parameter = sequencer_dg_set_parameter;

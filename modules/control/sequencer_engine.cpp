@@ -54,11 +54,16 @@ void seq_report_range(t_module *m, int first, int last)
         seq_report(m, id);
 }
 
+void seq_report_ids(t_module *m, std::initializer_list<int> ids)
+{
+    for (int id : ids)
+        seq_report(m, id);
+}
+
 void seq_report_loaded(t_module *m, const t_seq_hooks *h)
 {
-    for (int id : {SEQ_PLAY_PAUSE, SEQ_CLOCK_SOURCE, SEQ_TEMPO_COARSE, SEQ_TEMPO_FINE, SEQ_SWING,
-                   SEQ_PLAY_MODE, SEQ_PATTERN, SEQ_ONCE})
-        seq_report(m, id);
+    seq_report_ids(m, {SEQ_PLAY_PAUSE, SEQ_CLOCK_SOURCE, SEQ_TEMPO_COARSE, SEQ_TEMPO_FINE,
+                       SEQ_SWING, SEQ_PLAY_MODE, SEQ_PATTERN, SEQ_ONCE});
     h->report_pattern(m);
 }
 
@@ -76,17 +81,9 @@ static void redraw_if_needed(t_seq_transport *t, t_pattern_trailer *p)
         draw_order(t, p);
 }
 
-static void start_pass(t_module *m, const t_seq_hooks *h, t_seq_transport *t)
+void seq_pass_start_step(t_module *m, const t_seq_hooks *h)
 {
-    t->pass_active = 1;
-    if (t->playing_pattern != t->requested_pattern)
-    {
-        t->playing_pattern = t->requested_pattern;
-        if (t->requested_pattern < SEQ_TEXT_PATTERNS)
-            t->edited_pattern = t->requested_pattern;
-        h->report_pattern(m);
-    }
-    t->play_mode = t->requested_play_mode;
+    t_seq_transport *t = h->transport(m);
     t_pattern_trailer *p = h->trailer(m, t->playing_pattern);
     switch (t->play_mode)
     {
@@ -111,18 +108,46 @@ static void start_pass(t_module *m, const t_seq_hooks *h, t_seq_transport *t)
     }
 }
 
-static void end_pass(t_module *m, t_seq_transport *t, t_pattern_trailer *p, bool take_last)
+void seq_pattern_pass_start(t_module *m, const t_seq_hooks *h)
+{
+    t_seq_transport *t = h->transport(m);
+    t->pass_active = 1;
+    if (t->playing_pattern != t->requested_pattern)
+    {
+        t->playing_pattern = t->requested_pattern;
+        if (t->requested_pattern < SEQ_TEXT_PATTERNS)
+            t->edited_pattern = t->requested_pattern;
+        h->report_pattern(m);
+    }
+    t->play_mode = t->requested_play_mode;
+    seq_pass_start_step(m, h);
+}
+
+void seq_request_stop(t_module *m, t_seq_transport *t)
+{
+    t->reset_request = 1;
+    t->pending_state = 0;
+    t->change_pending = 1;
+    seq_report_int(m, SEQ_PLAY_PAUSE, 0);
+}
+
+void seq_pattern_pass_end(t_module *m, const t_seq_hooks *h)
+{
+    t_seq_transport *t = h->transport(m);
+    if (t->once == 1)
+        seq_request_stop(m, t);
+}
+
+static void end_pass(t_module *m, const t_seq_hooks *h, t_seq_transport *t, t_pattern_trailer *p,
+                     bool take_last)
 {
     if (take_last)
         p->last_step = p->next_last_step;
     t->pass_active = 0;
-    if (t->once == 1)
-    {
-        t->reset_request = 1;
-        t->pending_state = 0;
-        t->change_pending = 1;
-        seq_report_int(m, SEQ_PLAY_PAUSE, 0);
-    }
+    if (h->pass_end != nullptr)
+        h->pass_end(m, h);
+    else
+        seq_pattern_pass_end(m, h);
 }
 
 static void advance(t_module *m, const t_seq_hooks *h, t_seq_transport *t)
@@ -134,14 +159,14 @@ static void advance(t_module *m, const t_seq_hooks *h, t_seq_transport *t)
             if (++t->step > p->last_step)
             {
                 t->step = 0;
-                end_pass(m, t, p, true);
+                end_pass(m, h, t, p, true);
             }
             break;
         case 1:
             if (--t->step < 0)
             {
                 t->step = p->next_last_step;
-                end_pass(m, t, p, false);
+                end_pass(m, h, t, p, false);
             }
             break;
         case 2:
@@ -156,7 +181,7 @@ static void advance(t_module *m, const t_seq_hooks *h, t_seq_transport *t)
             {
                 t->step = 0;
                 t->pendulum_down = 0;
-                end_pass(m, t, p, true);
+                end_pass(m, h, t, p, true);
             }
             else
                 --t->step;
@@ -167,7 +192,7 @@ static void advance(t_module *m, const t_seq_hooks *h, t_seq_transport *t)
             if (++t->order_position > p->last_step)
             {
                 t->order_position = 0;
-                end_pass(m, t, p, true);
+                end_pass(m, h, t, p, true);
             }
             break;
         case 4:
@@ -175,7 +200,7 @@ static void advance(t_module *m, const t_seq_hooks *h, t_seq_transport *t)
             if (t->random_counter > p->last_step)
             {
                 t->random_counter = 1;
-                end_pass(m, t, p, true);
+                end_pass(m, h, t, p, true);
             }
             else
                 ++t->random_counter;
@@ -261,7 +286,12 @@ void seq_run(t_module *m, const t_seq_hooks *h, int n)
         {
             t->run_output = 1.0f;
             if (t->pass_active == 0)
-                start_pass(m, h, t);
+            {
+                if (h->pass_start != nullptr)
+                    h->pass_start(m, h);
+                else
+                    seq_pattern_pass_start(m, h);
+            }
             if (t->step_started == 0)
             {
                 t->step_started = 1;
@@ -334,12 +364,7 @@ bool seq_set_common(t_module *m, const t_seq_hooks *h, int id, float value)
             return true;
         case SEQ_STOP:
             if (value == 1.0f)
-            {
-                t->reset_request = 1;
-                t->pending_state = 0;
-                t->change_pending = 1;
-                seq_report_int(m, SEQ_PLAY_PAUSE, 0);
-            }
+                seq_request_stop(m, t);
             return true;
         case SEQ_TEMPO_COARSE:
             t->coarse_tempo = value + 1.0f;
@@ -446,10 +471,9 @@ static void write_key(std::ostream &out, const char *indent, const char *key)
     out << indent << text_format("%-18s", key);
 }
 
-void seq_write_settings(std::ostream &out, const char *indent, const t_seq_transport *t,
-                        void (*write_pattern)(std::ostream &out, t_module *m, int pattern),
-                        t_module *m)
+void seq_write_settings(std::ostream &out, const char *indent, t_module *m, const t_seq_hooks *h)
 {
+    const t_seq_transport *t = h->transport(m);
     const struct
     {
         const char *key;
@@ -482,11 +506,11 @@ void seq_write_settings(std::ostream &out, const char *indent, const t_seq_trans
         out << text_format("%d", line.value) << '\n';
     }
     for (int i = 0; i < SEQ_TEXT_PATTERNS; ++i)
-        write_pattern(out, m, i);
+        h->write_pattern(out, m, i);
 }
 
 // Leading decimal digits, saturating; anything else reads 0.
-static int parse_int(const char *text)
+int seq_parse_int(const char *text)
 {
     const long v = strtol(text, nullptr, 10);
     if (v > 2147483647L)
@@ -496,28 +520,28 @@ static int parse_int(const char *text)
     return (int)v;
 }
 
-static int clamp(int v, int low, int high)
+int seq_clamp(int v, int low, int high)
 {
     return v < low ? low : (v > high ? high : v);
 }
 
 bool seq_read_setting(t_module *m, const t_seq_hooks *h, const char *key, const char *value,
-                      std::istream &in,
-                      void (*read_pattern)(std::istream &in, t_module *m, int pattern))
+                      std::istream &in)
 {
     t_seq_transport *t = h->transport(m);
     if (strcmp(key, "current_state") == 0)
-        t->state = parse_int(value);
+        t->state = seq_parse_int(value);
     else if (strcmp(key, "clock_source") == 0)
-        t->clock_source = parse_int(value);
+        t->clock_source = seq_parse_int(value);
     else if (strcmp(key, "get_pattern") == 0)
-        t->edited_pattern = clamp(parse_int(value), 0, SEQ_TEXT_PATTERNS - 1);
+        t->edited_pattern = seq_clamp(seq_parse_int(value), 0, SEQ_TEXT_PATTERNS - 1);
     else if (strcmp(key, "once") == 0)
-        t->once = parse_int(value);
+        t->once = seq_parse_int(value);
     else if (strcmp(key, "play_mode") == 0)
-        t->play_mode = t->requested_play_mode = parse_int(value);
+        t->play_mode = t->requested_play_mode = seq_parse_int(value);
     else if (strcmp(key, "current_pattern") == 0)
-        t->playing_pattern = t->requested_pattern = clamp(parse_int(value), 0, SEQ_SPARE_PATTERN);
+        t->playing_pattern = t->requested_pattern =
+            seq_clamp(seq_parse_int(value), 0, SEQ_SPARE_PATTERN);
     else if (strcmp(key, "tempo_coarse") == 0 || strcmp(key, "tempo_fine") == 0)
     {
         float *target = key[6] == 'c' ? &t->coarse_tempo : &t->fine_tempo;
@@ -528,12 +552,15 @@ bool seq_read_setting(t_module *m, const t_seq_hooks *h, const char *key, const 
         state_value_float(value, &t->swing);
     else if (strcmp(key, "patterns") == 0)
     {
-        const int count = parse_int(value);
-        // Lines past the 32 patterns are read and dropped.
+        const int count = seq_parse_int(value);
+        // Lines past the 32 patterns are read and dropped; a count above the lines there are
+        // stops at the block's closing brace, which is left for the block's reader.
         for (int i = 0; i < count && in; ++i)
         {
             in >> std::ws;
-            read_pattern(in, m, i < SEQ_TEXT_PATTERNS ? i : -1);
+            if (in.peek() == '}')
+                break;
+            h->read_pattern(in, m, i < SEQ_TEXT_PATTERNS ? i : -1);
         }
     }
     else
@@ -553,7 +580,7 @@ bool seq_next_int(std::istream &in, int *value)
     char word[WORD_SIZE];
     if (!next_word(in, word))
         return false;
-    *value = parse_int(word);
+    *value = seq_parse_int(word);
     return true;
 }
 
@@ -578,19 +605,26 @@ bool seq_positional(std::istream &in)
     return isdigit(in.peek()) != 0;
 }
 
-bool seq_read_positional_header(std::istream &in, t_seq_transport *t)
+bool seq_read_positional_header(std::istream &in, t_seq_transport *t, int *pitch_display, int *song)
 {
-    int play_mode = 0, pattern = 0, edited = 0;
+    int play_mode = 0, pattern = 0, edited = 0, ignored = 0;
     if (!seq_next_int(in, &t->state) || !seq_next_int(in, &t->clock_source) ||
         !seq_next_float(in, &t->coarse_tempo) || !seq_next_float(in, &t->fine_tempo))
         return false;
     seq_update_tempo(t);
     if (!seq_next_float(in, &t->swing) || !seq_next_int(in, &play_mode) ||
-        !seq_next_int(in, &pattern) || !seq_next_int(in, &edited) || !seq_next_int(in, &t->once))
+        !seq_next_int(in, &pattern) || !seq_next_int(in, &edited))
+        return false;
+    if (pitch_display != nullptr &&
+        (!seq_next_int(in, pitch_display) || !seq_next_int(in, &ignored)))
+        return false;
+    if (song != nullptr && !seq_next_int(in, song))
+        return false;
+    if (!seq_next_int(in, &t->once))
         return false;
     t->play_mode = t->requested_play_mode = play_mode;
-    t->playing_pattern = t->requested_pattern = clamp(pattern, 0, SEQ_SPARE_PATTERN);
-    t->edited_pattern = clamp(edited, 0, SEQ_TEXT_PATTERNS - 1);
+    t->playing_pattern = t->requested_pattern = seq_clamp(pattern, 0, SEQ_SPARE_PATTERN);
+    t->edited_pattern = seq_clamp(edited, 0, SEQ_TEXT_PATTERNS - 1);
     return true;
 }
 
@@ -614,4 +648,33 @@ void seq_skip_block(std::istream &in)
     while (next_word(in, word))
     {
     }
+}
+
+void seq_read_state(t_module *m, const t_seq_hooks *h, std::istream &in,
+                    bool (*read_positional)(std::istream &in, t_module *m),
+                    bool (*read_key)(t_module *m, const t_seq_hooks *h, const char *key,
+                                     const char *value, std::istream &in))
+{
+    if (seq_positional(in))
+    {
+        while (read_positional(in, m))
+        {
+        }
+        return;
+    }
+    char key[STATE_TOKEN_SIZE], value[STATE_TOKEN_SIZE];
+    while (state_read_pair(in, key, value))
+        if (!seq_read_setting(m, h, key, value, in) && read_key != nullptr)
+            read_key(m, h, key, value, in);
+}
+
+void seq_write_pattern_part(std::ostream &out, t_module *m, const t_seq_hooks *h)
+{
+    h->write_pattern(out, m, h->transport(m)->playing_pattern);
+}
+
+void seq_read_pattern_part(std::istream &in, t_module *m, const t_seq_hooks *h)
+{
+    const int playing = h->transport(m)->playing_pattern;
+    h->read_pattern(in, m, playing < SEQ_TEXT_PATTERNS ? playing : -1);
 }

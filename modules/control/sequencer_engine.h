@@ -7,6 +7,7 @@
 #include "modular/module.h"
 #include "modules/control/sequencer_patterns.h"
 
+#include <initializer_list>
 #include <iosfwd>
 #include <stdint.h>
 
@@ -66,7 +67,10 @@ typedef struct t_seq_transport
     int pending_state;
 } t_seq_transport;
 
-typedef struct t_seq_hooks
+struct t_seq_song_layer;
+
+typedef struct t_seq_hooks t_seq_hooks;
+struct t_seq_hooks
 {
     t_seq_transport *(*transport)(t_module *m);
     t_pattern_trailer *(*trailer)(t_module *m, int pattern);
@@ -78,17 +82,38 @@ typedef struct t_seq_hooks
     void (*report_pattern)(t_module *m); // the type's pattern messages
     int loop_buttons;                    // answers messages 112..127
     int loop_off_reports_127;            // a loop button switched off also reports message 127
-} t_seq_hooks;
+    // The type's pattern lines; a pattern of -1 only consumes the line.
+    void (*write_pattern)(std::ostream &out, t_module *m, int pattern);
+    void (*read_pattern)(std::istream &in, t_module *m, int pattern);
+    // Null for the pattern-mode pass start and end; the song-capable types hand both to their
+    // song layer.
+    void (*pass_start)(t_module *m, const t_seq_hooks *h);
+    void (*pass_end)(t_module *m, const t_seq_hooks *h);
+    struct t_seq_song_layer *(*songs)(t_module *m); // null without songs
+    int row_requests_play_mode; // a song row's play mode also becomes the requested one
+    int pass_rewinds_play_row;  // pattern mode: a pass that goes on rewinds the play row
+};
 
 void seq_transport_init(t_seq_transport *t, float sample_rate);
 // Recomputes the tempo and the clock's half period from coarse and fine.
 void seq_update_tempo(t_seq_transport *t);
 // Runs n samples (tick runs one).
 void seq_run(t_module *m, const t_seq_hooks *h, int n);
+// The pass start and end of pattern mode: the requested pattern and play mode are taken; "once"
+// stops the sequencer.
+void seq_pattern_pass_start(t_module *m, const t_seq_hooks *h);
+void seq_pattern_pass_end(t_module *m, const t_seq_hooks *h);
+// The step a pass start sets for the play mode in force, on the playing pattern.
+void seq_pass_start_step(t_module *m, const t_seq_hooks *h);
+// Stops as message 2 does: a reset and a stop at the next rising clock edge.
+void seq_request_stop(t_module *m, t_seq_transport *t);
 
 // The message value: an integer message as it is, a float one as its value; other kinds 0.
 float seq_message_value(const t_message *message);
 int seq_int(float value); // truncated, saturating
+int seq_clamp(int v, int low, int high);
+// Leading decimal digits of a word, saturating; anything else reads 0.
+int seq_parse_int(const char *text);
 // The common messages; false for an id that is not one of them.
 bool seq_set_common(t_module *m, const t_seq_hooks *h, int id, float value);
 bool seq_get_common(t_module *m, const t_seq_hooks *h, int id, int *value);
@@ -101,23 +126,36 @@ void seq_report_range(t_module *m, int first, int last);
 // After loading: messages 1, 10, 4, 5, 6, 7, 10000 and 14, then the pattern messages.
 void seq_report_loaded(t_module *m, const t_seq_hooks *h);
 
-// The settings block: ten padded lines, the 32 pattern lines through write_pattern.
-void seq_write_settings(std::ostream &out, const char *indent, const t_seq_transport *t,
-                        void (*write_pattern)(std::ostream &out, t_module *m, int pattern),
-                        t_module *m);
+void seq_report_ids(t_module *m, std::initializer_list<int> ids);
+
+// The settings block: ten padded lines, then the 32 pattern lines.
+void seq_write_settings(std::ostream &out, const char *indent, t_module *m, const t_seq_hooks *h);
 // One key of the settings block with its value; reads the pattern lines after "patterns".
 // False for a key it does not know.
 bool seq_read_setting(t_module *m, const t_seq_hooks *h, const char *key, const char *value,
-                      std::istream &in,
-                      void (*read_pattern)(std::istream &in, t_module *m, int pattern));
+                      std::istream &in);
+// A state text in either form: the positional one when it starts with a digit (read_positional
+// reads one whole sequence, false at the block's end), otherwise key-value pairs up to the
+// closing brace, offered to the settings reader and then to read_key (may be null).
+void seq_read_state(t_module *m, const t_seq_hooks *h, std::istream &in,
+                    bool (*read_positional)(std::istream &in, t_module *m),
+                    bool (*read_key)(t_module *m, const t_seq_hooks *h, const char *key,
+                                     const char *value, std::istream &in));
+// Part texts of kind 10000: the playing pattern's line. Reading into the spare pattern consumes
+// the line and keeps the spare silent.
+void seq_write_pattern_part(std::ostream &out, t_module *m, const t_seq_hooks *h);
+void seq_read_pattern_part(std::istream &in, t_module *m, const t_seq_hooks *h);
 
 // Positional form: the next number word, false at the closing brace or the text's end.
 bool seq_next_int(std::istream &in, int *value);
 bool seq_next_float(std::istream &in, float *value);
 // True when the block's next character is a digit (the positional form).
 bool seq_positional(std::istream &in);
-// Reads the common positional header of the CV, dual-gate and single-gate types.
-bool seq_read_positional_header(std::istream &in, t_seq_transport *t);
+// Reads the positional header: state, clock source, coarse and fine tempo, swing, play mode,
+// playing and edited pattern, then, where given, the pitch display with a word that is ignored
+// and the playing song, then "once".
+bool seq_read_positional_header(std::istream &in, t_seq_transport *t, int *pitch_display = nullptr,
+                                int *song = nullptr);
 bool seq_read_positional_trailer(std::istream &in, t_pattern_trailer *p);
 // Skips what is left of the block up to and including its closing brace.
 void seq_skip_block(std::istream &in);

@@ -29,14 +29,20 @@ static inline void seq_gate_count(t_seq_gate *g)
         g->output = 0.0f;
 }
 
-static inline void seq_gate_fire(t_seq_gate *g, int gate)
+// A new gate lasts at least the rest of the one still running.
+static inline void seq_gate_fire_for(t_seq_gate *g, int gate, float pulses)
 {
     if (gate != 1)
         return;
     g->output = 1.0f;
     const float rest = g->length - g->counter;
-    g->length = rest > 30.0f ? rest : 30.0f;
+    g->length = rest > pulses ? rest : pulses;
     g->counter = 1.0f;
+}
+
+static inline void seq_gate_fire(t_seq_gate *g, int gate)
+{
+    seq_gate_fire_for(g, gate, 30.0f);
 }
 
 static inline void seq_gate_clear(t_seq_gate *g)

@@ -1,12 +1,10 @@
-// A 16-step single gate sequencer: each step holds one gate, fired at the start of the step (late
-// by the swing on odd steps) and held for half a step.
+#include "modules/control/sequencer_sg.h"
+
 #include "modular/message.h"
 #include "modular/module_parameters.h"
 #include "modular/signals.h"
 #include "modular/state_pairs.h"
 #include "modules/control/creators.h"
-#include "modules/control/sequencer_engine.h"
-#include "modules/control/sequencer_gate.h"
 #include "platform/text_scan.h"
 
 #include <istream>
@@ -18,25 +16,17 @@ enum
     SG_GATE = 96 // + step
 };
 
-typedef struct t_sequencer_sg
-{
-    t_module module;
-    t_sg_pattern patterns[SEQ_PATTERNS];
-    t_seq_transport transport;
-    t_seq_gate gate;
-} t_sequencer_sg;
-
-static t_seq_transport *sequencer_sg_transport(t_module *m)
+t_seq_transport *sequencer_sg_transport(t_module *m)
 {
     return &((t_sequencer_sg *)m)->transport;
 }
 
-static t_pattern_trailer *sequencer_sg_trailer(t_module *m, int pattern)
+t_pattern_trailer *sequencer_sg_trailer(t_module *m, int pattern)
 {
     return &((t_sequencer_sg *)m)->patterns[pattern].trailer;
 }
 
-static void sequencer_sg_pulse(t_module *m)
+void sequencer_sg_pulse(t_module *m)
 {
     t_sequencer_sg *x = (t_sequencer_sg *)m;
     const t_seq_transport *t = &x->transport;
@@ -49,32 +39,43 @@ static void sequencer_sg_pulse(t_module *m)
     }
 }
 
-static void sequencer_sg_step_end(t_module *m)
+void sequencer_sg_step_end(t_module *m)
 {
     t_sequencer_sg *x = (t_sequencer_sg *)m;
     const int step = x->transport.step;
     seq_report_int(m, SG_GATE + step, x->patterns[x->transport.edited_pattern].steps[step] == 1);
 }
 
-static void sequencer_sg_report_pattern(t_module *m)
+void sequencer_sg_report_pattern(t_module *m)
 {
     seq_report_range(m, SG_GATE, SG_GATE + SEQ_STEPS - 1);
 }
 
-static void sequencer_sg_reset(t_module *m)
+void sequencer_sg_reset(t_module *m)
 {
     seq_gate_clear(&((t_sequencer_sg *)m)->gate);
     sequencer_sg_report_pattern(m);
 }
 
-static void sequencer_sg_stopped(t_module *m)
+void sequencer_sg_stopped(t_module *m)
 {
     ((t_sequencer_sg *)m)->gate.output = 0.0f;
 }
 
-static void sequencer_sg_output(t_module *m, int i)
+void sequencer_sg_output(t_module *m, int i)
 {
     module_output(m, 4)[i] = ((t_sequencer_sg *)m)->gate.output;
+}
+
+void sequencer_sg_write_pattern(std::ostream &out, t_module *m, int pattern)
+{
+    seq_write_sg_pattern_line(out, &((t_sequencer_sg *)m)->patterns[pattern]);
+}
+
+void sequencer_sg_read_pattern(std::istream &in, t_module *m, int pattern)
+{
+    seq_read_sg_pattern_line(in,
+                             pattern >= 0 ? &((t_sequencer_sg *)m)->patterns[pattern] : nullptr);
 }
 
 static const t_seq_hooks sequencer_sg_hooks = {sequencer_sg_transport,
@@ -86,6 +87,13 @@ static const t_seq_hooks sequencer_sg_hooks = {sequencer_sg_transport,
                                                sequencer_sg_output,
                                                sequencer_sg_report_pattern,
                                                0, // no loop buttons
+                                               0,
+                                               sequencer_sg_write_pattern,
+                                               sequencer_sg_read_pattern,
+                                               nullptr, // pattern-mode passes
+                                               nullptr,
+                                               nullptr, // no songs
+                                               0,
                                                0};
 
 static void sequencer_sg_tick(t_module *m)
@@ -98,12 +106,10 @@ static void sequencer_sg_process(t_module *m, int n)
     seq_run(m, &sequencer_sg_hooks, n);
 }
 
-static int sequencer_sg_set_parameter(t_module *m, t_message *message)
+int sequencer_sg_set(t_module *m, const t_seq_hooks *h, int id, float v)
 {
     t_sequencer_sg *x = (t_sequencer_sg *)m;
-    const float v = seq_message_value(message);
-    const int id = message->id;
-    if (seq_set_common(m, &sequencer_sg_hooks, id, v))
+    if (seq_set_common(m, h, id, v))
         return 0;
     if (id < SG_GATE || id >= SG_GATE + SEQ_STEPS)
         return 1;
@@ -111,11 +117,11 @@ static int sequencer_sg_set_parameter(t_module *m, t_message *message)
     return 0;
 }
 
-static int sequencer_sg_get_parameter(t_module *m, int id, t_message *out)
+int sequencer_sg_get(t_module *m, const t_seq_hooks *h, int id, t_message *out)
 {
     t_sequencer_sg *x = (t_sequencer_sg *)m;
     int value = 0;
-    if (!seq_get_common(m, &sequencer_sg_hooks, id, &value))
+    if (!seq_get_common(m, h, id, &value))
     {
         if (id < SG_GATE || id >= SG_GATE + SEQ_STEPS)
             return 1;
@@ -125,28 +131,24 @@ static int sequencer_sg_get_parameter(t_module *m, int id, t_message *out)
     return 0;
 }
 
-static void sequencer_sg_write_pattern(std::ostream &out, t_module *m, int pattern)
+static int sequencer_sg_set_parameter(t_module *m, t_message *message)
 {
-    seq_write_sg_pattern_line(out, &((t_sequencer_sg *)m)->patterns[pattern]);
+    return sequencer_sg_set(m, &sequencer_sg_hooks, message->id, seq_message_value(message));
 }
 
-static void sequencer_sg_read_pattern(std::istream &in, t_module *m, int pattern)
+static int sequencer_sg_get_parameter(t_module *m, int id, t_message *out)
 {
-    seq_read_sg_pattern_line(in,
-                             pattern >= 0 ? &((t_sequencer_sg *)m)->patterns[pattern] : nullptr);
+    return sequencer_sg_get(m, &sequencer_sg_hooks, id, out);
 }
 
 static int sequencer_sg_save_state(t_module *m, std::ostream &out, const char *indent)
 {
-    seq_write_settings(out, indent, &((t_sequencer_sg *)m)->transport, sequencer_sg_write_pattern,
-                       m);
+    seq_write_settings(out, indent, m, &sequencer_sg_hooks);
     return 0;
 }
 
-static bool sequencer_sg_read_positional(std::istream &in, t_sequencer_sg *x)
+bool sequencer_sg_read_positional_patterns(std::istream &in, t_sequencer_sg *x)
 {
-    if (!seq_read_positional_header(in, &x->transport))
-        return false;
     for (int i = 0; i < SEQ_TEXT_PATTERNS; ++i)
     {
         t_sg_pattern *p = &x->patterns[i];
@@ -159,21 +161,16 @@ static bool sequencer_sg_read_positional(std::istream &in, t_sequencer_sg *x)
     return true;
 }
 
-static int sequencer_sg_load_state(t_module *m, std::istream &in)
+static bool sequencer_sg_read_positional(std::istream &in, t_module *m)
 {
     t_sequencer_sg *x = (t_sequencer_sg *)m;
-    if (seq_positional(in))
-    {
-        while (sequencer_sg_read_positional(in, x))
-        {
-        }
-    }
-    else
-    {
-        char key[STATE_TOKEN_SIZE], value[STATE_TOKEN_SIZE];
-        while (state_read_pair(in, key, value))
-            seq_read_setting(m, &sequencer_sg_hooks, key, value, in, sequencer_sg_read_pattern);
-    }
+    return seq_read_positional_header(in, &x->transport) &&
+           sequencer_sg_read_positional_patterns(in, x);
+}
+
+static int sequencer_sg_load_state(t_module *m, std::istream &in)
+{
+    seq_read_state(m, &sequencer_sg_hooks, in, sequencer_sg_read_positional, nullptr);
     seq_report_loaded(m, &sequencer_sg_hooks);
     return 0;
 }
@@ -182,8 +179,7 @@ static int sequencer_sg_save_part(t_module *m, std::ostream &out, const char *, 
 {
     if (kind != SEQ_PATTERN)
         return 1;
-    t_sequencer_sg *x = (t_sequencer_sg *)m;
-    seq_write_sg_pattern_line(out, &x->patterns[x->transport.playing_pattern]);
+    seq_write_pattern_part(out, m, &sequencer_sg_hooks);
     return 0;
 }
 
@@ -191,10 +187,21 @@ static int sequencer_sg_load_part(t_module *m, std::istream &in, int kind)
 {
     if (kind != SEQ_PATTERN)
         return 1;
-    const int playing = ((t_sequencer_sg *)m)->transport.playing_pattern;
-    sequencer_sg_read_pattern(in, m, playing < SEQ_TEXT_PATTERNS ? playing : -1);
+    seq_read_pattern_part(in, m, &sequencer_sg_hooks);
     sequencer_sg_report_pattern(m);
     return 0;
+}
+
+void sequencer_sg_init(t_sequencer_sg *x, float sample_rate)
+{
+    for (t_sg_pattern &p : x->patterns)
+    {
+        for (int &gate : p.steps)
+            gate = 0;
+        seq_pattern_trailer_init(&p.trailer);
+    }
+    seq_transport_init(&x->transport, sample_rate);
+    seq_gate_clear(&x->gate);
 }
 
 t_module *create_sequencer_sg(const char *text)
@@ -208,9 +215,7 @@ t_module *create_sequencer_sg(const char *text)
     if (x == nullptr)
         return nullptr;
     module_init(&x->module, 3, 4);
-    for (t_sg_pattern &p : x->patterns)
-        seq_pattern_trailer_init(&p.trailer);
-    seq_transport_init(&x->transport, sample_rate);
+    sequencer_sg_init(x, sample_rate);
     x->module.tick = sequencer_sg_tick;
     x->module.process = sequencer_sg_process;
     x->module.set_parameter = sequencer_sg_set_parameter;

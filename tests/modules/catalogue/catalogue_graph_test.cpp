@@ -30,7 +30,6 @@ TEST(CatalogueGraph, TypeWithoutCreatorRaisesAndLeavesTheGraphAsItWas)
         // Listed entries whose modules have not come yet: refused the same way.
         {"lib.addPoly, 'm', 'bowed_plate'", "Module type bowed_plate cannot be created"},
         {"lib.add, 'm', 'frelk_keyswitch'", "Module type frelk_keyswitch cannot be created"},
-        {"lib.add, 'm', 'sequencer_cv_s'", "Module type sequencer_cv_s cannot be created"},
         {"lib.add, 'm', 'divider'", "Module type divider cannot be created"},
         {"lib.add, 'm', 'multi_mode'", "Module type multi_mode cannot be created"},
         {"lib.addPoly, 'm', 'bowed_multi_mode'", "Module type bowed_multi_mode cannot be created"},

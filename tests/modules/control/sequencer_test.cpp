@@ -1,7 +1,7 @@
 #include "modules/control/creators.h"
 #include "modules/control/sequencer.h"
 #include "modules/control/sequencer_patterns.h"
-#include "tests/modules/control/control_bench.h"
+#include "tests/modules/control/sequencer_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -35,57 +35,6 @@ void load_state(t_module *m, const std::string &text)
     std::istringstream in(text);
     m->load_state(m, in);
 }
-
-// Records every report with the sample at which it came.
-class TimedListener : public RecordingListener
-{
-public:
-    void write(const t_message &message) override
-    {
-        RecordingListener::write(message);
-        at.push_back(now);
-    }
-    // Samples at which reports with ids first..last and the value came.
-    std::vector<std::pair<int, long>> lights(int first, int last, int value) const
-    {
-        std::vector<std::pair<int, long>> out;
-        for (size_t i = 0; i < messages.size(); ++i)
-            if (messages[i].id >= first && messages[i].id <= last && messages[i].value.i == value)
-                out.push_back({messages[i].id - first, at[i]});
-        return out;
-    }
-    long now = 0;
-    std::vector<long> at;
-};
-
-// A sequencer run sample by sample, keeping every output's samples.
-struct Rig
-{
-    explicit Rig(t_module *m) : bench(m) { attach_listener(m, &listener); }
-    void run(long samples)
-    {
-        for (long i = 0; i < samples; ++i)
-        {
-            bench.process(1);
-            for (size_t k = 0; k < bench.out.size(); ++k)
-                recorded[k].push_back(bench.out[k][0]);
-            ++listener.now;
-        }
-    }
-    // Samples at which output k (1-based) rose to 0.5 or more.
-    std::vector<long> rises(int k) const
-    {
-        std::vector<long> out;
-        const std::vector<float> &o = recorded[(size_t)(k - 1)];
-        for (size_t i = 1; i < o.size(); ++i)
-            if (o[i] >= 0.5f && o[i - 1] < 0.5f)
-                out.push_back((long)i);
-        return out;
-    }
-    ModuleBench bench;
-    TimedListener listener;
-    std::vector<std::vector<float>> recorded = std::vector<std::vector<float>>(8);
-};
 
 std::vector<int> steps_of(const std::vector<std::pair<int, long>> &lights)
 {
@@ -460,6 +409,14 @@ TEST(SequencerBadInput, ExtraPatternLinesAreDropped)
     EXPECT_NE(saved.find("once              1\n"), std::string::npos);
     EXPECT_NE(saved.find("p 7f fff 1 \n"), std::string::npos);
     EXPECT_EQ(saved.find("p 7f fff 2 \n"), std::string::npos);
+
+    // A count above the lines there are ends at the block's brace, not past it.
+    std::istringstream in("patterns 5\np 7f fff 1 \n}\nnext {\n");
+    ModuleBench short_block(create_sequencer_sg("44100 512 sg"));
+    short_block.m->load_state(short_block.m, in);
+    std::string after;
+    in >> after;
+    EXPECT_EQ(after, "next");
 }
 
 TEST(SequencerBadInput, PositionalLastStepsOutsideThePatternAreClamped)
