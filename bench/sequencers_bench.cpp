@@ -8,11 +8,13 @@
 
 namespace
 {
-// range(0): 0 CV with glide, 1 dual gate, 2 single gate.
+// range(0): 0 CV with glide, 1 dual gate, 2 single gate, 3 the multi sequencer with sliding
+// notes, 4 the CV sequencer with songs playing a song of two rows.
 void BM_SequencerPlaying(benchmark::State &state)
 {
     t_module *(*const creators[])(const char *) = {create_sequencer_cv, create_sequencer_dg,
-                                                   create_sequencer_sg};
+                                                   create_sequencer_sg, create_sequencer,
+                                                   create_sequencer_cv_s};
     ModuleBench b(creators[state.range(0)]("44100 512 seq"));
     b.set(10004, MESSAGE_MIDI_INT, 1);
     for (int s = 0; s < 16; ++s)
@@ -21,6 +23,13 @@ void BM_SequencerPlaying(benchmark::State &state)
         b.set(160 + s, MESSAGE_MIDI_INT, (float)(s * 8));
         b.set(176 + s, MESSAGE_MIDI_INT, 1);
         b.set(192 + s, MESSAGE_MIDI_INT, 1);
+        b.set(80 + s, MESSAGE_MIDI_INT, (float)(s & 1));
+    }
+    if (state.range(0) == 4)
+    {
+        b.set(320, MESSAGE_MIDI_INT, 1); // rows 0 and 1: patterns 0 and 1
+        b.set(321, MESSAGE_MIDI_INT, 2);
+        b.set(11, MESSAGE_MIDI_INT, 1);
     }
     b.set(1, MESSAGE_MIDI_INT, 1);
     long frames = 0;
@@ -32,5 +41,5 @@ void BM_SequencerPlaying(benchmark::State &state)
     }
     state.SetItemsProcessed(frames);
 }
-BENCHMARK(BM_SequencerPlaying)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_SequencerPlaying)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4);
 } // namespace

@@ -1,6 +1,7 @@
-// Fuzz target for the step sequencers' state and pattern texts: the first byte picks the type
-// and the reader (the state text, named or positional, or a pattern part), the rest is the text.
-// Whatever was read must render, save again and read back, never indexing past the patterns.
+// Fuzz target for the step sequencers' state, pattern and song texts: the first byte picks the
+// type (its value modulo 7) and the reader (the state text, named or positional, a pattern part or
+// a song part), the rest is the text. Whatever was read must render, save again and read back,
+// never indexing past the patterns or the songs' rows.
 #include "fuzz/fuzz_target.h"
 #include "modular/message.h"
 #include "modular/module.h"
@@ -21,19 +22,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0)
         return 0;
-    t_module *(*const creators[])(const char *) = {create_sequencer_cv, create_sequencer_dg,
-                                                   create_sequencer_sg};
-    const int type = data[0] % 3;
-    const bool part = (data[0] / 3) % 2 == 1;
+    t_module *(*const creators[])(const char *) = {
+        create_sequencer_cv,   create_sequencer_dg,   create_sequencer_sg,  create_sequencer,
+        create_sequencer_cv_s, create_sequencer_dg_s, create_sequencer_sg_s};
+    const int type = data[0] % 7;
+    const int reader = (data[0] / 7) % 3; // 0 state, 1 pattern part, 2 song part
     t_module *m = creators[type]("44100 64 fuzz");
     if (m == nullptr)
         return 0;
     const std::string text((const char *)data + 1, size - 1);
     std::istringstream in(text);
-    if (part)
-        m->load_part(m, in, 10000);
-    else
+    if (reader == 0)
         m->load_state(m, in);
+    else
+        m->load_part(m, in, reader == 1 ? 10000 : 10001);
     // Port buffers of one block, the inputs silent.
     const int ports = m->num_inputs + m->num_outputs;
     float *buffers = (float *)calloc((size_t)ports * 64, sizeof(float));
@@ -51,8 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     m->save_state(m, saved, " ");
     std::istringstream again(saved.str() + "}\n");
     m->load_state(m, again);
-    std::ostringstream pattern;
-    m->save_part(m, pattern, "  ", 10000);
+    std::ostringstream parts;
+    m->save_part(m, parts, "  ", 10000);
+    m->save_part(m, parts, "  ", 10001);
+    std::istringstream song(parts.str());
+    m->load_part(m, song, 10001);
     module_free(m);
     free(buffers);
     return 0;
