@@ -36,6 +36,9 @@ public:
     }
     // Where the copies go while the runtime folder is usable.
     std::string copyFolder() const { return runtime.file("Oxlin Parvek KP-5 Shared.bin 64"); }
+    // The fake's record, found through the one copy of it in the private folder, which must be
+    // the file this process runs; null otherwise.
+    fake_effect::Record *loadedRecord() const;
 
     TempFolder programs;
     TempFolder runtime;
@@ -66,4 +69,10 @@ inline fake_effect::Record *loadedFakeRecord(const std::string &file)
     auto record = reinterpret_cast<FakeEffectRecordFunction>(dlsym(handle, "fake_effect_record"));
     dlclose(handle); // the loader still holds it
     return record != nullptr ? record() : nullptr;
+}
+
+inline fake_effect::Record *FakeProduct::loadedRecord() const
+{
+    const std::vector<std::string> copies = folderEntries(copyFolder());
+    return copies.size() == 1 ? loadedFakeRecord(copies[0]) : nullptr;
 }

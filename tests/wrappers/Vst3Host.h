@@ -153,13 +153,7 @@ protected:
         return component;
     }
 
-    // The fake's record, found through the one copy of it in the private folder, which must be the
-    // file this process runs.
-    fake_effect::Record *fakeRecord() const
-    {
-        const std::vector<std::string> copies = folderEntries(product->copyFolder());
-        return copies.size() == 1 ? loadedFakeRecord(copies[0]) : nullptr;
-    }
+    fake_effect::Record *fakeRecord() const { return product->loadedRecord(); }
 
     std::unique_ptr<FakeProduct> product = std::make_unique<FakeProduct>();
     void *library = nullptr;

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <vector>
 
 #define FAKE_EXPORT __attribute__((visibility("default")))
 // The build without the entry keeps it to itself.
@@ -28,6 +29,7 @@ namespace
 fake_effect::Record record;
 AEffect *lastEffect = nullptr;
 
+constexpr VstInt32 vendorShortName = 0x6000;
 constexpr VstInt32 vendorLongParameterName = 0x6010;
 constexpr int chunkHeader = 4; // "FAKE"
 
@@ -88,6 +90,15 @@ void recordEvents(const VstEvents *events)
 
 VstIntPtr saveChunk(FakeEffect *fake, void *ptr)
 {
+    if (const char *bytes = getenv("FAKE_EFFECT_CHUNK_BYTES"))
+    {
+        static std::vector<unsigned char> large;
+        large.resize(static_cast<size_t>(atol(bytes)));
+        for (size_t i = 0; i < large.size(); ++i)
+            large[i] = fake_effect::largeChunkByte(i);
+        *static_cast<void **>(ptr) = large.data();
+        return static_cast<VstIntPtr>(large.size());
+    }
     memcpy(fake->chunk, "FAKE", chunkHeader);
     memcpy(fake->chunk + chunkHeader, fake->params, fake->count * sizeof(float));
     *static_cast<void **>(ptr) = fake->chunk;
@@ -124,10 +135,24 @@ VstIntPtr dispatcher(AEffect *effect, int opcode, int index, VstIntPtr value, vo
             --record.open;
             return 0;
         case effVendorSpecific:
+            if (index == vendorShortName)
+            {
+                const char *shortName = getenv("FAKE_EFFECT_SHORT_NAME");
+                if (shortName == nullptr)
+                    return 0;
+                strcpy(static_cast<char *>(ptr), shortName);
+                return 1;
+            }
             if (index != vendorLongParameterName || getenv("FAKE_EFFECT_LONG_NAMES") == nullptr ||
                 opt < fake_effect::longNameLength + 1)
                 return 0;
             fake_effect::longName(static_cast<int>(value), static_cast<char *>(ptr));
+            return 1;
+        case effGetEffectName:
+            strcpy(static_cast<char *>(ptr), isEffectKind() ? "Fake Effect" : "Fake Synth");
+            return 1;
+        case effGetVendorString:
+            strcpy(static_cast<char *>(ptr), "Fake Vendor");
             return 1;
         case effGetParamName:
             parameterName(index, static_cast<char *>(ptr));
@@ -217,7 +242,8 @@ extern "C"
 
     AEffect *VSTPluginMain(audioMasterCallback host)
     {
-        if (host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
+        if (host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0 ||
+            getenv("FAKE_EFFECT_DECLINE") != nullptr)
             return nullptr;
         auto *fake = new FakeEffect;
         fake->host = host;
@@ -231,7 +257,8 @@ extern "C"
         e.processReplacing = processReplacing;
         e.numInputs = isEffectKind() ? 2 : 0;
         e.numOutputs = 2;
-        e.flags = isEffectKind() ? 0 : effFlagsIsSynth;
+        e.flags = isEffectKind() ? 0 : effFlagsIsSynth | effFlagsHasEditor;
+        e.uniqueID = CCONST('F', 'a', 'k', 'e');
         e.object = fake;
         // Asked as a plug-in asks while it is being made, before the host knows its record.
         memset(record.productString, 0x7f, sizeof record.productString);

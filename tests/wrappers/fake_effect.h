@@ -1,8 +1,11 @@
 // What the fake plug-in library records, shared by the library and the tests that load it. The
-// library is an instrument with MIDI input, or, while FAKE_EFFECT_KIND is "effect" at creation, a
-// stereo effect without MIDI; either way it has numParams parameters, or as many as
+// library is an instrument "Fake Synth" with MIDI input and an editor, or, while FAKE_EFFECT_KIND
+// is "effect" at creation, a stereo effect "Fake Effect" without MIDI or editor; either way its
+// vendor is "Fake Vendor", its unique id 'Fake', and it has numParams parameters, or as many as
 // FAKE_EFFECT_PARAMS says (0 to maxParams). While FAKE_EFFECT_LONG_NAMES is set, it answers the
-// long-name request with longName(index).
+// long-name request with longName(index); while FAKE_EFFECT_SHORT_NAME is set, the short-name
+// request with its text; while FAKE_EFFECT_CHUNK_BYTES is set, its chunk is that many bytes of
+// largeChunkByte. While FAKE_EFFECT_DECLINE is set, its entry makes no effect.
 //
 // Its parameters are named "Cutoff", "H\u00f6he" (in UTF-8) and "Resonance" (then "P3" and on);
 // the first shows an empty display, the others their value in percent ("25%"). It renders its
@@ -11,6 +14,7 @@
 // 400 x 300 and takes the key 'a' only.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 namespace fake_effect
@@ -89,6 +93,11 @@ inline void longName(int index, char *out)
     for (; n < longNameLength; ++n)
         out[n] = 'x';
     out[n] = 0;
+}
+
+inline unsigned char largeChunkByte(size_t i)
+{
+    return static_cast<unsigned char>(i * 7 + 1);
 }
 } // namespace fake_effect
 
