@@ -12,6 +12,7 @@
 
 #include <math.h>
 #include <stdlib.h>
+#include <string.h>
 
 namespace
 {
@@ -76,6 +77,35 @@ int flute_create_network(t_flute *f, const char *type_name)
         return -1;
     f->network = &((t_waveguide *)f->resonator)->network;
     return 0;
+}
+
+void flute_clear_network(t_resonator *r)
+{
+    free(r->input_samples);
+    free(r->output_samples);
+    free_resonator_network(r);
+    const float rate = r->sample_rate;
+    const int32_t block = r->block_length;
+    *r = t_resonator{};
+    r->sample_rate = rate;
+    r->block_length = block;
+}
+
+int flute_bind_mouth(t_resonator *r, const char *cylinder, int output_side)
+{
+    t_wg_input *in = &r->inputs[0];
+    in->name = strdup(cylinder);
+    in->side = 0;
+    in->kind = 0;
+    in->step = input_inject;
+    t_wg_output *out = &r->outputs[0];
+    out->name = strdup(cylinder);
+    out->side = output_side;
+    out->step = output_read;
+    return in->name != nullptr && out->name != nullptr && bind_input(in, r) == 0 &&
+                   bind_output(out, r) == 0
+               ? 0
+               : -1;
 }
 
 t_jet_filter *create_jet_filter(t_flute *f)
@@ -383,6 +413,10 @@ void flute_begin_block(t_module *m, t_flute_work *w)
     for (int k = 0; k < 3; ++k)
         f->inputs[k] = module_input(m, k + 1);
     f->outputs[0] = module_output(m, 1);
+    w->gate0 = f->inputs[0][0];
+    w->pressure = f->inputs[1];
+    w->pitch = f->inputs[2];
+    w->out = f->outputs[0];
     const float t = f->noise_frequency_factor * f->jet_velocity;
     const float u = 1.0f / (t * t + 2.0f * t + 4.0f);
     w->noise_a1 = (2.0f * t * t - 8.0f) * u;

@@ -151,6 +151,12 @@ inline int32_t flute_note(float pitch, int32_t current)
     return d < 1.0 ? 1 : (d >= 128.0 ? 128 : (int32_t)d);
 }
 
+// The network emptied for a builder, keeping its sample rate and buffer size.
+void flute_clear_network(t_resonator *r);
+// The network's one input on the left end of the named cylinder and its one output on the given
+// end; the organ reads its pipe area from the input, the flute its bore's mouth; 0 or -1.
+int flute_bind_mouth(t_resonator *r, const char *cylinder, int output_side);
+
 // Tables. Each returns a new allocation (null when out of memory) and sets the record's ranges.
 t_jet_filter *create_jet_filter(t_flute *f);
 float *create_tanh_table(t_flute *f, int32_t *count);

@@ -8,6 +8,10 @@
 
 typedef struct t_flute_work
 {
+    // the block's ports: the gate's first sample, the pressure, pitch and output buffers
+    float gate0;
+    const float *pressure, *pitch;
+    float *out;
     // coefficients, fixed for the block (a note change reloads them)
     float canal_factor, jet_ampli, deflection_low, deflection_high, labium_position;
     float inverse_profile_width, tanh_half_range, tanh_index_scale;
@@ -86,9 +90,9 @@ inline float flute_excite(t_flute_work *w, float g0, float q, float returning, f
     }
     else
     {
-        target = floorf(w->delay_factor / vr);
+        target = w->delay_factor / vr; // compared below as its floor would be
         // Velocities of 101 m/s and more use the last entry.
-        float jf = floorf((vr - w->min_jet_velocity) * w->velocity_index_scale);
+        const float jf = (vr - w->min_jet_velocity) * w->velocity_index_scale;
         const int32_t j = jf < (float)(FLUTE_VELOCITY_COUNT - 1) ? (jf > 0.0f ? (int32_t)jf : 0)
                                                                  : FLUTE_VELOCITY_COUNT - 1;
         if (j != w->filter_index && g0 != 0.0f)
@@ -108,7 +112,7 @@ inline float flute_excite(t_flute_work *w, float g0, float q, float returning, f
         --w->jet_delay;
         w->jet_read = w->jet_read->prev;
     }
-    else if (target > (float)(w->jet_delay + 1) && may_lengthen)
+    else if (target >= (float)(w->jet_delay + 2) && may_lengthen)
     {
         ++w->jet_delay;
         w->jet_read = w->jet_read->next;

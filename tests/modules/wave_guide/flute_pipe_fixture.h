@@ -5,6 +5,7 @@
 
 #include "modules/wave_guide/flute_common.h"
 #include "modules/wave_guide/flute_excitation.h"
+#include "modules/wave_guide/organ.h"
 #include "tests/modules/control/control_bench.h"
 #include "tests/modules/wave_guide/wave_guide_network.h"
 
@@ -13,38 +14,6 @@
 
 namespace flute_fixture
 {
-inline void set_organ_voicing(t_flute *f)
-{
-    f->input_count = 3;
-    f->output_count = 1;
-    f->canal_length = 0.098031f;
-    f->canal_length_span = 0.15f;
-    f->canal_length_offset = 0.01f;
-    f->canal_height = 0.002f;
-    f->delta_d = 0.004f;
-    f->delta_d_span = 0.01f;
-    f->flue_labium_dist = 0.003331f;
-    f->jet_width = 0.012362f;
-    f->max_jet_width = 0.04f;
-    f->min_jet_width = 0.001f;
-    f->pipe_area = 0.00021f;
-    f->constriction_end_correction = 0.0089f;
-    f->mouth_end_correction = 0.00674f;
-    f->labium_position = 0.0f;
-    f->labium_range = 0.002f;
-    f->convection_factor = 0.4f;
-    f->jet_ampli_cst = 0.8614f;
-    f->jet_ampli_span = 10.0f;
-    f->b_constant = 0.45f;
-    f->vortex_ampli = 0.47244f;
-    f->vortex_span = 2.5f;
-    f->noise_ampli = 1.181f;
-    f->noise_span = 120.0f;
-    f->St_max_noise = 0.1f;
-    f->delta_jet_filter = 1.0f;
-    f->output_gain = 1.0f;
-}
-
 struct OrganPipe
 {
     wave_guide_fixture::Network pipe{1, 0, 1};
@@ -55,7 +24,7 @@ struct OrganPipe
 
     explicit OrganPipe(float pressure_gain = 5.0f)
     {
-        set_organ_voicing(f);
+        organ_set_defaults(f);
         pipe.tube(0, "tube_36", 0.024f, 2.45f);
         pipe.ending(0, "tube_36", 1, true);
         first = pipe.r.cylinders[0].line->first;

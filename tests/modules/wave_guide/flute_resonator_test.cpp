@@ -1,0 +1,216 @@
+// The flute: its bore with twelve tone holes, the fingerings that notes select, the cross-fade
+// of the holes that move and the jet delay's growth every 200 samples of a block.
+#include "modules/wave_guide/creators.h"
+#include "modules/wave_guide/flute_common.h"
+#include "tests/modules/control/control_bench.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <math.h>
+#include <string.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct Flute
+{
+    ModuleBench bench{create_flute_resonator("44100 1024 fl")};
+    t_flute *f = bench.m ? flute_of(bench.m) : nullptr;
+
+    std::vector<float> play(int n, float pitch, float pressure = 1.0f, float gate = 1.0f)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            bench.in[0][(size_t)i] = gate;
+            bench.in[1][(size_t)i] = pressure;
+            bench.in[2][(size_t)i] = pitch;
+        }
+        bench.process(n);
+        return std::vector<float>(bench.out[0].begin(), bench.out[0].begin() + n);
+    }
+    const t_node &hole(int number) const { return f->network->nodes[number - 1]; }
+    // Holes 1 to 12 as 'c' closed, 'o' open, '~' between. A fade ends with its first hole to
+    // arrive, which through rounding can leave the others one step short.
+    std::string holes() const
+    {
+        std::string s;
+        for (int j = 1; j <= 12; ++j)
+            s += hole(j).gain_open <= 0.0079f ? 'c' : (hole(j).gain_closed <= 0.0079f ? 'o' : '~');
+        return s;
+    }
+};
+
+float energy(const std::vector<float> &samples)
+{
+    float e = 0.0f;
+    for (float y : samples)
+        e += y * y;
+    return e;
+}
+
+float pitch_of(int note)
+{
+    return (float)(note - 60) / 12.0f;
+}
+} // namespace
+
+TEST(FluteResonator, BuildsTheBoreWithTwelveToneHoles)
+{
+    Flute fl;
+    ASSERT_NE(fl.f, nullptr);
+    EXPECT_STREQ(fl.bench.m->type_name, "flute_resonator");
+    const t_resonator *r = fl.f->network;
+    ASSERT_EQ(r->cylinder_count, 25);
+    EXPECT_STREQ(r->cylinders[0].name, "tube_1");
+    EXPECT_STREQ(r->cylinders[13].name, "chimney_1");
+    ASSERT_EQ(r->node_count, 12);
+    for (int j = 1; j <= 12; ++j)
+    {
+        EXPECT_EQ(fl.hole(j).mode, 2) << j;
+        EXPECT_EQ(std::string(fl.hole(j).chimney_name), "chimney_" + std::to_string(j));
+    }
+    EXPECT_EQ(fl.holes(), "oooooooooooo");
+    EXPECT_STREQ(r->endings[0].name, "tube_13");
+    EXPECT_EQ(fl.f->jet_line_length, 992);
+    EXPECT_EQ(fl.f->resting_jet_delay, 436);
+    EXPECT_EQ(fl.f->jet_delay, 436);
+    EXPECT_NEAR(fl.f->pipe_area, 3.1415927f * 0.008176f * 0.008176f, 1e-9);
+    EXPECT_EQ(r->fade_period, 4);
+    EXPECT_EQ(r->rows[59].junction_count, 12);
+    EXPECT_EQ(r->rows[71].junction_count, 0);
+    EXPECT_EQ(r->rows[90].junction_count, 7);
+    EXPECT_EQ(r->rows[90].junctions[0], &r->nodes[3]); // note 91 closes 4, 5, 6, 7, 8, 10, 11
+}
+
+TEST(FluteResonator, NotesSelectTheirFingeringAndPressure)
+{
+    struct
+    {
+        int note;
+        float pressure_gain;
+        const char *holes;
+    } const cases[] = {
+        {60, 20.999968f, "cccccccccccc"},
+        {72, 98.709984f, "oooooooooooo"},
+        {87, 330.0f,
+         "ccccoc"
+         "oooooo"},
+        {90, 541.6f,
+         "cocccccc"
+         "occo"},
+        {59, 0.0f, "oooooooooooo"},
+        {92, 0.0f, "oooooooooooo"},
+    };
+    for (const auto &c : cases)
+    {
+        Flute fl;
+        ASSERT_NE(fl.f, nullptr);
+        for (int block = 0; block < 2; ++block)
+            fl.play(512, pitch_of(c.note));
+        EXPECT_EQ(fl.f->network->row, c.note);
+        EXPECT_EQ(fl.f->pressure_gain, c.pressure_gain) << c.note;
+        EXPECT_EQ(fl.holes(), c.holes) << c.note;
+        EXPECT_EQ(fl.f->jet_drive_factor, fl.f->controls[c.note - 1].jet_drive_factor);
+    }
+}
+
+TEST(FluteResonator, ANoteChangeMovesOnlyTheHolesThatDiffer)
+{
+    struct
+    {
+        int from, to;
+        const char *moving;
+        bool opens;
+    } const cases[] = {
+        {60, 61, "chimney_12", true}, {71, 72, "chimney_1", true}, {72, 71, "chimney_1", false}};
+    for (const auto &c : cases)
+    {
+        Flute fl;
+        ASSERT_NE(fl.f, nullptr);
+        for (int block = 0; block < 2; ++block)
+            fl.play(512, pitch_of(c.from));
+        fl.play(1, pitch_of(c.to));
+        const t_resonator *r = fl.f->network;
+        ASSERT_EQ(r->opening_count + r->closing_count, 1) << c.from << " " << c.to;
+        const t_node *moving = c.opens ? r->opening[0] : r->closing[0];
+        EXPECT_STREQ(moving->chimney_name, c.moving);
+    }
+}
+
+TEST(FluteResonator, TheCrossFadeStepsAtTheChangeThenEveryFourSamples)
+{
+    Flute fl;
+    ASSERT_NE(fl.f, nullptr);
+    for (int block = 0; block < 2; ++block)
+        fl.play(512, pitch_of(72));
+    std::vector<int> updates;
+    float previous = fl.hole(1).area_open;
+    for (int frame = 0; frame < 700; ++frame)
+    {
+        fl.play(1, pitch_of(71)); // hole 1 closes
+        if (fl.hole(1).area_open != previous)
+            updates.push_back(frame);
+        previous = fl.hole(1).area_open;
+    }
+    ASSERT_EQ(updates.size(), 128u);
+    for (size_t k = 0; k < updates.size(); ++k)
+        EXPECT_EQ(updates[k], (int)(4 * k)) << k;
+    EXPECT_EQ(fl.holes(), "cooooooooooo");
+    EXPECT_EQ(fl.f->network->fading, 0);
+}
+
+TEST(FluteResonator, ASilentNoteLetsTheBoreRingOut)
+{
+    Flute fl;
+    ASSERT_NE(fl.f, nullptr);
+    for (int block = 0; block < 20; ++block)
+        fl.play(512, pitch_of(72));
+    const float sounding = energy(fl.play(512, pitch_of(72)));
+    const float first = energy(fl.play(512, pitch_of(92)));
+    float last = first;
+    for (int block = 0; block < 20; ++block)
+        last = energy(fl.play(512, pitch_of(92)));
+    EXPECT_GT(sounding, 0.0f);
+    EXPECT_GT(first, 0.0f);
+    EXPECT_LT(last, 1e-3f * first);
+}
+
+TEST(FluteResonator, TheJetDelayGrowsOnlyEvery200SamplesOfABlock)
+{
+    struct
+    {
+        int block;
+        int most_growth; // per block
+    } const cases[] = {{128, 0}, {199, 0}, {200, 1}, {512, 2}};
+    for (const auto &c : cases)
+    {
+        Flute fl;
+        ASSERT_NE(fl.f, nullptr);
+        int most = 0;
+        for (int frames = 0; frames < 8192; frames += c.block)
+            fl.play(c.block, 0.0f, 5.0f); // a fast jet: a short delay
+        for (int frames = 0; frames < 65536; frames += c.block)
+        {
+            const int before = fl.f->jet_delay;
+            fl.play(c.block, 0.0f, 0.02f); // a jet at rest wants the resting delay back
+            most = std::max(most, fl.f->jet_delay - before);
+        }
+        EXPECT_EQ(most, c.most_growth) << c.block;
+        if (c.most_growth == 0)
+        {
+            EXPECT_LT(fl.f->jet_delay, 100) << c.block;
+        }
+    }
+}
+
+TEST(FluteResonator, UnreadableCreationTextsGiveNoModule)
+{
+    for (const char *text : {"", "44100", "0 512 f", "-1 512 f", "inf 512 f"})
+    {
+        t_module *m = create_flute_resonator(text);
+        EXPECT_EQ(m, nullptr) << text;
+        module_free(m);
+    }
+}
