@@ -21,10 +21,15 @@ struct Flute
 
     std::vector<float> play(int n, float pitch, float pressure = 1.0f, float gate = 1.0f)
     {
+        return play(n, pitch, std::vector<float>((size_t)n, pressure), gate);
+    }
+    std::vector<float> play(int n, float pitch, const std::vector<float> &pressure,
+                            float gate = 1.0f)
+    {
         for (int i = 0; i < n; ++i)
         {
             bench.in[0][(size_t)i] = gate;
-            bench.in[1][(size_t)i] = pressure;
+            bench.in[1][(size_t)i] = pressure[(size_t)i];
             bench.in[2][(size_t)i] = pitch;
         }
         bench.process(n);
@@ -203,6 +208,23 @@ TEST(FluteResonator, TheJetDelayGrowsOnlyEvery200SamplesOfABlock)
             EXPECT_LT(fl.f->jet_delay, 100) << c.block;
         }
     }
+}
+
+TEST(FluteResonator, ALengtheningWantedAfterTheBlocksTwoHundredthSampleWaitsForTheNextBlock)
+{
+    Flute fl;
+    ASSERT_NE(fl.f, nullptr);
+    for (int block = 0; block < 16; ++block)
+        fl.play(512, 0.0f, 5.0f); // a fast jet, its delay settled
+    std::vector<float> pressure(512, 5.0f);
+    for (int i = 300; i < 512; ++i)
+        pressure[(size_t)i] = 0.02f; // from here on the jet slows and wants a longer delay
+    const int settled = fl.f->jet_delay;
+    fl.play(512, 0.0f, pressure);
+    EXPECT_LE(fl.f->jet_delay, settled);
+    const int waiting = fl.f->jet_delay;
+    fl.play(512, 0.0f, 0.02f);
+    EXPECT_EQ(fl.f->jet_delay, waiting + 2);
 }
 
 TEST(FluteResonator, UnreadableCreationTextsGiveNoModule)
