@@ -12,6 +12,8 @@ extern "C"
     t_module *create_breath_ctrl(const char *text);
     t_module *create_damper(const char *text);
     t_module *create_honest_polyvkey(const char *text);
+    t_module *create_itpolyvkey(const char *text);
+    t_module *create_keyboard(const char *text);
     t_module *create_less(const char *text);
     t_module *create_level(const char *text);
     t_module *create_mod_wheel(const char *text);
@@ -31,6 +33,7 @@ extern "C"
     t_module *create_pm_polyvkey_with_midi_input_wire(const char *text);
     t_module *create_poly_keyboard(const char *text);
     t_module *create_poly_keyboard_with_midi_input(const char *text);
+    t_module *create_polykey(const char *text);
     t_module *create_polyvkey(const char *text);
     t_module *create_selector(const char *text);
     t_module *create_sequencer(const char *text);
@@ -48,5 +51,6 @@ extern "C"
     t_module *create_toggle(const char *text);
     t_module *create_transport(const char *text);
     t_module *create_transport_slave(const char *text);
+    t_module *create_vkeyboard(const char *text);
     t_module *create_xor(const char *text);
 }

@@ -10,6 +10,7 @@
 #include "modular/midi_bus.h"
 #include "modular/module.h"
 #include "modules/control/arpeggiator.h"
+#include "modules/control/keyboard_text.h"
 #include "modules/control/note_hold.h"
 #include "parameters/Parameter_T.h"
 
@@ -139,18 +140,8 @@ typedef struct t_keyboard_engine
     t_voice_event events[NOTE_EVENTS];
 } t_keyboard_engine;
 
-// The creation text "%f %d %f %d %d %63s": sample rate, channel handling, bend range, channel,
-// voice count, name. False for text that cannot be read, a rate that is no positive number or a
-// bend range that is no finite number; the voice count is clamped to 2..64.
-typedef struct t_keyboard_text
-{
-    float sample_rate;
-    int channel_handling;
-    float bend_range;
-    int channel;
-    int voices;
-    char name[64];
-} t_keyboard_text;
+// Reads the creation text; false for text that cannot be read, a rate that is no positive number
+// or a bend range that is no finite number; the voice count is clamped to 2..64.
 bool keyboard_read_text(const char *text, t_keyboard_text *out);
 
 // Constructs the members in place (the record is calloc'ed), allocates the allocators and the

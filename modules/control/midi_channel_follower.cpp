@@ -12,14 +12,28 @@ bool midi_channel_module_scan(t_midi_channel_module *x, const char *text, char n
     if (text == nullptr ||
         text_scan(text, "%f %d %d %63s", &rate, &buffer_size, &channel, name) != 4)
         return false;
+    x->sample_rate = rate;
+    return midi_channel_module_rule(x, buffer_size, channel);
+}
+
+bool midi_channel_module_rule(t_midi_channel_module *x, int buffer_size, int channel)
+{
     if (channel < 0 || channel > MIDI_BUS_OMNI)
         return false;
     if (buffer_size != 1 && channel == 1)
         channel = 0;
-    x->sample_rate = rate;
     x->follow_bus = channel == 0 ? 1 : 0;
     x->channel = channel > 0 ? channel - 1 : 0;
     return true;
+}
+
+void midi_channel_module_hand_over(t_midi_channel_module *x, const t_midi_in_setup &setup)
+{
+    x->bus = setup.bus;
+    if (x->follow_bus && x->bus != nullptr)
+        x->channel = midi_bus_omni(x->bus) ? MIDI_BUS_OMNI : midi_bus_channel(x->bus);
+    x->event_index = 0;
+    x->time = setup.time;
 }
 
 static int midi_channel_module_accepts_message(t_module *m, int kind, ...)
@@ -36,9 +50,7 @@ static int midi_channel_module_handle_message(t_module *m, int kind, ...)
     va_start(args, kind);
     const t_midi_in_setup setup = setup_read_midi_in(args);
     va_end(args);
-    x->bus = setup.bus;
-    if (x->follow_bus && x->bus != nullptr)
-        x->channel = midi_bus_omni(x->bus) ? MIDI_BUS_OMNI : midi_bus_channel(x->bus);
+    midi_channel_module_hand_over(x, setup);
     return 1;
 }
 

@@ -76,3 +76,9 @@ inline t_midi_event controller(uint32_t time, int number, int value)
 {
     return t_midi_event{time, 0xB0, (uint8_t)number, (uint8_t)value, 0, 0};
 }
+
+// A 14-bit pitch-bend value (8192 at rest) on channel 1.
+inline t_midi_event pitchBend(uint32_t time, int value)
+{
+    return t_midi_event{time, 0xE0, (uint8_t)(value & 0x7F), (uint8_t)(value >> 7), 0, 0};
+}

@@ -89,6 +89,11 @@ TEST(MidiGraph, EachTypeIsCreatedRendersFiniteOutputAndRoundTripsItsState)
         {"after_touch", true, "1 ", {}},
         {"pitch_wheel", true, "1 ", {}},
         {"damper", true, "1 ", {}},
+        {"keyboard", true, "0.5 1 ", {}},
+        {"vkeyboard", true, "0.5 1 ", {}},
+        {"polykey", true, "0.5 1 4 ", {}},
+        {"polyvkey", true, "0.5 1 4 ", {}},
+        {"itpolyvkey", true, "0.5 1 4 ", {}},
         {"multi_midi_file_player", false, "", {{18, 2.0f}, {19, 0.5f}}},
     };
     for (const Entry &e : entries)

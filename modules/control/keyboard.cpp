@@ -1,0 +1,8 @@
+// Monophonic keyboard: gate and pitch of the highest held note of one MIDI channel.
+#include "modules/control/creators.h"
+#include "modules/control/mono_keyboard.h"
+
+t_module *create_keyboard(const char *text)
+{
+    return mono_keyboard_create(text, false, "keyboard");
+}
