@@ -122,14 +122,14 @@ TEST(Itpolyvkey, AllNotesOffAlsoReleasesTheTuningRecords)
 {
     InTune k;
     k.b.set(13, MESSAGE_MIDI_INT, 127);
-    k.render(512, {noteOn(0, 60, 100), noteOn(0, 64, 100)});
+    k.render(512, {noteOn(0, 60, 100), noteOn(0, 64, 100), noteOn(0, 67, 100)});
     k.render(512, {controller(0, 123, 0)});
     EXPECT_EQ(k.gatesUp(511, 8), 0);
-    // Alone, 67 has no partner to be tuned against.
-    k.render(512, {noteOn(0, 67, 100)});
-    const int g = k.sounding(511, 8);
-    ASSERT_GE(g, 0);
-    EXPECT_EQ(k.pitch(g, 511), 7.0f / 12.0f);
+    // Alone, 69 has no partner to be tuned against; any of the chord's notes would move it.
+    k.render(512, {noteOn(0, 69, 100)});
+    const int a = k.sounding(511, 8);
+    ASSERT_GE(a, 0);
+    EXPECT_EQ(k.pitch(a, 511), 9.0f / 12.0f);
 }
 
 TEST(Itpolyvkey, ScaledSettingsSpanTheirRangeOver120StepsAndReportOver127)
