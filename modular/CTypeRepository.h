@@ -61,6 +61,9 @@ public:
     // modules/catalogue/standard_module_types.h, which its callers include.
     template <typename ClassName>
     CModuleType *addStandardModuleType();
+    // "frelk_eq" as a custom type with one "In" and one "Out"; null when the name exists. Defined
+    // by the module catalogue.
+    CModuleType *addFrelkEqType();
 
 private:
     std::vector<CCategory *> categories;

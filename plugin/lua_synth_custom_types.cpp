@@ -23,8 +23,10 @@
 #include "modules/control/MultiMidiFilePlayerModule.h"
 #include "modules/control/OneSamplePitchWheelSource.h"
 #include "modules/control/TindelVoskPitchWheelHandler.h"
+#include "modules/effects/ChannelEq.h"
 #include "modules/effects/DistWaveshaperWithToneModule.h"
 #include "modules/effects/DoubleStereoMixer.h"
+#include "modules/effects/FrelkEq.h"
 #include "modules/effects/HarvaneStereoVolumeModule.h"
 #include "modules/effects/ImpulseDelay.h"
 #include "modules/effects/LevelModule.h"
@@ -129,6 +131,8 @@ static const t_standard_module_row lua_synth_custom_rows[] = {
     standard_module_row<TindelVoskPitchWheelHandler>(),
     standard_module_row<MidiFilePlayer2Module>(),
     standard_module_row<MultiMidiFilePlayerModule>(),
+    standard_module_row<FrelkEq>(),
+    standard_module_row<ChannelEq>(),
     {nullptr, nullptr, 0, 0},
 };
 

@@ -151,6 +151,12 @@ int register_lua_synth_extra_types(CTypeRepository *repository)
             added += repository->addStandardModuleType<MultichannelAudioIn>() != nullptr ? 1 : 0;
             continue;
         }
+        // So has the tone equaliser.
+        if (strcmp(row.type_name, "frelk_eq") == 0)
+        {
+            added += repository->addFrelkEqType() != nullptr ? 1 : 0;
+            continue;
+        }
         const module_creator creator = lua_synth_extra_type_creator(row);
         if (creator == nullptr)
             continue;

@@ -5,6 +5,8 @@
 #include "modules/control/MidiMergerModule.h"
 #include "modules/control/creators.h"
 #include "modules/effects/DistWaveshaperModule.h"
+#include "modules/effects/EqBand.h"
+#include "modules/effects/MagicEq.h"
 #include "modules/effects/MicroDelay.h"
 #include "modules/effects/MultiEffectModuleBase.h"
 #include "modules/effects/creators.h"
@@ -38,6 +40,7 @@ const t_creator_link creator_links[] = {
     {"dist_waveshaper", create_standard_module<DistWaveshaperModule>},
     {"distortion", create_distortion},
     {"eq_3band", create_eq_3band},
+    {"eq_band", create_standard_module<EqBand>},
     {"flanger", create_flanger},
     {"flute_resonator", create_flute_resonator},
     {"fork", create_fork},
@@ -59,6 +62,7 @@ const t_creator_link creator_links[] = {
     {"lin_gain", create_lin_gain},
     {"lowpass1", create_lowpass1},
     {"lowpass2", create_lowpass2},
+    {"magic_eq", create_standard_module<MagicEq>},
     {"marimba", create_marimba},
     {"master_recorder_trig", create_start_stop_send},
     {"master_sync_input", create_transport_slave},
