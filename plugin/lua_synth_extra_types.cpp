@@ -5,6 +5,7 @@
 #include "modules/control/creators.h"
 #include "modules/effects/MultichannelAudioIn.h"
 #include "modules/effects/creators.h"
+#include "modules/guitar/creators.h"
 #include "modules/synthesis/creators.h"
 #include "modules/wave_guide/creators.h"
 #include "plugin/lua_synth_custom_types.h"
@@ -81,7 +82,7 @@ const t_extra_module_type lua_synth_extra_types[] = {
     {"guitar_amplifier_kp5", 1, 1, nullptr},
     {"guitar_spring_reverb", 1, 1, nullptr},
     {"guitar_cabinet_2", 1, 1, nullptr},
-    {"guitar_string_ht3", 0, 0, nullptr},
+    {"guitar_string_ht3", 0, 0, create_guitar_string_ht3},
     {"guitar_soundboard_ht3", 0, 0, nullptr},
     {"qel_stst_chorus_unity_gain", 0, 0, create_qel_stst_chorus_unity_gain},
     {"qel_st_compressor", 0, 0, create_qel_st_compressor},

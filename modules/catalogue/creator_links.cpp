@@ -39,6 +39,7 @@ const t_creator_link creator_links[] = {
     {"delay", create_delay},
     {"dist_waveshaper", create_standard_module<DistWaveshaperModule>},
     {"distortion", create_distortion},
+    {"electric_guitar_string", create_electric_guitar_string},
     {"eq_3band", create_eq_3band},
     {"eq_band", create_standard_module<EqBand>},
     {"flanger", create_flanger},

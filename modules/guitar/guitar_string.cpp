@@ -15,7 +15,7 @@
 #include <string.h>
 
 // Registration order of the table's parameters (the hidden ones go before and after).
-static const t_gs_param_row guitar_string_rows[GS_PARAMETER_COUNT] = {
+static const t_gs_param_row guitar_string_rows[] = {
     {GS_VARIABLE_INHARMONICITY_ON, "variable_inharmonicity_on", GS_INT, 0.0f, 1.0f, 1.0f},
     {GS_BODY_ATTENUATION_DB, "body_attenuation_dB", GS_LINEAR, -2.0f, 0.0f, 0.0f},
     {GS_BODY_Q, "body_Q", GS_LINEAR, 3.0f, 34.0f, 10.0f},
@@ -62,10 +62,7 @@ static const t_gs_param_row guitar_string_rows[GS_PARAMETER_COUNT] = {
 };
 
 // The shifted parameters in set-up order, each with its offset.
-static const struct
-{
-    int id, offset;
-} guitar_string_shifts[GS_EFFECTIVE_COUNT] = {
+static const t_gs_shift guitar_string_shifts[] = {
     {GS_GAMMA_S1, GS_GAMMA_OFFSET},
     {GS_GAMMA_S2, GS_GAMMA_OFFSET},
     {GS_INHARMONICITY_S1, GS_INHARMONICITY_OFFSET},
@@ -82,48 +79,9 @@ static const struct
     {GS_HAM_AMPLITUDE_MOD, GS_VELOCITY_MOD_OFFSET},
 };
 
-static int guitar_string_row_index(int id)
-{
-    for (int k = 0; k < GS_PARAMETER_COUNT; ++k)
-        if (guitar_string_rows[k].id == id)
-            return k;
-    return -1;
-}
-
-const t_gs_param_row *guitar_string_row(int id)
-{
-    const int k = guitar_string_row_index(id);
-    return k < 0 ? nullptr : &guitar_string_rows[k];
-}
-
-Parameter *guitar_string_parameter(t_guitar_string *x, int id)
-{
-    const int k = guitar_string_row_index(id);
-    return k < 0 ? nullptr : x->by_row[k];
-}
-
-float guitar_string_value(t_guitar_string *x, int id)
-{
-    return guitar_string_parameter(x, id)->getValue();
-}
-
-float *guitar_string_effective(t_guitar_string *x, int id)
-{
-    for (int k = 0; k < GS_EFFECTIVE_COUNT; ++k)
-        if (guitar_string_shifts[k].id == id)
-            return &x->effective[k];
-    return nullptr;
-}
-
-float guitar_string_update_effective(t_guitar_string *x, int id)
-{
-    for (int k = 0; k < GS_EFFECTIVE_COUNT; ++k)
-        if (guitar_string_shifts[k].id == id)
-            return x->effective[k] = gs_effective_value(
-                       guitar_string_parameter(x, id),
-                       guitar_string_parameter(x, guitar_string_shifts[k].offset));
-    return 0.0f;
-}
+const t_gs_table guitar_string_table = {
+    guitar_string_rows, (int)(sizeof guitar_string_rows / sizeof guitar_string_rows[0]),
+    guitar_string_shifts, (int)(sizeof guitar_string_shifts / sizeof guitar_string_shifts[0])};
 
 static float guitar_string_e(t_guitar_string *x, int id)
 {
@@ -142,39 +100,6 @@ float guitar_string_loss_pole(float a, float fs)
     if (slope == 0.0f)
         return a;
     return a + 0.8333333f * 2.0f * delta * (target - magnitude(a)) / slope;
-}
-
-void guitar_string_dispersion_design(t_gs_dispersion *d, float b, float s, bool threshold)
-{
-    float g = 0.0f;
-    if (!threshold || b >= 0.025f)
-    {
-        const float r = (b * s + 4.0f) * 0.25f;
-        g = (1.0f - r) / (1.0f + r);
-    }
-    const float g2 = g * g, g3 = g2 * g, g4 = g3 * g;
-    const float num[5] = {g4, 4.0f * g3, 6.0f * g2, 4.0f * g, 1.0f};
-    for (int k = 0; k < 5; ++k)
-    {
-        d->b[k] = num[k];
-        d->a[k] = num[4 - k];
-    }
-}
-
-void guitar_string_fractional_split(float d, int32_t *offset_a, int32_t *offset_b, float h[5])
-{
-    float K;
-    if (d > 0.75f)
-        *offset_a = 1, *offset_b = 3, K = 2.0f * d;
-    else if (d > 0.25f)
-        *offset_a = 2, *offset_b = 2, K = 2.0f * d + 1.0f;
-    else
-        *offset_a = 3, *offset_b = 1, K = 2.0f * d + 2.0f;
-    h[0] = (K - 1.0f) * (K - 2.0f) * (K - 3.0f) * (K - 4.0f) * 0.041666668f;
-    h[1] = -K * (K - 2.0f) * (K - 3.0f) * (K - 4.0f) * 0.16666667f;
-    h[2] = K * (K - 1.0f) * (K - 3.0f) * (K - 4.0f) * 0.25f;
-    h[3] = -K * (K - 1.0f) * (K - 2.0f) * (K - 4.0f) * 0.16666667f;
-    h[4] = K * (K - 1.0f) * (K - 2.0f) * (K - 3.0f) * 0.041666668f;
 }
 
 static float guitar_string_w0(const t_guitar_string *x)
@@ -202,20 +127,49 @@ void guitar_string_design_loss(t_guitar_string *x)
     x->loss_flag = 0;
 }
 
+void guitar_string_design_fixed_dispersion(t_guitar_string *x)
+{
+    const float s0 = x->sample_rate / (2.0f * x->f0);
+    const int ids[2] = {GS_INHARMONICITY_S1, GS_INHARMONICITY_S2};
+    for (int p = 0; p < 2; ++p)
+    {
+        t_gs_dispersion *d = &x->fixed_dispersion[p];
+        gs_dispersion_design(d, guitar_string_e(x, ids[p]), s0, false);
+        x->dispersion_delay[p] = gs_phase_delay(d->b, 5, d->a, 5, guitar_string_w0(x));
+    }
+    x->dispersion_flag = 0;
+}
+
 void guitar_string_design_dispersion(t_guitar_string *x)
 {
     if (guitar_string_value(x, GS_VARIABLE_INHARMONICITY_ON) == 0.0f)
-    {
-        const float s0 = x->sample_rate / (2.0f * x->f0);
-        const int ids[2] = {GS_INHARMONICITY_S1, GS_INHARMONICITY_S2};
-        for (int p = 0; p < 2; ++p)
-        {
-            t_gs_dispersion *d = &x->fixed_dispersion[p];
-            guitar_string_dispersion_design(d, guitar_string_e(x, ids[p]), s0, false);
-            x->dispersion_delay[p] = gs_phase_delay(d->b, 5, d->a, 5, guitar_string_w0(x));
-        }
-    }
+        guitar_string_design_fixed_dispersion(x);
     x->dispersion_flag = 0;
+}
+
+void guitar_string_select_loss_set(t_guitar_string *x, bool open)
+{
+    x->open_string = open ? 1 : 0;
+    for (int p = 0; p < 2; ++p)
+        x->loss_delay[p] = x->loss3_delay[x->open_string][p];
+}
+
+void guitar_string_couple(t_guitar_string *x)
+{
+    const float angle = 0.01745328f * guitar_string_e(x, GS_MODE_COUPLING);
+    x->coupling_cos = cosf(angle);
+    x->coupling_sin = sinf(angle);
+}
+
+void guitar_string_peaking(double s[6], double w, double A, double inverse_A, double alpha)
+{
+    const double n = 1.0 / (1.0 + alpha * inverse_A);
+    s[0] = (1.0 + alpha * A) * n;
+    s[1] = -2.0 * cos(w) * n;
+    s[2] = (1.0 - alpha * A) * n;
+    s[3] = 1.0;
+    s[4] = s[1];
+    s[5] = (1.0 - alpha * inverse_A) * n;
 }
 
 void guitar_string_design_body(t_guitar_string *x)
@@ -230,28 +184,15 @@ void guitar_string_design_body(t_guitar_string *x)
     for (int k = 0; k < 2; ++k)
     {
         const double A = sqrt(amp[k]);
-        const double alpha = sin(w[k]) / (2.0 * q[k]);
-        const double n = 1.0 / (1.0 + alpha / A);
-        double *s = x->body[k];
-        s[0] = (1.0 + alpha * A) * n;
-        s[1] = -2.0 * cos(w[k]) * n;
-        s[2] = (1.0 - alpha * A) * n;
-        s[3] = 1.0;
-        s[4] = s[1];
-        s[5] = (1.0 - alpha / A) * n;
+        guitar_string_peaking(x->body[k], w[k], A, 1.0 / A, sin(w[k]) / (2.0 * q[k]));
     }
-}
-
-static t_gs_first_order guitar_string_bilinear_lowpass(float h)
-{
-    return t_gs_first_order{h / (h + 1.0f), h / (h + 1.0f), 1.0f, (h - 1.0f) / (h + 1.0f)};
 }
 
 void guitar_string_design_nut(t_guitar_string *x)
 {
     const float fs = x->sample_rate;
     const float f = fminf(x->f0 * guitar_string_e(x, GS_NUT_FREQUENCY), 0.4f * fs);
-    x->nut = guitar_string_bilinear_lowpass(tanf(3.14159f * f / fs));
+    x->nut = gs_bilinear_lowpass(tanf(3.14159f * f / fs));
 }
 
 void guitar_string_design_plectrum_filter(t_guitar_string *x)
@@ -299,8 +240,8 @@ void guitar_string_place_taps(t_guitar_string *x)
 static void guitar_string_bank_dispersion(t_guitar_string *x, int p, int id)
 {
     for (int bank = 0; bank < 2; ++bank)
-        guitar_string_dispersion_design(&x->bank_dispersion[bank][p], guitar_string_e(x, id),
-                                        x->half_period, true);
+        gs_dispersion_design(&x->bank_dispersion[bank][p], guitar_string_e(x, id), x->half_period,
+                             true);
     const t_gs_dispersion *d = &x->bank_dispersion[0][p];
     x->dispersion_delay[p] = gs_phase_delay(d->b, 5, d->a, 5, guitar_string_w0(x));
 }
@@ -311,13 +252,9 @@ static void guitar_string_pair(float c, float *cm1, float *pc)
     *cm1 = c - 1.0f;
 }
 
-void guitar_string_setup(t_module *m)
+void guitar_string_setup_open_string(t_guitar_string *x)
 {
-    t_guitar_string *x = (t_guitar_string *)m;
     const float fs = x->sample_rate;
-    for (int k = 0; k < GS_EFFECTIVE_COUNT; ++k)
-        guitar_string_update_effective(x, guitar_string_shifts[k].id);
-    x->variable_inharmonicity = guitar_string_value(x, GS_VARIABLE_INHARMONICITY_ON) != 0.0f;
     memset(x->lines, 0, sizeof x->lines);
 
     // The offset is held to what the lines can play at this rate.
@@ -325,8 +262,6 @@ void guitar_string_setup(t_module *m)
     x->f0 = (float)(261.625 * pow(2.0, (double)(s * 0.083333336f)));
     x->half_period = fs / (2.0f * x->f0);
     x->z0 = 0.2f;
-
-    guitar_string_bank_dispersion(x, 0, GS_INHARMONICITY_S1);
     const int32_t n = (int32_t)floorf(x->half_period);
     const float d = x->half_period - (float)n;
     for (int p = 0; p < 2; ++p)
@@ -337,14 +272,13 @@ void guitar_string_setup(t_module *m)
         x->nut_write_b[p] = n + 18;
         t_gs_junction *j = &x->junction[0][p];
         int32_t offset_a = 0, offset_b = 0;
-        guitar_string_fractional_split(d, &offset_a, &offset_b, x->junction_h[0][p]);
+        gs_fractional_split(d, &offset_a, &offset_b, x->junction_h[0][p]);
         j->write_a = 17;
         j->write_b = n & GS_LINE_MASK;
         j->read_a = (17 + offset_a) & GS_LINE_MASK;
         j->read_b = (n + offset_b) & GS_LINE_MASK;
         x->junction[1][p] = *j;
     }
-    guitar_string_bank_dispersion(x, 1, GS_INHARMONICITY_S2);
 
     x->string_state = 0;
     x->bank = 0;
@@ -368,34 +302,64 @@ void guitar_string_setup(t_module *m)
     guitar_string_pair(4398.23f / fs, &x->pluck_cm1, &x->pluck_c);
     x->pluck_delay_time = 0.005f;
 
+    // Every filter state starts from rest.
     memset(x->body_state, 0, sizeof x->body_state);
-    guitar_string_design_body(x);
     memset(x->loss_state, 0, sizeof x->loss_state);
-    guitar_string_design_loss(x);
+    memset(x->loss3_state, 0, sizeof x->loss3_state);
     for (int p = 0; p < 2; ++p)
     {
         memset(x->fixed_dispersion[p].s, 0, sizeof x->fixed_dispersion[p].s);
         for (int bank = 0; bank < 2; ++bank)
             memset(x->bank_dispersion[bank][p].s, 0, sizeof x->bank_dispersion[bank][p].s);
     }
-    guitar_string_design_dispersion(x);
-    guitar_string_place_taps(x);
-    x->output_lowpass = guitar_string_bilinear_lowpass(tanf(62.831856f / fs));
     memset(x->output_lowpass_state, 0, sizeof x->output_lowpass_state);
-    guitar_string_design_nut(x);
     memset(x->nut_state, 0, sizeof x->nut_state);
-    guitar_string_design_hammer(x);
     memset(x->palm_state, 0, sizeof x->palm_state);
     memset(x->palm_history, 0, sizeof x->palm_history);
     memset(x->junction_history, 0, sizeof x->junction_history);
-    const float angle = 0.01745328f * guitar_string_e(x, GS_MODE_COUPLING);
-    x->coupling_cos = cosf(angle);
-    x->coupling_sin = sinf(angle);
+    memset(x->softness_state, 0, sizeof x->softness_state);
+    x->output_lowpass = gs_bilinear_lowpass(tanf(62.831856f / fs));
+}
+
+void guitar_string_setup(t_module *m)
+{
+    t_guitar_string *x = (t_guitar_string *)m;
+    gs_update_all_effective(&x->parameters);
+    x->variable_inharmonicity = guitar_string_value(x, GS_VARIABLE_INHARMONICITY_ON) != 0.0f;
+    guitar_string_setup_open_string(x);
+    guitar_string_bank_dispersion(x, 0, GS_INHARMONICITY_S1);
+    guitar_string_bank_dispersion(x, 1, GS_INHARMONICITY_S2);
+
+    guitar_string_design_body(x);
+    guitar_string_design_loss(x);
+    guitar_string_design_dispersion(x);
+    guitar_string_place_taps(x);
+    guitar_string_design_nut(x);
+    guitar_string_design_hammer(x);
+    guitar_string_couple(x);
     guitar_string_design_plectrum_filter(x);
     x->variable_inharmonicity = guitar_string_value(x, GS_VARIABLE_INHARMONICITY_ON) != 0.0f;
 }
 
 static void guitar_string_tick(t_module *) {}
+
+int guitar_string_save_acoustic_state(t_module *m, std::ostream &out, const char *indent)
+{
+    return gs_save_state(&((t_guitar_string *)m)->parameters, gs_acoustic_lines,
+                         gs_acoustic_line_count, out, indent);
+}
+
+int guitar_string_load_acoustic_state(t_module *m, std::istream &in)
+{
+    t_guitar_string *x = (t_guitar_string *)m;
+    return gs_load_state(m, &x->parameters, x->gains, gs_acoustic_lines, gs_acoustic_line_count,
+                         gs_acoustic_reports, gs_acoustic_report_count, in);
+}
+
+int guitar_string_get_acoustic_parameter(t_module *m, int id, t_message *out)
+{
+    return gs_get_parameter(m, &((t_guitar_string *)m)->parameters, id, out, false, 0.0f);
+}
 
 static void guitar_string_set_sample_rate(t_module *m, int rate)
 {
@@ -406,12 +370,7 @@ static void guitar_string_set_sample_rate(t_module *m, int rate)
 static void guitar_string_destroy(t_module *m)
 {
     t_guitar_string *x = (t_guitar_string *)m;
-    for (int k = 0; k < GS_PARAMETER_COUNT; ++k)
-    {
-        x->linear[k].~t_gs_linear_parameter();
-        x->integer[k].~t_gs_int_parameter();
-        x->exponential[k].~t_gs_exp_parameter();
-    }
+    gs_parameters_destroy(&x->parameters);
     destroy_members(&x->semitone_offset, &x->body_filter_amp_1, &x->body_filter_amp_2,
                     &x->body_filter_q_1, &x->body_filter_q_2, &x->body_on);
 }
@@ -423,7 +382,7 @@ static void guitar_string_hidden(t_module *m, DirectParameter *p, int id, const 
     module_add_parameter(m, p, 0);
 }
 
-t_module *create_guitar_string(const char *text)
+t_module *guitar_string_create_record(const char *text, const t_gs_record_kind &kind)
 {
     float rate = 0.0f;
     int semitones = 0;
@@ -433,57 +392,56 @@ t_module *create_guitar_string(const char *text)
     t_guitar_string *x = (t_guitar_string *)calloc(1, sizeof *x);
     if (x == nullptr)
         return nullptr;
-    for (int k = 0; k < GS_PARAMETER_COUNT; ++k)
-        construct_members(&x->linear[k], &x->integer[k], &x->exponential[k]);
+    gs_parameters_construct(&x->parameters);
     construct_members(&x->semitone_offset, &x->body_filter_amp_1, &x->body_filter_amp_2,
                       &x->body_filter_q_1, &x->body_filter_q_2, &x->body_on);
     x->sample_rate = rate;
+    x->model = kind.model;
     t_module *m = &x->module;
-    module_init(m, 8, 4);
+    module_init(m, kind.inputs, kind.outputs);
     m->tick = guitar_string_tick;
-    m->process = guitar_string_process;
-    m->set_parameter = guitar_string_set_parameter;
-    m->save_state = guitar_string_save_state;
-    m->load_state = guitar_string_load_state;
-    m->get_parameter = guitar_string_get_parameter;
+    m->process = kind.process;
+    m->set_parameter = kind.set_parameter;
+    m->save_state = kind.save_state;
+    m->load_state = kind.load_state;
+    m->get_parameter = kind.get_parameter;
     m->set_sample_rate = guitar_string_set_sample_rate;
-    m->reset = guitar_string_setup;
+    m->reset = kind.setup;
     m->destroy = guitar_string_destroy;
-    module_set_names(m, "guitar_string", name);
+    module_set_names(m, kind.type_name, name);
 
-    guitar_string_hidden(m, &x->body_filter_amp_1, GS_BODY_FILTER_AMP_1, "__body_filter_amp_1",
-                         0.84139514f);
-    guitar_string_hidden(m, &x->body_filter_amp_2, GS_BODY_FILTER_AMP_2, "__body_filter_amp_2",
-                         0.7498942f);
-    guitar_string_hidden(m, &x->body_filter_q_1, GS_BODY_FILTER_Q_1, "__body_filter_Q_1", 24.2f);
-    guitar_string_hidden(m, &x->body_filter_q_2, GS_BODY_FILTER_Q_2, "__body_filter_Q_2", 18.1f);
-    guitar_string_hidden(m, &x->body_on, GS_BODY_ON, "body_on", 1.0f);
-    for (int k = 0; k < GS_PARAMETER_COUNT; ++k)
+    if (kind.model == GS_MODEL_GUITAR_STRING)
     {
-        const t_gs_param_row &r = guitar_string_rows[k];
-        const int display = r.id == GS_PLECTRUM_TYPE ? 0 : 1;
-        if (r.kind == GS_INT)
-        {
-            x->integer[k].init(r.id, r.minimum, r.maximum, r.initial, r.name, display);
-            x->by_row[k] = &x->integer[k];
-        }
-        else if (r.kind == GS_EXP)
-        {
-            x->exponential[k].init(r.id, r.minimum, r.maximum, r.initial, r.name, display);
-            x->by_row[k] = &x->exponential[k];
-        }
-        else
-        {
-            x->linear[k].init(r.id, r.minimum, r.maximum, r.initial, r.name, display);
-            x->by_row[k] = &x->linear[k];
-        }
-        if (r.id == GS_BALANCE_S1_S2)
-            gs_snap_gains(x->gains, x->by_row[k]->getValue());
-        module_add_parameter(m, x->by_row[k], 0);
+        guitar_string_hidden(m, &x->body_filter_amp_1, GS_BODY_FILTER_AMP_1, "__body_filter_amp_1",
+                             0.84139514f);
+        guitar_string_hidden(m, &x->body_filter_amp_2, GS_BODY_FILTER_AMP_2, "__body_filter_amp_2",
+                             0.7498942f);
+        guitar_string_hidden(m, &x->body_filter_q_1, GS_BODY_FILTER_Q_1, "__body_filter_Q_1",
+                             24.2f);
+        guitar_string_hidden(m, &x->body_filter_q_2, GS_BODY_FILTER_Q_2, "__body_filter_Q_2",
+                             18.1f);
+        guitar_string_hidden(m, &x->body_on, GS_BODY_ON, "body_on", 1.0f);
     }
+    gs_parameters_register(&x->parameters, kind.table, m, x->gains);
     x->semitone_offset.init(GS_SEMITONE_OFFSET, "semitone_offset", (float)semitones);
     x->semitone_offset.changed = true;
     module_add_parameter(m, &x->semitone_offset, 1);
-    guitar_string_setup(m);
+    kind.setup(m);
     return m;
+}
+
+t_module *create_guitar_string(const char *text)
+{
+    static const t_gs_record_kind kind = {GS_MODEL_GUITAR_STRING,
+                                          "guitar_string",
+                                          &guitar_string_table,
+                                          8,
+                                          4,
+                                          guitar_string_process,
+                                          guitar_string_set_parameter,
+                                          guitar_string_save_acoustic_state,
+                                          guitar_string_load_acoustic_state,
+                                          guitar_string_get_acoustic_parameter,
+                                          guitar_string_setup};
+    return guitar_string_create_record(text, kind);
 }

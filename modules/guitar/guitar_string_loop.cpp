@@ -3,63 +3,18 @@
 // Everything it needs lives in the record; nothing is allocated here.
 #include "modular/signals.h"
 #include "modules/dsp/fast_exp2.h"
-#include "modules/guitar/guitar_string_record.h"
+#include "modules/guitar/guitar_string_steps.h"
 
 #include <math.h>
 #include <string.h>
 
-#define GS_ADVANCE(i) ((i) = ((i) + 1) & GS_LINE_MASK)
-
-static inline void gs_scatter_coefficients(float z, float *t, float *r)
-{
-    *t = 2.0f / (z + 2.0f);
-    *r = -z / (z + 2.0f);
-}
-
-static inline float gs_held(float *held, float v)
-{
-    if (isfinite(v))
-        *held = v;
-    return *held;
-}
-
-static void gs_lagrange(float K, float h[5])
-{
-    h[0] = (K - 1.0f) * (K - 2.0f) * (K - 3.0f) * (K - 4.0f) * 0.041666668f;
-    h[1] = -K * (K - 2.0f) * (K - 3.0f) * (K - 4.0f) * 0.16666667f;
-    h[2] = K * (K - 1.0f) * (K - 3.0f) * (K - 4.0f) * 0.25f;
-    h[3] = -K * (K - 1.0f) * (K - 2.0f) * (K - 4.0f) * 0.16666667f;
-    h[4] = K * (K - 1.0f) * (K - 2.0f) * (K - 3.0f) * 0.041666668f;
-}
-
-static inline float gs_dispersion_run(t_gs_dispersion *d, float x)
-{
-    float *w = d->s; // w[0] newest
-    float v = x;
-    for (int k = 1; k < 5; ++k)
-        v -= d->a[k] * w[k - 1];
-    float y = d->b[0] * v;
-    for (int k = 1; k < 5; ++k)
-        y += d->b[k] * w[k - 1];
-    memmove(w + 1, w, 3 * sizeof(float));
-    w[0] = v;
-    return y;
-}
-
-static inline double gs_section_run(const double *c, double *s, double x)
-{
-    const double w = x - c[4] * s[0] - c[5] * s[1];
-    const double y = c[0] * w + c[1] * s[0] + c[2] * s[1];
-    s[1] = s[0];
-    s[0] = w;
-    return y;
-}
-
 // The extra line-B delay a bend may ask: the reader stays behind the nut write position and
 // inside the line's old values.
-static float gs_bend_delay(const t_guitar_string *x, float F)
+float gs_bend_delay(const t_guitar_string *x, float F)
 {
-    float H = 2.0f * x->half_period * (1.0f - fast_exp2(F));
+    // The electric string lengthens its loop by 2V·(2^-F - 1), the acoustic ones by 2h·(1 - 2^F).
+    float H = x->model == GS_MODEL_ELECTRIC ? 2.0f * x->half_period * (fast_exp2(-F) - 1.0f)
+                                            : 2.0f * x->half_period * (1.0f - fast_exp2(F));
     const float open = floorf(x->sample_rate / (2.0f * x->f0)) + 18.0f;
     const float lowest = -(open - 8.0f), highest = (float)GS_LINE_LENGTH - open - 8.0f;
     if (!(H >= lowest))
@@ -69,7 +24,7 @@ static float gs_bend_delay(const t_guitar_string *x, float F)
     return H;
 }
 
-static void gs_bend_place(t_guitar_string *x, float H)
+void gs_bend_place(t_guitar_string *x, float H)
 {
     const int32_t k = (int32_t)floorf(H - 1.5f);
     gs_lagrange(H - (float)k, x->bend_h);
@@ -84,7 +39,7 @@ static void gs_bend_place(t_guitar_string *x, float H)
     x->bend_active = 1;
 }
 
-static void gs_bend_reaim(t_guitar_string *x, float H)
+void gs_bend_reaim(t_guitar_string *x, float H)
 {
     static const float low[5] = {-0.03817216f, 0.44632062f, 0.72527105f, -0.15681534f,
                                  0.023395838f};
@@ -135,17 +90,8 @@ static void gs_bend_reaim(t_guitar_string *x, float H)
     x->bend_countdown = 10;
 }
 
-static void gs_palm_design(t_guitar_string *x, float m8)
+void gs_palm_taps(t_guitar_string *x, float J)
 {
-    const float fs = x->sample_rate;
-    float v = *guitar_string_effective(x, GS_PM_FREQUENCY) * x->f0 / fs *
-              fast_exp2(4.0f * guitar_string_value(x, GS_PM_FREQUENCY_MOD) * m8);
-    if (!(v >= 1e-4f))
-        v = 1e-4f;
-    const float t = tanf(3.14159f * fminf(v, 0.45f));
-    x->palm = t_gs_first_order{t / (t + 1.0f), t / (t + 1.0f), 1.0f, (t - 1.0f) / (t + 1.0f)};
-    const float num[2] = {x->palm.b0, x->palm.b1}, den[2] = {x->palm.a0, x->palm.a1};
-    const float J = -gs_phase_delay(num, 2, den, 2, 6.283186f * x->f0 / fs);
     const int32_t k = (int32_t)floorf(J - 0.5f);
     const float D = J - (float)k;
     x->palm_h[0] = (D - 1.0f) * (D - 2.0f) * 0.5f;
@@ -157,7 +103,44 @@ static void gs_palm_design(t_guitar_string *x, float m8)
         x->palm_history[p][0] = x->lines[p][0][x->bridge_write_a[p]];
         x->palm_history[p][1] = x->lines[p][0][(x->bridge_write_a[p] - 1) & GS_LINE_MASK];
     }
+}
+
+static void gs_palm_design(t_guitar_string *x, float m8)
+{
+    const float fs = x->sample_rate;
+    float v = *guitar_string_effective(x, GS_PM_FREQUENCY) * x->f0 / fs *
+              fast_exp2(4.0f * guitar_string_value(x, GS_PM_FREQUENCY_MOD) * m8);
+    if (!(v >= 1e-4f))
+        v = 1e-4f;
+    x->palm = gs_bilinear_lowpass(tanf(3.14159f * fminf(v, 0.45f)));
+    const float num[2] = {x->palm.b0, x->palm.b1}, den[2] = {x->palm.a0, x->palm.a1};
+    gs_palm_taps(x, -gs_phase_delay(num, 2, den, 2, 6.283186f * x->f0 / fs));
     x->last_palm_modulation = m8;
+}
+
+void gs_palm_control(t_guitar_string *x, float gate, float m8)
+{
+    if (gate < 0.1f)
+    {
+        if (x->palm_active == 0)
+        {
+            x->palm_active = 1;
+            x->palm_countdown = 16;
+            memset(x->palm_state, 0, sizeof x->palm_state);
+            x->palm_gain = guitar_string_value(x, GS_PM_AMPLITUDE);
+            gs_palm_design(x, m8);
+        }
+        else if (m8 != x->last_palm_modulation)
+        {
+            x->palm_countdown = 16;
+            gs_palm_design(x, m8);
+        }
+    }
+    else if (x->palm_active != 0)
+    {
+        x->palm_active = 0;
+        x->last_palm_modulation = m8;
+    }
 }
 
 // The deferred redesigns of a pluck edge; true when anything was redesigned.
@@ -288,48 +271,55 @@ static float gs_contact_force(t_guitar_string *x, int type)
     return u;
 }
 
-// Places the incoming junction for fret pitch G.
-static void gs_place_incoming(t_guitar_string *x, float G)
+void gs_place_junction(t_guitar_string *x, int p, float J, int bank)
+{
+    // The junction stays ahead of the bridge and short of the nut.
+    const float open = floorf(x->sample_rate / (2.0f * x->f0));
+    if (!(J >= 4.0f))
+        J = 4.0f;
+    if (J > open + 12.0f)
+        J = open + 12.0f;
+    const int32_t n = (int32_t)floorf(J);
+    int32_t offset_a = 0, offset_b = 0;
+    gs_fractional_split(J - (float)n, &offset_a, &offset_b, x->junction_h[bank][p]);
+    t_gs_junction *j = &x->junction[1][p];
+    j->write_a = (x->bridge_write_a[p] - n - 1) & GS_LINE_MASK;
+    j->write_b = (x->bridge_read_b[p] + n) & GS_LINE_MASK;
+    j->read_a = (j->write_a + offset_a) & GS_LINE_MASK;
+    j->read_b = (j->write_b + offset_b) & GS_LINE_MASK;
+}
+
+void gs_place_incoming_at(t_guitar_string *x, float f)
 {
     const float fs = x->sample_rate;
-    const float s = x->semitone_offset.value;
-    if (G < (s - 0.5f) / 12.0f)
-        G = s / 12.0f;
-    const float e = fast_exp2(G);
-    const float f = 261.625f * e;
-    x->half_period = fs / (523.25f * e);
+    x->half_period = fs / (2.0f * f);
     const int in_bank = 1 - x->bank;
     const int ids[2] = {GS_INHARMONICITY_S1, GS_INHARMONICITY_S2};
-    const float open = floorf(fs / (2.0f * x->f0));
     for (int p = 0; p < 2; ++p)
     {
         if (x->variable_inharmonicity != 0)
         {
             t_gs_dispersion *d = &x->bank_dispersion[in_bank][p];
-            guitar_string_dispersion_design(d, *guitar_string_effective(x, ids[p]), x->half_period,
-                                            true);
+            gs_dispersion_design(d, *guitar_string_effective(x, ids[p]), x->half_period, true);
             memset(d->s, 0, sizeof d->s);
             x->dispersion_delay[p] = gs_phase_delay(d->b, 5, d->a, 5, 6.283186f * f / fs);
         }
-        float J = x->half_period - 0.5f * x->dispersion_delay[p] - 0.5f * x->loss_delay[p];
-        // The junction stays ahead of the bridge and short of the nut.
-        if (!(J >= 4.0f))
-            J = 4.0f;
-        if (J > open + 12.0f)
-            J = open + 12.0f;
-        const int32_t n = (int32_t)floorf(J);
-        int32_t offset_a = 0, offset_b = 0;
-        guitar_string_fractional_split(J - (float)n, &offset_a, &offset_b,
-                                       x->junction_h[in_bank][p]);
-        t_gs_junction *j = &x->junction[1][p];
-        j->write_a = (x->bridge_write_a[p] - n - 1) & GS_LINE_MASK;
-        j->write_b = (x->bridge_read_b[p] + n) & GS_LINE_MASK;
-        j->read_a = (j->write_a + offset_a) & GS_LINE_MASK;
-        j->read_b = (j->write_b + offset_b) & GS_LINE_MASK;
+        gs_place_junction(x, p,
+                          x->half_period - 0.5f * x->dispersion_delay[p] - 0.5f * x->loss_delay[p],
+                          in_bank);
     }
 }
 
-static void gs_junction_events(t_guitar_string *x, float G, float lh, bool *switch_started)
+// Places the incoming junction for fret pitch G; a pitch below the open string plays it.
+static void gs_place_incoming(t_guitar_string *x, float G)
+{
+    const float s = x->semitone_offset.value;
+    if (G < (s - 0.5f) / 12.0f)
+        G = s / 12.0f;
+    gs_place_incoming_at(x, 261.625f * fast_exp2(G));
+}
+
+void gs_junction_events(t_guitar_string *x, float G, float lh, bool *switch_started)
 {
     const float fs = x->sample_rate;
     const bool P = x->pitch_changed != 0, E = x->left_hand_event != 0;
@@ -361,7 +351,7 @@ static void gs_junction_events(t_guitar_string *x, float G, float lh, bool *swit
     }
 }
 
-static void gs_junction_ramps(t_guitar_string *x)
+void gs_junction_ramps(t_guitar_string *x)
 {
     const float C = x->ramp_c, Cm1 = x->ramp_cm1;
     if (x->string_state == 1)
@@ -408,7 +398,7 @@ static void gs_junction_ramps(t_guitar_string *x)
         }
 }
 
-static void gs_scatter(t_guitar_string *x, int which, int bank)
+void gs_scatter(t_guitar_string *x, int which, int bank)
 {
     const float t = x->junction_t[which], r = x->junction_r[which];
     for (int p = 0; p < 2; ++p)
@@ -433,6 +423,140 @@ static void gs_scatter(t_guitar_string *x, int which, int bank)
     }
 }
 
+void gs_palm_step(t_guitar_string *x, const float leaving[2])
+{
+    float palm_y[2];
+    for (int p = 0; p < 2; ++p)
+    {
+        GS_ADVANCE(x->pm_write_a[p]);
+        float *h = x->palm_history[p];
+        h[2] = h[1], h[1] = h[0], h[0] = leaving[p];
+        const float v = x->palm_h[0] * h[0] + x->palm_h[1] * h[1] + x->palm_h[2] * h[2] -
+                        x->palm.a1 * x->palm_state[p][0];
+        palm_y[p] = x->palm.b0 * v + x->palm.b1 * x->palm_state[p][0];
+        x->palm_state[p][0] = v;
+    }
+    if (x->palm_countdown < 1)
+        for (int p = 0; p < 2; ++p)
+            x->lines[p][0][x->pm_write_a[p]] = x->palm_gain * palm_y[p];
+    else
+        --x->palm_countdown;
+}
+
+void gs_nut_step(t_guitar_string *x, float amplitude, float bias)
+{
+    for (int p = 0; p < 2; ++p)
+    {
+        float *w = x->nut_state[p];
+        const float v = x->lines[p][0][x->nut_read_a[p]] + bias - x->nut.a1 * w[0];
+        x->lines[p][1][x->nut_write_b[p]] = -amplitude * (x->nut.b0 * v + x->nut.b1 * w[0]);
+        w[0] = v;
+    }
+}
+
+float gs_hammer_step(t_guitar_string *x)
+{
+    if (x->hammer_active == 0)
+        return 1e-6f;
+    float *hs = x->hammer_state;
+    const float e = x->hammer_b[0] * hs[0] + x->hammer_b[1] * hs[1] + x->hammer_b[2] * hs[2];
+    const float s0 = -(x->hammer_a[1] * hs[0] + x->hammer_a[2] * hs[1]);
+    hs[2] = hs[1], hs[1] = hs[0], hs[0] = s0;
+    x->hammer_active = fabsf(e) >= 1e-6f ? 1 : 0;
+    return e;
+}
+
+void gs_block_start(t_guitar_string *x)
+{
+    gs_scatter_coefficients(x->z_active, &x->junction_t[0], &x->junction_r[0]);
+    if (x->string_state == 1)
+        gs_scatter_coefficients(x->z_incoming, &x->junction_t[1], &x->junction_r[1]);
+    if (x->palm_active != 0)
+        x->palm_gain = guitar_string_value(x, GS_PM_AMPLITUDE);
+}
+
+t_gs_inputs gs_read_inputs(t_guitar_string *x, const float *const *in, int count, int i, float step)
+{
+    auto at = [&](int k, float absent)
+    { return k < count && in[k] != nullptr ? in[k][i] : absent; };
+    t_gs_inputs sample;
+    sample.palm = at(0, 0.0f);
+    sample.hold = at(1, 0.0f);
+    sample.trigger = at(2, 0.0f);
+    sample.hammer = at(3, 0.0f);
+    sample.pitch = gs_held(&x->held[0], at(4, 0.0f));
+    sample.bend = gs_held(&x->held[1], at(5, 0.0f));
+    sample.velocity = gs_held(&x->held[2], at(6, 0.5f));
+    sample.palm_modulation = count > 7 ? gs_held(&x->held[3], at(7, 0.0f)) : x->held[3];
+    x->pitch_changed = fabsf(sample.pitch - x->last_fret_pitch) > step ? 1 : 0;
+    if (x->mute_mode == 0 ? sample.hold < 0.1f : sample.hold > 0.1f)
+        x->left_hand_event = 1;
+    return sample;
+}
+
+void gs_hammer_trigger(t_guitar_string *x, float input, float velocity)
+{
+    if (input > 0.1f && x->hammer_active == 0)
+    {
+        x->hammer_state[0] =
+            *guitar_string_effective(x, GS_HAM_AMPLITUDE) *
+            fast_exp2(guitar_string_value(x, GS_HAM_AMPLITUDE_MOD) * (velocity - 0.5f));
+        x->hammer_active = 1;
+    }
+}
+
+void gs_bend_control(t_guitar_string *x, float bend)
+{
+    if (bend == 0.0f)
+        x->bend_active = 0;
+    else if (x->bend_active == 0)
+        gs_bend_place(x, gs_bend_delay(x, bend));
+    else if (--x->bend_countdown < 1)
+        gs_bend_reaim(x, gs_bend_delay(x, bend));
+}
+
+void gs_advance_lines(t_guitar_string *x)
+{
+    for (int p = 0; p < 2; ++p)
+    {
+        GS_ADVANCE(x->bridge_write_a[p]), GS_ADVANCE(x->bridge_read_b[p]);
+        GS_ADVANCE(x->tap_a[p]), GS_ADVANCE(x->tap_b[p]);
+        GS_ADVANCE(x->nut_read_a[p]), GS_ADVANCE(x->nut_write_b[p]);
+    }
+}
+
+float gs_bridge_input(t_guitar_string *x, int p)
+{
+    if (x->bend_active == 0)
+        return x->lines[p][1][x->bridge_read_b[p]];
+    GS_ADVANCE(x->bend_read_b[p]);
+    float *h = x->bend_history[p];
+    memmove(h + 1, h, 4 * sizeof(float));
+    h[0] = x->lines[p][1][x->bend_read_b[p]];
+    float v = 0.0f;
+    for (int k = 0; k < 5; ++k)
+        v += x->bend_h[k] * h[k];
+    return v;
+}
+
+bool gs_pluck_countdown(t_guitar_string *x, bool edge)
+{
+    if (edge)
+    {
+        x->trigger_held = 1;
+        if (x->string_state != 0)
+            x->ramp_c = x->pluck_c, x->ramp_cm1 = x->pluck_cm1;
+        x->countdown = (int32_t)floorf(x->sample_rate * 0.005f);
+        x->pluck_pending = 1;
+    }
+    if (x->pluck_pending == 0)
+        return false;
+    // In a transition the transition's own progress counts the countdown down.
+    if (x->string_state == 0)
+        --x->countdown;
+    return x->countdown < 1;
+}
+
 void guitar_string_process(t_module *m, int n)
 {
     t_guitar_string *x = (t_guitar_string *)m;
@@ -442,18 +566,13 @@ void guitar_string_process(t_module *m, int n)
     float *out[4];
     for (int k = 0; k < 4; ++k)
         out[k] = module_output(m, k + 1);
-    const float fs = x->sample_rate;
 
-    gs_scatter_coefficients(x->z_active, &x->junction_t[0], &x->junction_r[0]);
-    if (x->string_state == 1)
-        gs_scatter_coefficients(x->z_incoming, &x->junction_t[1], &x->junction_r[1]);
+    gs_block_start(x);
     const int type = (int)guitar_string_value(x, GS_PLECTRUM_TYPE);
     const float scale = type == 3 ? 0.05f : 0.2f;
     const float force_gain = type == 0 ? 70.0f : (type == 3 ? 1.0f : 4.0f);
     const float c = x->coupling_cos, s = x->coupling_sin;
     const float nut_amplitude = guitar_string_value(x, GS_NUT_AMPLITUDE);
-    if (x->palm_active != 0)
-        x->palm_gain = guitar_string_value(x, GS_PM_AMPLITUDE);
     if ((guitar_string_value(x, GS_VARIABLE_INHARMONICITY_ON) != 0.0f) !=
         (x->variable_inharmonicity != 0))
         x->dispersion_flag = 1;
@@ -463,58 +582,18 @@ void guitar_string_process(t_module *m, int n)
 
     for (int i = 0; i < n; ++i)
     {
-        const float palm_in = in[0] != nullptr ? in[0][i] : 0.0f;
-        const float lh = in[1] != nullptr ? in[1][i] : 0.0f;
-        const float trig = in[2] != nullptr ? in[2][i] : 0.0f;
-        const float ham = in[3] != nullptr ? in[3][i] : 0.0f;
-        const float G = gs_held(&x->held[0], in[4] != nullptr ? in[4][i] : 0.0f);
-        const float F = gs_held(&x->held[1], in[5] != nullptr ? in[5][i] : 0.0f);
-        const float velocity = gs_held(&x->held[2], in[6] != nullptr ? in[6][i] : 0.5f);
+        // Inputs, pitch change, mute request.
+        const t_gs_inputs sample = gs_read_inputs(x, in, 7, i, 0.07692308f);
+        const float palm_in = sample.palm, lh = sample.hold, trig = sample.trigger,
+                    ham = sample.hammer;
+        const float G = sample.pitch, F = sample.bend, velocity = sample.velocity;
 
-        // 1, 2: pitch change and left-hand event.
-        x->pitch_changed = fabsf(G - x->last_fret_pitch) > 0.07692308f ? 1 : 0;
-        if (x->mute_mode == 0 ? lh < 0.1f : lh > 0.1f)
-            x->left_hand_event = 1;
-
-        // 3: hammer-on trigger.
-        if (ham > 0.1f && x->hammer_active == 0)
-        {
-            x->hammer_state[0] =
-                *guitar_string_effective(x, GS_HAM_AMPLITUDE) *
-                fast_exp2(guitar_string_value(x, GS_HAM_AMPLITUDE_MOD) * (velocity - 0.5f));
-            x->hammer_active = 1;
-        }
-
-        // 4: pitch bend reader.
-        if (F == 0.0f)
-            x->bend_active = 0;
-        else if (x->bend_active == 0)
-            gs_bend_place(x, gs_bend_delay(x, F));
-        else if (--x->bend_countdown < 1)
-            gs_bend_reaim(x, gs_bend_delay(x, F));
+        // 3, 4: hammer-on trigger, pitch bend reader.
+        gs_hammer_trigger(x, ham, velocity);
+        gs_bend_control(x, F);
 
         // 5: palm mute.
-        if (palm_in < 0.1f)
-        {
-            if (x->palm_active == 0)
-            {
-                x->palm_active = 1;
-                x->palm_countdown = 16;
-                memset(x->palm_state, 0, sizeof x->palm_state);
-                x->palm_gain = guitar_string_value(x, GS_PM_AMPLITUDE);
-                gs_palm_design(x, m8);
-            }
-            else if (i == 0 && m8 != x->last_palm_modulation)
-            {
-                x->palm_countdown = 16;
-                gs_palm_design(x, m8);
-            }
-        }
-        else if (x->palm_active != 0)
-        {
-            x->palm_active = 0;
-            x->last_palm_modulation = m8;
-        }
+        gs_palm_control(x, palm_in, m8);
 
         // 6: pluck edge and deferred redesigns.
         const bool edge = trig > 0.1f && x->trigger_held == 0;
@@ -527,55 +606,22 @@ void guitar_string_process(t_module *m, int n)
         bool switch_started = false;
         if (x->pluck_pending == 0 && x->string_state != 1)
             gs_junction_events(x, G, lh, &switch_started);
-        if (edge)
-        {
-            x->trigger_held = 1;
-            if (x->string_state != 0)
-                x->ramp_c = x->pluck_c, x->ramp_cm1 = x->pluck_cm1;
-            x->countdown = (int32_t)floorf(fs * 0.005f);
-            x->pluck_pending = 1;
-        }
 
         // 8: pluck delay.
-        if (x->pluck_pending != 0)
-        {
-            if (x->string_state == 0)
-            {
-                if (--x->countdown < 1)
-                    gs_contact_start(x, type, velocity);
-            }
-            else if (x->countdown < 1)
-                gs_contact_start(x, type, velocity);
-        }
+        if (gs_pluck_countdown(x, edge))
+            gs_contact_start(x, type, velocity);
 
         // 9, 10, 11: incoming junction, ramps, index advance.
         if (switch_started)
             gs_place_incoming(x, G);
         gs_junction_ramps(x);
-        for (int p = 0; p < 2; ++p)
-        {
-            GS_ADVANCE(x->bridge_write_a[p]), GS_ADVANCE(x->bridge_read_b[p]);
-            GS_ADVANCE(x->tap_a[p]), GS_ADVANCE(x->tap_b[p]);
-            GS_ADVANCE(x->nut_read_a[p]), GS_ADVANCE(x->nut_write_b[p]);
-        }
+        gs_advance_lines(x);
 
         // 12: bridge.
         float arriving[2], leaving[2], y[2];
         for (int p = 0; p < 2; ++p)
         {
-            float v;
-            if (x->bend_active != 0)
-            {
-                GS_ADVANCE(x->bend_read_b[p]);
-                float *h = x->bend_history[p];
-                memmove(h + 1, h, 4 * sizeof(float));
-                h[0] = x->lines[p][1][x->bend_read_b[p]];
-                v = 0.0f;
-                for (int k = 0; k < 5; ++k)
-                    v += x->bend_h[k] * h[k];
-            }
-            else
-                v = x->lines[p][1][x->bridge_read_b[p]];
+            float v = gs_bridge_input(x, p);
             if (x->variable_inharmonicity == 0)
                 v = gs_dispersion_run(&x->fixed_dispersion[p], v);
             if (p == 1 || body_on_1)
@@ -596,24 +642,7 @@ void guitar_string_process(t_module *m, int n)
 
         // 13: palm-mute junction.
         if (x->palm_active != 0)
-        {
-            float palm_y[2];
-            for (int p = 0; p < 2; ++p)
-            {
-                GS_ADVANCE(x->pm_write_a[p]);
-                float *h = x->palm_history[p];
-                h[2] = h[1], h[1] = h[0], h[0] = leaving[p];
-                const float v = x->palm_h[0] * h[0] + x->palm_h[1] * h[1] + x->palm_h[2] * h[2] -
-                                x->palm.a1 * x->palm_state[p][0];
-                palm_y[p] = x->palm.b0 * v + x->palm.b1 * x->palm_state[p][0];
-                x->palm_state[p][0] = v;
-            }
-            if (x->palm_countdown < 1)
-                for (int p = 0; p < 2; ++p)
-                    x->lines[p][0][x->pm_write_a[p]] = x->palm_gain * palm_y[p];
-            else
-                --x->palm_countdown;
-        }
+            gs_palm_step(x, leaving);
 
         // 14: force output.
         const float g1 = x->gains[0].current, g2 = x->gains[1].current;
@@ -625,15 +654,7 @@ void guitar_string_process(t_module *m, int n)
         lp[0] = lw;
 
         // 15: excitation.
-        float e = 1e-6f;
-        if (x->hammer_active != 0)
-        {
-            float *hs = x->hammer_state;
-            e = x->hammer_b[0] * hs[0] + x->hammer_b[1] * hs[1] + x->hammer_b[2] * hs[2];
-            const float s0 = -(x->hammer_a[1] * hs[0] + x->hammer_a[2] * hs[1]);
-            hs[2] = hs[1], hs[1] = hs[0], hs[0] = s0;
-            x->hammer_active = fabsf(e) >= 1e-6f ? 1 : 0;
-        }
+        const float e = gs_hammer_step(x);
         const bool in_contact = x->plectrum_free == 0;
         const float u = gs_contact_force(x, type);
         float *sw = x->softness_state;
@@ -653,13 +674,7 @@ void guitar_string_process(t_module *m, int n)
             gs_scatter(x, 1, 1 - x->bank);
 
         // 17: nut.
-        for (int p = 0; p < 2; ++p)
-        {
-            float *w = x->nut_state[p];
-            const float v = x->lines[p][0][x->nut_read_a[p]] - x->nut.a1 * w[0];
-            x->lines[p][1][x->nut_write_b[p]] = -nut_amplitude * (x->nut.b0 * v + x->nut.b1 * w[0]);
-            w[0] = v;
-        }
+        gs_nut_step(x, nut_amplitude, 0.0f);
 
         // 18, 19: outputs and gain ramps.
         if (out[0] != nullptr)

@@ -4,78 +4,18 @@
 
 #include "modular/module.h"
 #include "modules/dsp/smooth_var.h"
+#include "modules/guitar/guitar_string_parameters.h"
 #include "modules/guitar/guitar_string_shell.h"
 #include "parameters/DirectParameter.h"
 
 #include <stdint.h>
 
-enum
-{
-    GS_GAMMA_OFFSET = 1,
-    GS_INHARMONICITY_OFFSET = 2,
-    GS_MODE_COUPLING_OFFSET = 3,
-    GS_VELOCITY_MOD_OFFSET = 4,
-    GS_DELTA0_S1 = 5,
-    GS_GAMMA_S1 = 6,
-    GS_INHARMONICITY_S1 = 7,
-    GS_DELTA0_S2 = 8,
-    GS_GAMMA_S2 = 9,
-    GS_INHARMONICITY_S2 = 10,
-    GS_BALANCE_S1_S2 = 18,
-    GS_DRY_WET_BALANCE = 19,
-    GS_SWITCHING_TIME = 22,
-    GS_MUTING_TIME = 23,
-    GS_Z_MUTE = 30,
-    GS_PLECTRUM_STIFFNESS_OFFSET = 34,
-    GS_PLECTRUM_SOFT_HARD_OFFSET = 36,
-    GS_PLECTRUM_POSITION_OFFSET = 37,
-    GS_PLECTRUM_TYPE = 39,
-    GS_PLECTRUM_PROTRUSION = 40,
-    GS_PLECTRUM_STIFFNESS = 41,
-    GS_PLECTRUM_SPEED = 42,
-    GS_PLECTRUM_DAMPING = 43,
-    GS_PLECTRUM_DAMPING_MOD = 44,
-    GS_PLECTRUM_STIFFNESS_MOD = 45,
-    GS_PLECTRUM_POSITION = 46,
-    GS_PLECTRUM_SOFT_HARD = 47,
-    GS_MODE_COUPLING = 50,
-    GS_NUT_FREQUENCY_OFFSET = 55,
-    GS_NUT_AMPLITUDE = 56,
-    GS_NUT_FREQUENCY = 57,
-    GS_HAM_AMPLITUDE_OFFSET = 64,
-    GS_HAM_AMPLITUDE = 66,
-    GS_HAM_FREQUENCY = 67,
-    GS_HAM_AMPLITUDE_MOD = 68,
-    GS_PM_FREQUENCY_OFFSET = 70,
-    GS_PM_AMPLITUDE = 71,
-    GS_PM_FREQUENCY = 72,
-    GS_PM_FREQUENCY_MOD = 73,
-    GS_BODY_ATTENUATION_DB = 100,
-    GS_BODY_Q = 101,
-    GS_BODY_SIZE = 102,
-    GS_BODY_ON = 103,
-    GS_SEMITONE_OFFSET = 110,
-    GS_VARIABLE_INHARMONICITY_ON = 120,
-    GS_BODY_FILTER_AMP_1 = 8080,
-    GS_BODY_FILTER_AMP_2 = 8081,
-    GS_BODY_FILTER_Q_1 = 8082,
-    GS_BODY_FILTER_Q_2 = 8083
-};
 
-#define GS_PARAMETER_COUNT 43 // the table's parameters of guitar_string
-#define GS_EFFECTIVE_COUNT 14
-
-// Direct form II first-order section.
-typedef struct t_gs_first_order
+// Direct form II third-order section.
+typedef struct t_gs_third_order
 {
-    float b0, b1, a0, a1;
-} t_gs_first_order;
-
-// Four equal first-order allpass sections multiplied out, with their state.
-typedef struct t_gs_dispersion
-{
-    float b[5], a[5], s[5];
-} t_gs_dispersion;
+    float b[4], a[4];
+} t_gs_third_order;
 
 // One fret junction's ring positions in one polarisation.
 typedef struct t_gs_junction
@@ -83,10 +23,20 @@ typedef struct t_gs_junction
     int32_t write_a, write_b, read_a, read_b;
 } t_gs_junction;
 
+// Which of the three string models a record runs.
+enum
+{
+    GS_MODEL_GUITAR_STRING = 0,
+    GS_MODEL_HT3 = 1,
+    GS_MODEL_ELECTRIC = 2
+};
+
+// The one record of the three string types; each model uses its own part of the state.
 typedef struct t_guitar_string
 {
     t_module module; // engine header; first, so the engine frees the whole block
     float sample_rate;
+    int model;
 
     // Open string and current fretting.
     float f0, half_period, z0;
@@ -144,22 +94,83 @@ typedef struct t_guitar_string
     t_smooth_var gains[2];
     float coupling_cos, coupling_sin;
 
+    // guitar_string_ht3: the third-order loss sets [fretted, open][polarisation] with their
+    // phase delays and the states, the open-string flag, the palm-mute delay its filter
+    // design gives, and the output gain ramps (A, B) that dry_wet_balance sets.
+    t_gs_third_order loss3[2][2];
+    float loss3_delay[2][2];
+    float loss3_state[2][3];
+    uint8_t open_string;
+    float palm_delay;
+    t_smooth_var output_gains[2];
+
+    // electric_guitar_string: its one-pole loss sets [fretted, open][polarisation]; their phase
+    // delays sit in loss3_delay and the chosen set in open_string.
+    t_gs_first_order electric_loss[2][2];
+
     // Parameters: the table's in registration order, their effective values, the hidden ones.
-    t_gs_linear_parameter linear[GS_PARAMETER_COUNT];
-    t_gs_int_parameter integer[GS_PARAMETER_COUNT];
-    t_gs_exp_parameter exponential[GS_PARAMETER_COUNT];
-    Parameter *by_row[GS_PARAMETER_COUNT];
-    float effective[GS_EFFECTIVE_COUNT];
+    t_gs_parameters parameters;
     DirectParameter semitone_offset, body_filter_amp_1, body_filter_amp_2, body_filter_q_1,
         body_filter_q_2, body_on;
 } t_guitar_string;
 
-// The parameter with this table id (null for none), its row, and the stored effective value of
-// a shifted parameter (null for one without an offset).
-Parameter *guitar_string_parameter(t_guitar_string *x, int id);
-const t_gs_param_row *guitar_string_row(int id);
-float *guitar_string_effective(t_guitar_string *x, int id);
-float guitar_string_value(t_guitar_string *x, int id);
+// The parameter with this table id (null for none), its plain value, and the stored effective
+// value of a shifted parameter (null for one without an offset).
+inline Parameter *guitar_string_parameter(t_guitar_string *x, int id)
+{
+    return gs_parameter(&x->parameters, id);
+}
+inline float guitar_string_value(t_guitar_string *x, int id)
+{
+    return gs_value(&x->parameters, id);
+}
+inline float *guitar_string_effective(t_guitar_string *x, int id)
+{
+    return gs_effective(&x->parameters, id);
+}
+inline float guitar_string_update_effective(t_guitar_string *x, int id)
+{
+    return gs_update_effective(&x->parameters, id);
+}
+
+// What a string type's creator builds: its model, names, table, ports and slots.
+typedef struct t_gs_record_kind
+{
+    int model;
+    const char *type_name;
+    const t_gs_table *table;
+    int inputs, outputs;
+    void (*process)(t_module *m, int n);
+    int (*set_parameter)(t_module *m, t_message *message);
+    int (*save_state)(t_module *m, std::ostream &out, const char *indent);
+    int (*load_state)(t_module *m, std::istream &in);
+    int (*get_parameter)(t_module *m, int id, t_message *out);
+    void (*setup)(t_module *m);
+} t_gs_record_kind;
+
+// The creation steps the three types share: the text read, the record zero-filled with its
+// parameter objects, the ports, slots and names, the hidden parameters, the table registered
+// in order, semitone_offset last with flag 1, and the set-up run; null when the text has no
+// readable rate or name.
+t_module *guitar_string_create_record(const char *text, const t_gs_record_kind &kind);
+
+// guitar_string's table, and the state text and query both acoustic types use.
+extern const t_gs_table guitar_string_table;
+int guitar_string_save_acoustic_state(t_module *m, std::ostream &out, const char *indent);
+int guitar_string_load_acoustic_state(t_module *m, std::istream &in);
+int guitar_string_get_acoustic_parameter(t_module *m, int id, t_message *out);
+
+// What every set-up starts with: the lines cleared, the open string's pitch (the offset held to
+// what the lines hold), its indices and junction in the first bank, the string muted and at
+// rest, the ramp pairs.
+void guitar_string_setup_open_string(t_guitar_string *x);
+// The bridge dispersion of the open string, the chosen loss set's phase delays (fretted or
+// open), and one peaking section {b0, b1, b2, a0, a1, a2}.
+void guitar_string_design_fixed_dispersion(t_guitar_string *x);
+void guitar_string_select_loss_set(t_guitar_string *x, bool open);
+void guitar_string_peaking(double s[6], double w, double A, double inverse_A, double alpha);
+// The coupling cosine and sine of the effective mode_coupling angle (degrees).
+void guitar_string_couple(t_guitar_string *x);
 
 void guitar_string_setup(t_module *m);
 void guitar_string_design_loss(t_guitar_string *x);
@@ -170,15 +181,22 @@ void guitar_string_design_plectrum_filter(t_guitar_string *x);
 void guitar_string_design_hammer(t_guitar_string *x);
 void guitar_string_place_taps(t_guitar_string *x);
 float guitar_string_loss_pole(float a, float fs);
-// The dispersion design for inharmonicity b and half period s; threshold 0.025 when asked.
-void guitar_string_dispersion_design(t_gs_dispersion *d, float b, float s, bool threshold);
-// Read offsets and the Lagrange coefficients of fractional part d.
-void guitar_string_fractional_split(float d, int32_t *offset_a, int32_t *offset_b, float h[5]);
-// E(x) of the shifted parameter with this id, computed and stored.
-float guitar_string_update_effective(t_guitar_string *x, int id);
 
 void guitar_string_process(t_module *m, int n);
+// The reactions to a parameter message of the three types, by id.
+void guitar_string_recompute(t_guitar_string *x, int id);
+
+// guitar_string_ht3's set-up and the designers its messages rerun.
+void guitar_string_ht3_setup(t_module *m);
+void guitar_string_ht3_design_loss(t_guitar_string *x);
+void guitar_string_ht3_design_body(t_guitar_string *x);
+void guitar_string_ht3_design_palm_mute(t_guitar_string *x);
+// The plectrum's bilinear soft/hard low-pass of both later models.
+void guitar_string_design_soft_hard(t_guitar_string *x);
+void guitar_string_ht3_aim_output_gains(t_guitar_string *x);
+void guitar_string_ht3_process(t_module *m, int n);
+
+void electric_guitar_string_setup(t_module *m);
+void electric_guitar_string_design_loss(t_guitar_string *x);
+void electric_guitar_string_process(t_module *m, int n);
 int guitar_string_set_parameter(t_module *m, t_message *message);
-int guitar_string_save_state(t_module *m, std::ostream &out, const char *indent);
-int guitar_string_load_state(t_module *m, std::istream &in);
-int guitar_string_get_parameter(t_module *m, int id, t_message *out);

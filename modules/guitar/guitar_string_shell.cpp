@@ -31,12 +31,15 @@ bool gs_read_creation_text(const char *text, float *rate, int *semitones, char n
 
 float gs_effective_value(Parameter *p, const Parameter *offset)
 {
-    const float remembered = p->getMidiValueFloat();
+    const float remembered = p->getMidiValueFloat(), plain = p->getValue();
     float m = remembered + offset->getValue();
     m = m > 127.0f ? 127.0f : (m >= 0.0f ? m : 0.0f);
     p->setMidiValueFloat(m);
     const float e = p->getValue();
     p->setMidiValueFloat(remembered);
+    // A value between two MIDI steps (a default such as 4.3) would come back on the step.
+    if (p->getValue() != plain)
+        p->setValue(plain);
     return e;
 }
 
@@ -130,4 +133,47 @@ float gs_phase_delay(const float *num, int n_num, const float *den, int n_den, f
     }
     const double arg_d = atan2(im, re);
     return (float)(-(arg_n - arg_d) / w);
+}
+
+void gs_lagrange(float K, float h[5])
+{
+    h[0] = (K - 1.0f) * (K - 2.0f) * (K - 3.0f) * (K - 4.0f) * 0.041666668f;
+    h[1] = -K * (K - 2.0f) * (K - 3.0f) * (K - 4.0f) * 0.16666667f;
+    h[2] = K * (K - 1.0f) * (K - 3.0f) * (K - 4.0f) * 0.25f;
+    h[3] = -K * (K - 1.0f) * (K - 2.0f) * (K - 4.0f) * 0.16666667f;
+    h[4] = K * (K - 1.0f) * (K - 2.0f) * (K - 3.0f) * 0.041666668f;
+}
+
+void gs_fractional_split(float d, int32_t *offset_a, int32_t *offset_b, float h[5])
+{
+    float K;
+    if (d > 0.75f)
+        *offset_a = 1, *offset_b = 3, K = 2.0f * d;
+    else if (d > 0.25f)
+        *offset_a = 2, *offset_b = 2, K = 2.0f * d + 1.0f;
+    else
+        *offset_a = 3, *offset_b = 1, K = 2.0f * d + 2.0f;
+    gs_lagrange(K, h);
+}
+
+void gs_dispersion_design(t_gs_dispersion *d, float b, float s, bool threshold)
+{
+    float g = 0.0f;
+    if (!threshold || b >= 0.025f)
+    {
+        const float r = (b * s + 4.0f) * 0.25f;
+        g = (1.0f - r) / (1.0f + r);
+    }
+    const float g2 = g * g, g3 = g2 * g, g4 = g3 * g;
+    const float num[5] = {g4, 4.0f * g3, 6.0f * g2, 4.0f * g, 1.0f};
+    for (int k = 0; k < 5; ++k)
+    {
+        d->b[k] = num[k];
+        d->a[k] = num[4 - k];
+    }
+}
+
+t_gs_first_order gs_bilinear_lowpass(float h)
+{
+    return t_gs_first_order{h / (h + 1.0f), h / (h + 1.0f), 1.0f, (h - 1.0f) / (h + 1.0f)};
 }

@@ -5,6 +5,7 @@
 #include "modules/guitar/guitar_string_record.h"
 #include "parameters/Parameter.h"
 #include "tests/modules/effects/qel_effects_rig.h"
+#include "tests/modules/guitar/guitar_string_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -16,31 +17,9 @@
 
 namespace
 {
-t_guitar_string *record(ModuleBench &b)
-{
-    return (t_guitar_string *)b.m;
-}
-
 float value(ModuleBench &b, int id)
 {
     return module_find_parameter(b.m, id)->parameter->getValue();
-}
-
-std::vector<std::string> lines_of(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-std::string line_of(const std::string &text, const std::string &name)
-{
-    for (const std::string &line : lines_of(text))
-        if (line.rfind(" " + name + " ", 0) == 0)
-            return line;
-    return "";
 }
 
 double section_magnitude(const double *s, double w)

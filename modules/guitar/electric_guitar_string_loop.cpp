@@ -1,0 +1,226 @@
+// electric_guitar_string's per-sample loop: the bridge with the bend reader, the chosen loss set
+// and the polarisation coupling, the palm mute, the plectrum that feels polarisation 1 and
+// drives both, the hammer on polarisation 1, the fret junctions with their per-fret
+// dispersion, the nut, and the two bridge waves as outputs. Nothing is allocated here.
+#include "modular/signals.h"
+#include "modules/dsp/fast_exp2.h"
+#include "modules/guitar/guitar_string_steps.h"
+
+// The deferred redesigns of a pluck edge: the loss sets, and a pitch change that re-places the
+// junction with the current dispersion; then the plectrum points.
+static void electric_pluck_redesign(t_guitar_string *x)
+{
+    bool redesigned = false;
+    if (x->loss_flag != 0)
+    {
+        electric_guitar_string_design_loss(x);
+        guitar_string_select_loss_set(x, x->open_string != 0);
+        x->loss_flag = 0;
+        x->tap_flag = 1;
+        x->pitch_changed = 1;
+        x->dispersion_flag = 0;
+        redesigned = true;
+    }
+    else if (x->dispersion_flag != 0)
+    {
+        x->dispersion_flag = 0;
+        x->pitch_changed = 1;
+        redesigned = true;
+    }
+    if (redesigned || x->tap_flag != 0)
+        guitar_string_place_taps(x);
+}
+
+static void electric_contact_start(t_guitar_string *x, float velocity)
+{
+    const float v = velocity - 0.5f;
+    const float k_mod = fast_exp2(v * *guitar_string_effective(x, GS_PLECTRUM_STIFFNESS_MOD));
+    x->plectrum_k = *guitar_string_effective(x, GS_PLECTRUM_STIFFNESS) * k_mod;
+    x->plectrum_g = guitar_string_value(x, GS_PLECTRUM_PROTRUSION) *
+                    fast_exp2(v * *guitar_string_effective(x, GS_PLECTRUM_DAMPING_MOD));
+    x->plectrum_speed = guitar_string_value(x, GS_PLECTRUM_SPEED) *
+                        fast_exp2(v * *guitar_string_effective(x, GS_PLECTRUM_SPEED_MOD));
+    x->plectrum_r = guitar_string_value(x, GS_PLECTRUM_DAMPING) * k_mod;
+    x->plectrum_y = -1e-4f;
+    x->plectrum_free = 0;
+    x->pluck_pending = 0;
+}
+
+// The Newton search of the cubic plectrum, at most 20 updates to a tolerance of 0.01; no force
+// when it leaves the contact, meets a flat slope or does not converge.
+static float electric_cubic_force(float y1, float K, float R, float P, float du, float k1, float k2)
+{
+    float F = 0.0f;
+    for (int count = 1; count <= 20; ++count)
+    {
+        const float u = y1 + k1 * F;
+        if (u <= 0.0f || u >= P)
+            return 0.0f;
+        const float a = u / P, q = (1.0f - 2.0f * a) * (1.0f - 2.0f * a);
+        const float G =
+            4.0f * (K * u * (1.0f - 3.0f * a + 2.0f * a * a) + R * q * (du + k2 * F)) - F;
+        const float slope =
+            4.0f *
+                (k1 * (K * (1.0f - 6.0f * a + 6.0f * a * a) + R * (8.0f * u / (P * P) - 4.0f / P)) +
+                 k2 * R * q) -
+            1.0f;
+        if (slope == 0.0f || !isfinite(slope))
+            return 0.0f;
+        const float step = G / slope;
+        F -= step;
+        if (fabsf(step) <= 0.01f)
+            return isfinite(F) ? F : 0.0f;
+    }
+    return 0.0f;
+}
+
+// The plectrum's filtered force of this sample (the soft/hard filter ringing out while free).
+static float electric_plectrum(t_guitar_string *x, int type)
+{
+    float *s = x->softness_state;
+    const t_gs_first_order &f = x->softness;
+    if (x->plectrum_free != 0)
+    {
+        const float w = -f.a1 * s[0];
+        const float out = f.b0 * w + f.b1 * s[0];
+        s[0] = w;
+        return out;
+    }
+    if (type == 0)
+    {
+        x->plectrum_free = 1;
+        return 1.0f;
+    }
+    const float fs = x->sample_rate, k1 = -0.5f / (fs * x->z0), k2 = -0.5f / x->z0;
+    const float K = x->plectrum_k, R = x->plectrum_r, P = x->plectrum_g, S = x->plectrum_speed;
+    const float du = S - (x->lines[0][0][x->tap_a[0]] + x->lines[0][1][x->tap_b[0]]);
+    const float y = x->plectrum_y, y1 = y + du / fs;
+    const float Q = 1.0f - (k1 * K + k2 * R);
+    float F = 0.0f;
+    if (type == 1)
+    {
+        F = (R * du + K * y1) / Q;
+        const float u = y1 + k1 * F;
+        if (u < 0.0f || u > P)
+            F = 0.0f;
+    }
+    else if (type == 2)
+    {
+        if (y > 0.0f && y <= 0.5f * P)
+            F = (R * du + K * y1) / Q;
+        else if (y > 0.5f * P && y < P)
+            F = (R * du + K * (y1 - P)) / Q;
+    }
+    else if (y > 0.0f && y < P)
+        F = electric_cubic_force(y1, K, R, P, du, k1, k2);
+    const float w = F - f.a1 * s[0];
+    const float out = f.b0 * w + f.b1 * s[0];
+    s[0] = w;
+    x->plectrum_y = y1 + k1 * out;
+    if (x->plectrum_y > 0.1f)
+        x->plectrum_free = 1;
+    return out;
+}
+
+// The fret change: the open loss set below half a semitone above the open string, the open
+// string's pitch for any fret a quarter semitone or more below it.
+static void electric_place_incoming(t_guitar_string *x, float x5)
+{
+    const float s = x->semitone_offset.value;
+    guitar_string_select_loss_set(x, x5 < (s + 0.5f) / 12.0f);
+    const float p = x5 < (s - 0.25f) / 12.0f ? s / 12.0f : x5;
+    gs_place_incoming_at(x, 261.625f * fast_exp2(p));
+}
+
+void electric_guitar_string_process(t_module *m, int n)
+{
+    t_guitar_string *x = (t_guitar_string *)m;
+    const float *in[8];
+    for (int k = 0; k < 8; ++k)
+        in[k] = module_input(m, k + 1);
+    float *out[2] = {module_output(m, 1), module_output(m, 2)};
+
+    gs_block_start(x);
+    const int type = (int)guitar_string_value(x, GS_PLECTRUM_TYPE);
+    const float c = x->coupling_cos, s = x->coupling_sin;
+    const float nut_amplitude = guitar_string_value(x, GS_NUT_AMPLITUDE);
+    const float inject_scale = 0.5f / x->z0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        // Inputs, pitch change, mute request.
+        const t_gs_inputs sample = gs_read_inputs(x, in, 8, i, 0.041666668f);
+        const float palm_in = sample.palm, hold = sample.hold, trig = sample.trigger,
+                    ham = sample.hammer;
+        const float G = sample.pitch, F = sample.bend, velocity = sample.velocity,
+                    x8 = sample.palm_modulation;
+
+        // Hammer trigger, bend reader.
+        gs_hammer_trigger(x, ham, velocity);
+        gs_bend_control(x, F);
+
+        gs_palm_control(x, palm_in, x8);
+
+        // Pluck edge (compared in double: a sample of 0.1f counts as above) and the deferred
+        // redesigns.
+        const bool edge = (double)trig > 0.1 && x->trigger_held == 0;
+        if (edge)
+            electric_pluck_redesign(x);
+        else if (x->trigger_held != 0)
+            x->trigger_held = trig >= 0.1f ? 1 : 0;
+
+        // Fret switches and mute transitions.
+        bool switch_started = false;
+        if (x->pluck_pending == 0 && x->string_state != 1)
+            gs_junction_events(x, G, hold, &switch_started);
+
+        // Pluck scheduling and start.
+        if (gs_pluck_countdown(x, edge))
+            electric_contact_start(x, velocity);
+
+        if (switch_started)
+            electric_place_incoming(x, G);
+        gs_junction_ramps(x);
+        gs_advance_lines(x);
+
+        // Bridge: bend reader or line B, loss, coupling.
+        float arriving[2], y[2];
+        for (int p = 0; p < 2; ++p)
+        {
+            float v = gs_bridge_input(x, p);
+            arriving[p] = v;
+            const t_gs_first_order &loss = x->electric_loss[x->open_string][p];
+            float *w = x->loss_state[p];
+            const float ww = v - loss.a1 * w[0];
+            y[p] = loss.b0 * ww + loss.b1 * w[0];
+            w[0] = ww;
+        }
+        const float leaving[2] = {-(c * y[0] + s * y[1]), s * y[0] - c * y[1]};
+        for (int p = 0; p < 2; ++p)
+            x->lines[p][0][x->bridge_write_a[p]] = leaving[p];
+
+        if (x->palm_active != 0)
+            gs_palm_step(x, leaving);
+
+        // Excitation: the hammer into polarisation 1, the plectrum into both.
+        const float h = gs_hammer_step(x);
+        const float e = inject_scale * electric_plectrum(x, type);
+        x->lines[0][0][x->tap_a[0]] += h + e;
+        x->lines[0][1][x->tap_b[0]] += h + e;
+        x->lines[1][0][x->tap_a[1]] += 1e-6f + e;
+        x->lines[1][1][x->tap_b[1]] += 1e-6f + e;
+
+        gs_scatter(x, 0, x->bank);
+        if (x->string_state == 1)
+            gs_scatter(x, 1, 1 - x->bank);
+        gs_nut_step(x, nut_amplitude, 1e-22f);
+
+        const float g1 = x->gains[0].current, g2 = x->gains[1].current;
+        if (out[0] != nullptr)
+            out[0][i] = g1 * leaving[0] + g2 * leaving[1];
+        if (out[1] != nullptr)
+            out[1][i] = g1 * arriving[0] + g2 * arriving[1];
+        if (x->gains[0].step())
+            x->gains[1].step();
+    }
+}

@@ -1,0 +1,287 @@
+// guitar_string_ht3's per-sample loop: the bridge with its dispersion, body dips on polarisation
+// 1 and the fretted or open loss set, the fret junction and its switches, the bend reader, the
+// palm mute, the nut, the two gained outputs, and the plectrum and hammer that excite
+// polarisation 1. Nothing is allocated here.
+#include "modular/signals.h"
+#include "modules/dsp/fast_exp2.h"
+#include "modules/guitar/guitar_string_steps.h"
+
+// The deferred redesigns of a pluck edge.
+static void ht3_pluck_redesign(t_guitar_string *x)
+{
+    bool redesigned = false;
+    if (x->loss_flag != 0)
+    {
+        guitar_string_ht3_design_loss(x);
+        guitar_string_select_loss_set(x, x->open_string != 0);
+        x->loss_flag = 0;
+        x->tap_flag = 1;
+        x->pitch_changed = 1;
+        redesigned = true;
+    }
+    if (x->dispersion_flag != 0)
+    {
+        guitar_string_design_fixed_dispersion(x);
+        x->pitch_changed = 1;
+        redesigned = true;
+    }
+    if (redesigned || x->tap_flag != 0)
+        guitar_string_place_taps(x);
+}
+
+static void ht3_contact_start(t_guitar_string *x, int type, float velocity)
+{
+    const float v = velocity - 0.5f;
+    const float k_mod = fast_exp2(*guitar_string_effective(x, GS_PLECTRUM_STIFFNESS_MOD) * v);
+    const float p_mod = fast_exp2(*guitar_string_effective(x, GS_PLECTRUM_DAMPING_MOD) * v);
+    x->plectrum_k =
+        *guitar_string_effective(x, GS_PLECTRUM_STIFFNESS) * k_mod * (type == 3 ? 10.0f : 1.0f);
+    x->plectrum_g = guitar_string_value(x, GS_PLECTRUM_PROTRUSION) * p_mod;
+    x->plectrum_speed = guitar_string_value(x, GS_PLECTRUM_SPEED);
+    x->plectrum_r = guitar_string_value(x, GS_PLECTRUM_DAMPING) * k_mod * (type == 3 ? 6.0f : 1.0f);
+    x->plectrum_y = -1e-4f;
+    x->plectrum_free = 0;
+    x->pluck_pending = 0;
+}
+
+// The Newton search of the cubic plectrum's force; 0 when it leaves the contact, meets a flat
+// slope or has not converged after 100 updates.
+static float ht3_cubic_force(float y1, float k, float d, float P, float du, float cA, float cB)
+{
+    float F = 0.0f;
+    for (int count = 1; count <= 100; ++count)
+    {
+        const float z = cA * F + y1;
+        float r = F, D = -1.0f;
+        if (z > 0.0f && z < P)
+        {
+            const float q = z / P, q2 = q * q;
+            const float K = 2.0f * q2 - 3.0f * q + 1.0f, G = 4.0f * q2 - 4.0f * q + 1.0f;
+            const float H = 6.0f * q2 - 6.0f * q + 1.0f;
+            r = F - 4.0f * (z * k * K + G * (cB * F + du) * d);
+            D = 4.0f * (((8.0f * z / (P * P) - 4.0f / P) * d + H * k) * cA + cB * d * G) - 1.0f;
+        }
+        if (D == 0.0f || !isfinite(D))
+            return 0.0f;
+        const float step = r / D;
+        F += step;
+        if (fabsf(step) <= 1e-5f)
+            return isfinite(F) ? F : 0.0f;
+    }
+    return 0.0f;
+}
+
+// The plectrum force of this sample before the softness filter; `filtered` tells whether it
+// goes through that filter (type 0's impulse does not), `moved` where the plectrum stands
+// before the force acts.
+static float ht3_contact_force(t_guitar_string *x, int type, bool *filtered, float *moved)
+{
+    *filtered = true;
+    const float fs = x->sample_rate, z0 = x->z0;
+    const float cA = -0.5f / (fs * z0), cB = -0.5f / z0;
+    const float k = x->plectrum_k, d = x->plectrum_r, P = x->plectrum_g;
+    const float du =
+        x->plectrum_speed - (x->lines[0][0][x->tap_a[0]] + x->lines[0][1][x->tap_b[0]]);
+    const float y_old = x->plectrum_y, y1 = y_old + du / fs;
+    *moved = y1;
+    const float Q = 1.0f - (cA * k + cB * d);
+    if (type == 0)
+    {
+        *filtered = false;
+        x->plectrum_free = 1;
+        return 1.0f;
+    }
+    if (type == 1)
+    {
+        const float F = (du * d + k * y1) / Q;
+        const float after = cA * F + y1;
+        return after < 0.0f || after > P ? 0.0f : F;
+    }
+    if (type == 2)
+    {
+        if (y_old > 0.0f && y_old <= 0.5f * P)
+            return (du * d + k * y1) / Q;
+        if (y_old > 0.5f * P && y_old < P)
+            return (du * d - k * P + k * y1) / Q;
+        return 0.0f;
+    }
+    if (y_old <= 0.0f || y_old >= P)
+        return 0.0f;
+    return ht3_cubic_force(y1, k, d, P, du, cA, cB);
+}
+
+// Places the incoming junction for fret pitch f: the open loss set below half a semitone above
+// the open string, which also plays every pitch below it.
+static void ht3_place_incoming(t_guitar_string *x, float f)
+{
+    const float s = x->semitone_offset.value;
+    guitar_string_select_loss_set(x, (s + 0.5f) / 12.0f > f);
+    if ((s - 0.5f) / 12.0f > f)
+        f = s / 12.0f;
+    x->half_period = x->sample_rate / (fast_exp2(f) * 523.25f);
+    const int in_bank = 1 - x->bank;
+    for (int p = 0; p < 2; ++p)
+        gs_place_junction(x, p,
+                          x->half_period - 0.5f * x->dispersion_delay[p] - 0.5f * x->loss_delay[p],
+                          in_bank);
+}
+
+static inline float ht3_third_order(const t_gs_third_order *f, float *w, float u)
+{
+    const float v = u - f->a[1] * w[0] - f->a[2] * w[1] - f->a[3] * w[2];
+    const float y = f->b[0] * v + f->b[1] * w[0] + f->b[2] * w[1] + f->b[3] * w[2];
+    w[2] = w[1], w[1] = w[0], w[0] = v;
+    return y;
+}
+
+void guitar_string_ht3_process(t_module *m, int n)
+{
+    t_guitar_string *x = (t_guitar_string *)m;
+    const float *in[7];
+    for (int k = 0; k < 7; ++k)
+        in[k] = module_input(m, k + 1);
+    float *out[2] = {module_output(m, 1), module_output(m, 2)};
+    const float fs = x->sample_rate;
+
+    gs_block_start(x);
+    const int type = (int)guitar_string_value(x, GS_PLECTRUM_TYPE);
+    const float type_gain = type == 0 ? 70.0f : (type == 3 ? 1.0f : 4.0f);
+    const float c = x->coupling_cos, s = x->coupling_sin;
+    const float nut_amplitude = guitar_string_value(x, GS_NUT_AMPLITUDE);
+    const float inject_scale = 0.5f / x->z0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        // Inputs, pitch change, mute request.
+        const t_gs_inputs sample = gs_read_inputs(x, in, 7, i, 0.07692308f);
+        const float palm_in = sample.palm, hold = sample.hold, trig = sample.trigger,
+                    ham = sample.hammer;
+        const float G = sample.pitch, F = sample.bend, velocity = sample.velocity;
+
+        // Hammer trigger, bend reader.
+        gs_hammer_trigger(x, ham, velocity);
+        gs_bend_control(x, F);
+
+        // 5: palm gate.
+        if (palm_in >= 0.1f)
+            x->palm_active = 0;
+        else if (x->palm_active == 0)
+        {
+            x->palm_active = 1;
+            x->palm_countdown = 16;
+            memset(x->palm_state, 0, sizeof x->palm_state);
+            x->palm_gain = guitar_string_value(x, GS_PM_AMPLITUDE);
+            gs_palm_taps(x, x->palm_delay);
+        }
+
+        // 6: pluck edge and deferred redesigns.
+        const bool edge = trig > 0.1f && x->trigger_held == 0;
+        if (trig < 0.1f)
+            x->trigger_held = 0;
+        if (edge)
+            ht3_pluck_redesign(x);
+
+        // 7: fretting and muting transitions.
+        bool switch_started = false;
+        if (x->pluck_pending == 0 && x->string_state != 1)
+            gs_junction_events(x, G, hold, &switch_started);
+
+        // 8: pluck trigger and delay.
+        if (gs_pluck_countdown(x, edge))
+            ht3_contact_start(x, type, velocity);
+
+        // 9, 10, 11: incoming junction, ramps, index advance.
+        if (switch_started)
+            ht3_place_incoming(x, G);
+        gs_junction_ramps(x);
+        gs_advance_lines(x);
+
+        // 12, 13: loop inputs through dispersion, body dips (polarisation 1) and loss.
+        float u[2], L[2];
+        for (int p = 0; p < 2; ++p)
+        {
+            float v = gs_bridge_input(x, p);
+            v = gs_dispersion_run(&x->fixed_dispersion[p], v);
+            if (p == 0)
+            {
+                v = (float)gs_section_run(x->body[0], x->body_state[0][0], v);
+                v = (float)gs_section_run(x->body[1], x->body_state[1][0], v);
+            }
+            u[p] = v;
+            L[p] = ht3_third_order(&x->loss3[x->open_string][p], x->loss3_state[p], v);
+        }
+
+        // 14: bridge.
+        const float leaving[2] = {-(c * L[0] + s * L[1]), s * L[0] - c * L[1]};
+        for (int p = 0; p < 2; ++p)
+            x->lines[p][0][x->bridge_write_a[p]] = leaving[p];
+
+        // 15: palm-mute junction.
+        if (x->palm_active != 0)
+            gs_palm_step(x, leaving);
+
+        // 16, 17: bridge output, scaled by plectrum type.
+        float y = x->z0 * (x->gains[0].current * (u[0] - leaving[0]) +
+                           x->gains[1].current * (u[1] - leaving[1]));
+        if (type == 0)
+        {
+            float *lp = x->output_lowpass_state;
+            const float w = y - x->output_lowpass.a1 * lp[0];
+            y = x->output_lowpass.b0 * w + x->output_lowpass.b1 * lp[0];
+            lp[0] = w;
+        }
+        y *= type_gain;
+
+        // 18: hammer and plectrum at the plectrum points.
+        const bool hammer_idle = x->hammer_active == 0;
+        const float e = gs_hammer_step(x);
+        float *sw = x->softness_state;
+        float force = 0.0f;
+        if (x->plectrum_free == 0)
+        {
+            bool filtered = true;
+            float moved = 0.0f;
+            const float raw = ht3_contact_force(x, type, &filtered, &moved);
+            float filtered_force = raw;
+            if (filtered)
+            {
+                const float w = raw - x->softness.a1 * sw[0];
+                filtered_force = x->softness.b0 * w + x->softness.b1 * sw[0];
+                sw[0] = w;
+                x->plectrum_y = moved - filtered_force / (2.0f * x->z0 * fs);
+                if (x->plectrum_y > 0.1f)
+                    x->plectrum_free = 1;
+            }
+            force = filtered_force * inject_scale;
+        }
+        else
+        {
+            const float w = -x->softness.a1 * sw[0];
+            force = (x->softness.b0 * w + x->softness.b1 * sw[0]) * inject_scale;
+            sw[0] = w;
+            if (hammer_idle)
+                for (int p = 0; p < 2; ++p)
+                    x->lines[1][p][p == 0 ? x->tap_a[1] : x->tap_b[1]] += e;
+        }
+        x->lines[0][0][x->tap_a[0]] += e + force;
+        x->lines[0][1][x->tap_b[0]] += e + force;
+
+        // 19, 20: fret junctions.
+        gs_scatter(x, 0, x->bank);
+        if (x->string_state == 1)
+            gs_scatter(x, 1, 1 - x->bank);
+
+        // 21: nut.
+        gs_nut_step(x, nut_amplitude, 0.0f);
+
+        // 22, 23: outputs and gain ramps.
+        if (out[0] != nullptr)
+            out[0][i] = y * x->output_gains[0].current;
+        if (out[1] != nullptr)
+            out[1][i] = y * x->output_gains[1].current;
+        if (x->gains[0].step())
+            x->gains[1].step();
+        if (x->output_gains[1].step())
+            x->output_gains[0].step();
+    }
+}

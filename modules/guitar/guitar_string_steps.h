@@ -1,0 +1,106 @@
+// The per-sample steps the acoustic string loops share: line-index advance, junction
+// scattering and its ramps, the fret and mute events, the pitch bend reader, the palm-mute
+// junction, the nut and the hammer resonator. All state lives in the record.
+#pragma once
+
+#include "modules/guitar/guitar_string_record.h"
+
+#include <math.h>
+#include <string.h>
+
+#define GS_ADVANCE(i) ((i) = ((i) + 1) & GS_LINE_MASK)
+
+inline void gs_scatter_coefficients(float z, float *t, float *r)
+{
+    *t = 2.0f / (z + 2.0f);
+    *r = -z / (z + 2.0f);
+}
+
+inline float gs_held(float *held, float v)
+{
+    if (isfinite(v))
+        *held = v;
+    return *held;
+}
+
+inline float gs_dispersion_run(t_gs_dispersion *d, float x)
+{
+    float *w = d->s; // w[0] newest
+    float v = x;
+    for (int k = 1; k < 5; ++k)
+        v -= d->a[k] * w[k - 1];
+    float y = d->b[0] * v;
+    for (int k = 1; k < 5; ++k)
+        y += d->b[k] * w[k - 1];
+    memmove(w + 1, w, 3 * sizeof(float));
+    w[0] = v;
+    return y;
+}
+
+inline double gs_section_run(const double *c, double *s, double x)
+{
+    const double w = x - c[4] * s[0] - c[5] * s[1];
+    const double y = c[0] * w + c[1] * s[0] + c[2] * s[1];
+    s[1] = s[0];
+    s[0] = w;
+    return y;
+}
+
+// What every block starts with: the junctions' scattering from their impedances, and the
+// palm-mute gain read afresh while the palm mute is engaged.
+void gs_block_start(t_guitar_string *x);
+
+// One sample of the control inputs.
+typedef struct t_gs_inputs
+{
+    float palm, hold, trigger, hammer, pitch, bend, velocity, palm_modulation;
+} t_gs_inputs;
+
+// Sample i of the first `count` inputs (absent ones read 0, velocity 0.5); pitch, bend, velocity
+// and the palm-mute modulation hold their last finite value. Then the pitch-change test (a
+// change above `step` octaves) and the mute request of the hold gate.
+t_gs_inputs gs_read_inputs(t_guitar_string *x, const float *const *in, int count, int i,
+                           float step);
+
+// The extra line-B delay bend F asks for, held so the reader stays on the line.
+float gs_bend_delay(const t_guitar_string *x, float F);
+// The bend reader started at delay H, and re-aimed toward H by at most one sample.
+void gs_bend_place(t_guitar_string *x, float H);
+void gs_bend_reaim(t_guitar_string *x, float H);
+// Fret switch or mute transition started by this sample's events; `switch_started` tells the
+// caller to place the incoming junction.
+void gs_junction_events(t_guitar_string *x, float G, float lh, bool *switch_started);
+// One sample of the junction impedance ramps, the end of a switch, and the taps' advance.
+void gs_junction_ramps(t_guitar_string *x);
+// Junction `which` (0 active, 1 incoming) scattering with the coefficients of `bank`.
+void gs_scatter(t_guitar_string *x, int which, int bank);
+// The incoming junction of polarisation p at distance J from the bridge, into `bank`.
+void gs_place_junction(t_guitar_string *x, int p, float J, int bank);
+// Three-point Lagrange coefficients and line-A taps of the palm-mute junction for a filter
+// whose negated phase delay at f0 is J; the histories start from the bridge.
+void gs_palm_taps(t_guitar_string *x, float J);
+// One sample of the palm-mute junction on the waves just written at the bridge.
+void gs_palm_step(t_guitar_string *x, const float leaving[2]);
+// The nut of both polarisations with reflection -amplitude; `bias` is added to its input.
+void gs_nut_step(t_guitar_string *x, float amplitude, float bias);
+// Palm-mute gate below 0.1 engages the junction (and a new corner modulation m8 redesigns it),
+// at or above it releases the junction.
+void gs_palm_control(t_guitar_string *x, float gate, float m8);
+// The incoming junction for a fretted frequency f: the half period, the bank dispersion when
+// the record designs it per fret, and the junction placed behind both filters' delays.
+void gs_place_incoming_at(t_guitar_string *x, float f);
+// Input 4 above 0.1 starts an idle hammer at E(ham_amplitude) scaled by the plain
+// ham_amplitude_mod: velocity_mod_offset does not reach it.
+void gs_hammer_trigger(t_guitar_string *x, float input, float velocity);
+// Input 6: exactly 0 stops the bend reader, another value starts or re-aims it.
+void gs_bend_control(t_guitar_string *x, float bend);
+// Every line index one sample on: bridge, plectrum points, nut.
+void gs_advance_lines(t_guitar_string *x);
+// What the bridge reads of line B in polarisation p: the bend reader's interpolation while it
+// runs, else the line at the bridge.
+float gs_bridge_input(t_guitar_string *x, int p);
+// The pluck edge sets the shared countdown (and the pluck ramp rate during a transition); true
+// in the sample the plectrum engages.
+bool gs_pluck_countdown(t_guitar_string *x, bool edge);
+// The hammer resonator's output of this sample, or the 1e-6 offset while it is idle.
+float gs_hammer_step(t_guitar_string *x);
