@@ -76,10 +76,10 @@ static void BM_ChannelEq(benchmark::State &state)
     int blocks = 0;
     for (auto _ : state)
     {
+        const float gain = ++blocks % 2 == 0 ? 3.0f : 6.0f;
         if (state.range(0) == 1)
             for (int band = 0; band < ChannelEq::bandCount; ++band)
-                b.set(ChannelEq::parametersPerBand * band + 4, MESSAGE_VALUE,
-                      ++blocks % 2 == 0 ? 3.0f : 6.0f);
+                b.set(ChannelEq::parametersPerBand * band + 4, MESSAGE_VALUE, gain);
         b.process(512);
         benchmark::DoNotOptimize(b.out[0][511]);
         benchmark::DoNotOptimize(b.out[1][511]);

@@ -137,11 +137,13 @@ void ChannelEq::runBand(Band &b, float *left, float *right, int numFrames)
     if (!gliding)
     {
         const t_qel_biquad c = b.coefficients;
+        float h[4] = {b.history[0], b.history[1], b.history[2], b.history[3]};
         for (int i = 0; i < numFrames; ++i)
         {
-            left[i] = qel_biquad_tick(&c, left[i], b.history);
-            right[i] = qel_biquad_tick(&c, right[i], b.history + 2);
+            left[i] = qel_biquad_tick(&c, left[i], h);
+            right[i] = qel_biquad_tick(&c, right[i], h + 2);
         }
+        memcpy(b.history, h, sizeof h);
         return;
     }
     for (int i = 0; i < numFrames; ++i)
