@@ -6,6 +6,7 @@
 #include "modules/effects/MultichannelAudioIn.h"
 #include "modules/effects/creators.h"
 #include "modules/guitar/creators.h"
+#include "modules/modal/creators.h"
 #include "modules/synthesis/creators.h"
 #include "modules/wave_guide/creators.h"
 #include "plugin/lua_synth_custom_types.h"
@@ -59,7 +60,7 @@ const t_extra_module_type lua_synth_extra_types[] = {
     {"impulse_delay", 1, 1, nullptr},
     {"repeating_gate_signal", 0, 1, nullptr},
     {"mallet_pd4", 0, 0, nullptr},
-    {"electric_piano", 0, 0, nullptr},
+    {"electric_piano", 0, 0, create_electric_piano},
     {"tremolo_with_wave_mix", 0, 0, create_tremolo_with_wave_mix},
     {"drask_tremolo", 0, 0, create_drask_tremolo},
     {"dist_waveshaper_with_tone", 1, 1, nullptr},

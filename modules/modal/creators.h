@@ -6,6 +6,7 @@
 extern "C"
 {
     t_module *create_beam(const char *text);
+    t_module *create_electric_piano(const char *text);
     t_module *create_fork(const char *text);
     t_module *create_marimba(const char *text);
     t_module *create_membrane(const char *text);

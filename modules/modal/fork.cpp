@@ -3,15 +3,14 @@
 // the note, input 3 transposes tone, tine and partial in octaves.
 #include "modular/QelGuiQueueWriter.h"
 #include "modular/message.h"
-#include "modular/midi_bus.h"
-#include "modular/setup_messages.h"
 #include "modular/state_pairs.h"
 #include "modular/wires.h"
 #include "modules/dsp/fast_exp2.h"
 #include "modules/modal/creators.h"
 #include "modules/modal/fork_model.h"
+#include "modules/modal/modal_finite.h"
+#include "modules/modal/modal_midi_link.h"
 #include "parameters/Parameter_T.h"
-#include "platform/text_scan.h"
 
 #include <initializer_list>
 #include <math.h>
@@ -23,14 +22,9 @@
 typedef Parameter_T<LinearDriver, ParameterIntValue> IntParameter;
 typedef Parameter_T<LinearDriver, ParameterFloatValue> FloatParameter;
 
-#define FORK_GAIN            7342.65f // 0.333 * 22050, over the rate
-#define FORK_CHOKE           586.703613f
 #define FORK_OLD_NEW_MESSAGE 11671.0195f
 #define FORK_OLD_LOADED      10257.3467f
 #define FORK_NEW_LOADED      12081.9707f
-#define FORK_LN2             0.693147181f
-#define FORK_TONE_LIMIT      2.8274333f // 0.9 pi
-#define FORK_TINE_LIMIT      2.984513f  // 0.95 pi
 
 enum
 {
@@ -53,8 +47,7 @@ typedef struct t_fork
 {
     t_module module;
     t_fork_model model;
-    int midi_channel;
-    t_midi_bus *midi_bus;
+    t_modal_midi_link midi;
     IntParameter old_new;
     FloatParameter tine_balance;
     FloatParameter noise_pitch;
@@ -73,65 +66,14 @@ static void fork_balance(t_fork *x)
 // the tine and partial follows the current sample's pitch.
 static void fork_recompute(t_fork_model *f, float p, float q, float current_pitch, bool choke)
 {
-    const float rate = f->sample_rate;
-    const float z = fast_exp2(p), w_noise = fast_exp2(q);
-    const float gain = FORK_GAIN / rate;
-    const bool held = f->note_on == 1;
-    const float choked = FORK_CHOKE / rate;
-    const float release = f->release_time * rate;
-
-    t_fork_section *tone = &f->tone;
-    float w = tone->omega * z, d = FORK_LN2 * tone->damping_per_sample * z;
-    bool over = w > FORK_TONE_LIMIT;
-    if (!held)
-    {
-        const float w2 = w * w + d * d;
-        over = w2 > FORK_TONE_LIMIT * FORK_TONE_LIMIT;
-        w = sqrtf(w2);
-        d = choke ? choked : 52.8033295f * z / release;
-    }
-    tone->active = over ? 0 : 1;
-    if (!over)
-        fork_coefficients(w, d, gain * tone->amplitude, &tone->b0, &tone->a1, &tone->a2);
-
-    t_fork_tine *tine = &f->tine;
-    const float tracking = fast_exp2((tine->damp_freq - 1.0f) * current_pitch);
-    w = tine->omega * z;
-    d = FORK_LN2 * tine->damping_per_sample * z;
-    if (!held)
-    {
-        w = sqrtf(w * w + d * d);
-        d = choke ? choked : 38.3379707f * z / release;
-    }
-    tine->active = w > FORK_TINE_LIMIT ? 0 : 1;
-    if (tine->active)
-        fork_coefficients(w, d, gain * tine->tine_level * tracking, &tine->b0, &tine->a1,
-                          &tine->a2);
-    w = 2.8169f * tine->omega * z;
-    d = 0.485203028f * tine->damping_per_sample * z;
-    if (!held)
-    {
-        w = sqrtf(w * w + d * d);
-        d = choke ? choked : 26.8365803f * z / release;
-    }
-    tine->partial_active = w > FORK_TINE_LIMIT ? 0 : 1;
-    if (tine->partial_active)
-        fork_coefficients(w, d, gain * tine->partial_level * tracking, &tine->partial_b0,
-                          &tine->partial_a1, &tine->partial_a2);
-
-    t_fork_section *noise = &f->noise;
-    w = noise->omega * w_noise;
-    noise->active = w > FORK_TONE_LIMIT ? 0 : 1;
-    if (noise->active)
-        fork_coefficients(w, FORK_LN2 * noise->damping_per_sample,
-                          gain * noise->amplitude * fast_exp2(p * (noise->damp_freq - 1.0f)),
-                          &noise->b0, &noise->a1, &noise->a2);
-}
-
-// Inputs that are no finite number count as 0.
-static inline float fork_finite(float v)
-{
-    return isfinite(v) ? v : 0.0f;
+    const float z = fast_exp2(p);
+    const t_fork_tuning tuning = {p,
+                                  z,
+                                  z,
+                                  fast_exp2(q),
+                                  fast_exp2((f->tine.damp_freq - 1.0f) * current_pitch),
+                                  {52.8033295f, 38.3379707f, 26.8365803f}};
+    fork_model_recompute(f, &tuning, choke);
 }
 
 static void fork_process(t_module *m, int n)
@@ -149,7 +91,7 @@ static void fork_process(t_module *m, int n)
     float previous = f->last_pitch, previous_noise = f->last_noise_pitch;
     for (int i = 0; i < n; ++i)
     {
-        const float p = fork_finite(pitch[i]);
+        const float p = modal_finite(pitch[i]);
         if (p != previous)
             pitch_moved = true;
         if (q != previous_noise)
@@ -178,21 +120,7 @@ static void fork_process(t_module *m, int n)
                 fork_recompute(f, p, q, p, false);
             pitch_moved = noise_moved = false;
         }
-        const float e = fork_finite(excitation[i]);
-        const float d = e - f->excitation_2;
-        float y = 0.0f;
-        if (f->tone.active)
-            y += fork_step(f->tone.b0, f->tone.a1, f->tone.a2, &f->tone.y1, &f->tone.y2, d);
-        if (f->tine.active)
-            y += fork_step(f->tine.b0, f->tine.a1, f->tine.a2, &f->tine.y1, &f->tine.y2, d);
-        if (f->tine.partial_active)
-            y += fork_step(f->tine.partial_b0, f->tine.partial_a1, f->tine.partial_a2,
-                           &f->tine.partial_y1, &f->tine.partial_y2, d);
-        if (f->noise.active)
-            y += fork_step(f->noise.b0, f->noise.a1, f->noise.a2, &f->noise.y1, &f->noise.y2, d);
-        out[i] = y;
-        f->excitation_2 = f->excitation_1;
-        f->excitation_1 = e;
+        out[i] = fork_model_filter(f, modal_finite(excitation[i]));
         previous = p;
         previous_noise = q;
     }
@@ -425,34 +353,21 @@ static int fork_load_state(t_module *m, std::istream &in)
 
 static int fork_handle_message(t_module *m, int kind, ...)
 {
-    if (kind != SETUP_MIDI_IN)
-        return 0;
-    t_fork *x = (t_fork *)m;
     va_list args;
     va_start(args, kind);
-    const t_midi_in_setup setup = setup_read_midi_in(args);
+    const int taken = modal_midi_link_take(&((t_fork *)m)->midi, kind, args);
     va_end(args);
-    x->midi_bus = setup.bus;
-    if (setup.bus != nullptr)
-        x->midi_channel = midi_bus_omni(setup.bus) ? 16 : midi_bus_channel(setup.bus);
-    return 1;
+    return taken;
 }
 
 static int fork_accepts_message(t_module *m, int kind, ...)
 {
-    return kind == SETUP_MIDI_IN ? ((t_fork *)m)->midi_channel + 1 : 0;
+    return modal_midi_link_accepts(&((t_fork *)m)->midi, kind);
 }
 
 static void fork_reset(t_module *m)
 {
-    t_fork_model *f = &((t_fork *)m)->model;
-    f->excitation_1 = f->excitation_2 = 0.0f;
-    f->tone.y1 = f->tone.y2 = 0.0f;
-    f->tine.y1 = f->tine.y2 = 0.0f;
-    f->tine.partial_y1 = f->tine.partial_y2 = 0.0f;
-    f->noise.y1 = f->noise.y2 = 0.0f;
-    f->note_on = 0;
-    f->check_countdown = 0;
+    fork_model_clear(&((t_fork *)m)->model);
 }
 
 static void fork_destroy(t_module *m)
@@ -465,17 +380,9 @@ static void fork_destroy(t_module *m)
 
 t_module *create_fork(const char *text)
 {
-    float rate = 0.0f;
-    int buffer_size = 0;
+    t_fork_model model;
     char name[64];
-    if (text == nullptr || text_scan(text, "%f %d %63s", &rate, &buffer_size, name) != 3 ||
-        !(rate > 0.0f) || !isfinite(rate))
-        return nullptr;
-    t_fork_section tone{}, noise{};
-    t_fork_tine tine{};
-    if (!fork_string_section(0.1911169f, rate, &tone.omega, &tone.damping) ||
-        !fork_string_section(0.0269266f, rate, &tine.omega, &tine.damping) ||
-        !fork_string_section(0.13612479f, rate, &noise.omega, &noise.damping))
+    if (!fork_model_create(text, &model, name))
         return nullptr;
     t_fork *x = (t_fork *)calloc(1, sizeof *x);
     if (x == nullptr)
@@ -484,26 +391,12 @@ t_module *create_fork(const char *text)
     new (&x->tine_balance) FloatParameter();
     new (&x->noise_pitch) FloatParameter();
     module_init(&x->module, 3, 1);
-    t_fork_model *f = &x->model;
-    f->sample_rate = rate;
-    f->release_time = 1.0f;
-    f->check_countdown = 20;
-    for (t_fork_section *s : {&tone, &noise})
-    {
-        s->active = 1;
-        s->amplitude = 1.0f;
-        s->damping_per_sample = s->damping / rate;
-    }
-    tine.active = tine.partial_active = 1;
-    tine.amplitude = tine.tine_level = tine.partial_level = 1.0f;
-    tine.damping_per_sample = tine.damping / rate;
-    f->tone = tone;
-    f->tine = tine;
-    f->noise = noise;
+    x->model = model;
+    x->model.check_countdown = 20;
     x->tine_balance.init(TINE_BALANCE, 0.0f, 1.0f, 0.5f, "tine_balance", 0);
     x->noise_pitch.init(NOISE_PITCH, -4.5f, 5.5f, 0.0f, "noise_pitch", 0);
     x->old_new.init(OLD_NEW, 0.0f, 1.0f, 0.0f, "old_new", 0);
-    x->midi_channel = 16;
+    x->midi.midi_channel = 16;
     x->module.tick = fork_tick;
     x->module.process = fork_process;
     x->module.set_parameter = fork_set_parameter;

@@ -1,8 +1,10 @@
-// The struck shapes inside a graph: created by type name through SimpleSynth::add from the
-// catalogue's links, struck by a step of force, rendered, and their state text carried into a
-// second graph.
+// The modal types inside a graph: created by type name through SimpleSynth::add from the
+// catalogue's links or the synth-graph interface's extra types; the shapes struck by a step of
+// force, the electric piano by its gate; rendered, and their state text carried into a second
+// graph.
 #include "modular/state_text.h"
 #include "modules/catalogue/creator_links.h"
+#include "plugin/lua_synth_extra_types.h"
 #include "tests/support/test_graph_modules.h"
 
 #include <gtest/gtest.h>
@@ -16,14 +18,16 @@ namespace
 {
 // The gate into input 1 and the force into input 2, both a constant 1 (the step strikes the bank),
 // nothing into the pitch.
-TestSynth make_graph(const char *type, const char *arguments, t_module **made)
+TestSynth make_graph(const char *type, bool extra, const char *arguments, t_module **made)
 {
     return TestSynth(
-        [type, arguments, made](TestSynth &g)
+        [type, extra, arguments, made](TestSynth &g)
         {
+            register_lua_synth_extra_types(&g.repository);
             g.addType("gate", "test_node", node_args(0, 1, 1.0f).c_str());
             g.addType("force", "test_node", node_args(0, 1, 1.0f).c_str());
-            *made = g.add("dut", findLinkedCreator(type), true, arguments);
+            *made = extra ? g.addType("dut", type, arguments)
+                          : g.add("dut", findLinkedCreator(type), true, arguments);
             if (*made == nullptr)
                 return true;
             g.connect("gate", 1, "dut", 1, false);
@@ -53,22 +57,24 @@ TEST(ModalGraph, EachShapeIsCreatedByNameRingsFiniteAndRoundTripsItsState)
 {
     const struct
     {
-        const char *type, *arguments;
+        const char *type, *arguments, *saved_as;
+        bool extra;
     } entries[] = {
-        {"beam", "1.2 261.62 10 25 0.3 0.3 "},
-        {"marimba", "1 261.62 10 11 0.2 0.2 "},
-        {"string", "1 261.62 10 0 11 0.2 0.2 "},
-        {"plate", "1.2 1 261.62 10 25 0.3 0.3 0.5 0.6 "},
-        {"membrane", "1.2 1 261.62 10 25 0.3 0.3 0.5 0.6 "},
-        {"fork", ""},
+        {"beam", "1.2 261.62 10 25 0.3 0.3 ", "multi_mode", false},
+        {"marimba", "1 261.62 10 11 0.2 0.2 ", "multi_mode", false},
+        {"string", "1 261.62 10 0 11 0.2 0.2 ", "multi_mode", false},
+        {"plate", "1.2 1 261.62 10 25 0.3 0.3 0.5 0.6 ", "multi_mode", false},
+        {"membrane", "1.2 1 261.62 10 25 0.3 0.3 0.5 0.6 ", "multi_mode", false},
+        {"fork", "", "fork", false},
+        {"electric_piano", "", "electric_piano", true}, // the force input is its pitch
     };
     for (const auto &e : entries)
     {
         t_module *dut = nullptr;
-        TestSynth first = make_graph(e.type, e.arguments, &dut);
+        TestSynth first = make_graph(e.type, e.extra, e.arguments, &dut);
         ASSERT_TRUE(first.setup(nullptr, nullptr, nullptr, nullptr, 44100, nullptr, nullptr, 4, 1));
         ASSERT_NE(dut, nullptr) << e.type;
-        EXPECT_STREQ(dut->type_name, strcmp(e.type, "fork") == 0 ? "fork" : "multi_mode") << e.type;
+        EXPECT_STREQ(dut->type_name, e.saved_as) << e.type;
         set_midi(dut, 4, 40);
         set_midi(dut, 1, 100);
         bool finite = true;
@@ -87,12 +93,12 @@ TEST(ModalGraph, EachShapeIsCreatedByNameRingsFiniteAndRoundTripsItsState)
 
         const std::string text = save(first);
         EXPECT_NE(text.find(dut->type_name), std::string::npos) << text;
-        if (strcmp(e.type, "fork") != 0)
+        if (strcmp(e.saved_as, "multi_mode") == 0)
         {
             EXPECT_NE(text.find(" damp_freq    0.25\n"), std::string::npos) << text;
         }
         t_module *copy = nullptr;
-        TestSynth second = make_graph(e.type, e.arguments, &copy);
+        TestSynth second = make_graph(e.type, e.extra, e.arguments, &copy);
         ASSERT_TRUE(
             second.setup(nullptr, nullptr, nullptr, nullptr, 44100, nullptr, nullptr, 4, 1));
         std::istringstream in(text);
