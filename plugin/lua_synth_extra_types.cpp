@@ -59,7 +59,7 @@ const t_extra_module_type lua_synth_extra_types[] = {
     {"stereo_volume_with_side_chain", 4, 2, nullptr},
     {"impulse_delay", 1, 1, nullptr},
     {"repeating_gate_signal", 0, 1, nullptr},
-    {"mallet_pd4", 0, 0, nullptr},
+    {"mallet_pd4", 0, 0, create_mallet_pd4},
     {"electric_piano", 0, 0, create_electric_piano},
     {"tremolo_with_wave_mix", 0, 0, create_tremolo_with_wave_mix},
     {"drask_tremolo", 0, 0, create_drask_tremolo},

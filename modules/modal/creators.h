@@ -8,8 +8,13 @@ extern "C"
     t_module *create_beam(const char *text);
     t_module *create_electric_piano(const char *text);
     t_module *create_fork(const char *text);
+    t_module *create_mallet(const char *text);
+    t_module *create_mallet_pd4(const char *text);
     t_module *create_marimba(const char *text);
     t_module *create_membrane(const char *text);
+    t_module *create_noise_damper(const char *text);
+    t_module *create_noise_mallet(const char *text);
     t_module *create_plate(const char *text);
+    t_module *create_plectre(const char *text);
     t_module *create_string(const char *text);
 }

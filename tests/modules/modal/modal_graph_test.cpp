@@ -1,7 +1,7 @@
 // The modal types inside a graph: created by type name through SimpleSynth::add from the
 // catalogue's links or the synth-graph interface's extra types; the shapes struck by a step of
-// force, the electric piano by its gate; rendered, and their state text carried into a second
-// graph.
+// force, the exciters and the electric piano by their gate; rendered, and their state text carried
+// into a second graph.
 #include "modular/state_text.h"
 #include "modules/catalogue/creator_links.h"
 #include "plugin/lua_synth_extra_types.h"
@@ -67,6 +67,11 @@ TEST(ModalGraph, EachShapeIsCreatedByNameRingsFiniteAndRoundTripsItsState)
         {"membrane", "1.2 1 261.62 10 25 0.3 0.3 0.5 0.6 ", "multi_mode", false},
         {"fork", "", "fork", false},
         {"electric_piano", "", "electric_piano", true}, // the force input is its pitch
+        {"mallet", "500 1 ", "mallet", false},
+        {"mallet_pd4", "", "mallet", true},
+        {"noise_mallet", "500 1 ", "noise_mallet", false},
+        {"noise_damper", "100 1 ", "noise_damper", false},
+        {"plectre", "500 1 ", "plectre", false},
     };
     for (const auto &e : entries)
     {
