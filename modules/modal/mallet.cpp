@@ -55,6 +55,18 @@ static int mallet_delay(int delay, float x2)
     return d < 1.0e9f ? (int)d : 1000000000;
 }
 
+// A strike: the coefficients of the modulated stiffness, and the impulse into the first stage.
+static float mallet_strike(t_mallet *x, float x2, float x3, float x4)
+{
+    const float c = 6.28318548f * x->cutoff * fast_exp2(x->mod1 * x2 - x->mod2 * x3 - x->log2_rate);
+    x->gain_1 = sqrtf(c) / (c + 1.0f);
+    x->pole_1 = 1.0f / (c + 1.0f);
+    x->pole_2 = 1.0f / (27.0f * c + 1.0f);
+    x->gain_2 = 27.0f * c / (27.0f * c + 1.0f);
+    x->waiting = 0;
+    return fast_exp2(x->mod3 * x4) * (x->strength * x->gain_1);
+}
+
 static void mallet_process(t_module *m, int n)
 {
     t_mallet *x = (t_mallet *)m;
@@ -66,6 +78,8 @@ static void mallet_process(t_module *m, int n)
     const float *down = module_input(m, 3);
     const float *boost = module_input(m, 4);
     float *out = module_output(m, 1);
+    float y1 = x->y1, y2 = x->y2, y3 = x->y3, y4 = x->y4;
+    float gain_1 = x->gain_1, pole_1 = x->pole_1, gain_2 = x->gain_2, pole_2 = x->pole_2;
     for (int i = 0; i < n; ++i)
     {
         const float t = mallet_trigger_sample(trig, i, request);
@@ -92,22 +106,22 @@ static void mallet_process(t_module *m, int n)
         float u = 1e-22f; // keeps the stages out of denormal numbers
         if (strike)
         {
-            const float c =
-                6.28318548f * x->cutoff *
-                fast_exp2(x->mod1 * x2 - x->mod2 * modal_finite(down[i]) - x->log2_rate);
-            x->gain_1 = sqrtf(c) / (c + 1.0f);
-            x->pole_1 = 1.0f / (c + 1.0f);
-            x->pole_2 = 1.0f / (27.0f * c + 1.0f);
-            x->gain_2 = 27.0f * c / (27.0f * c + 1.0f);
-            u = fast_exp2(x->mod3 * modal_finite(boost[i])) * (x->strength * x->gain_1);
-            x->waiting = 0;
+            u = mallet_strike(x, x2, modal_finite(down[i]), modal_finite(boost[i]));
+            gain_1 = x->gain_1;
+            pole_1 = x->pole_1;
+            gain_2 = x->gain_2;
+            pole_2 = x->pole_2;
         }
-        x->y1 = u + x->pole_1 * x->y1;
-        x->y2 = x->gain_1 * x->y1 + x->pole_1 * x->y2;
-        x->y3 = x->gain_2 * x->y2 + x->pole_2 * x->y3;
-        x->y4 = x->gain_2 * x->y3 + x->pole_2 * x->y4;
-        out[i] = x->y4;
+        y1 = u + pole_1 * y1;
+        y2 = gain_1 * y1 + pole_1 * y2;
+        y3 = gain_2 * y2 + pole_2 * y3;
+        y4 = gain_2 * y3 + pole_2 * y4;
+        out[i] = y4;
     }
+    x->y1 = y1;
+    x->y2 = y2;
+    x->y3 = y3;
+    x->y4 = y4;
     x->trigger_request = 0;
 }
 
