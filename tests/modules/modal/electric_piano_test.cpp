@@ -263,3 +263,22 @@ TEST(ElectricPiano, ResetSilencesTheVoiceAndEndsAFadeAtFullLevel)
     EXPECT_EQ(p.x->mallet_state.strike_countdown, 111);
     EXPECT_LT(fabsf(p.step(0.0f)), 1e-12f);
 }
+
+TEST(ElectricPiano, ARiseOnWhichAPendingStrikeComesAtOnceStrikesOnlyOnce)
+{
+    // A rise at pitch 0 leaves a strike pending; the next rise, high enough to strike on its own
+    // sample, takes it over instead of leaving it to strike again on the following one.
+    Piano p;
+    p.hold(10, 1.0f);
+    p.hold(10, 0.0f);
+    EXPECT_EQ(p.x->mallet_state.strike_pending, 1);
+    int strikes = 0;
+    for (int i = 0; i < 300; ++i)
+    {
+        const float before = p.x->mallet_state.stage1;
+        p.step(1.0f, 7.0f);
+        // What the first stage took in beyond its own decay.
+        strikes += p.x->mallet_state.stage1 + p.x->mallet_state.low_feedback * before > 1e-9f;
+    }
+    EXPECT_EQ(strikes, 1);
+}
