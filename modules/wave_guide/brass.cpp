@@ -2,7 +2,6 @@
 //   inputs: 1 pitch (octaves from middle C), 2 velocity, 3 gate, 4 vibrato, 5 mod wheel,
 //   6 breath, 7 pitch bend; outputs: 1 the radiated sound, 2 the band-passed fundamental
 #include "modular/module_parameters.h"
-#include "modular/signals.h"
 #include "modules/wave_guide/brass_record.h"
 #include "modules/wave_guide/creators.h"
 #include "platform/text_scan.h"
@@ -317,14 +316,6 @@ double brass_time_step(const t_brass *x, float ms)
 {
     const double l = floor(ms * (0.001 * x->rate) + 1.0);
     return 1.0 / (l < 1.0 ? 1.0 : l);
-}
-
-// Until the signal path is built the model is silent.
-static void brass_process(t_module *m, int n)
-{
-    float *out = module_output(m, 1), *fundamental = module_output(m, 2);
-    for (int i = 0; i < n; ++i)
-        out[i] = fundamental[i] = 0.0f;
 }
 
 static void brass_init_notes(t_brass *x)

@@ -7,6 +7,7 @@
 #include "parameters/ArrayParameter.h"
 #include "parameters/Parameter_T.h"
 
+#include <math.h>
 #include <stdint.h>
 
 #define BRASS_NOTES      128
@@ -331,8 +332,35 @@ void brass_tune_instrument(t_brass *x);
 void brass_tune_valves(t_brass *x);
 
 void brass_parameter_changed(t_module *m, int id, intptr_t kind);
+void brass_process(t_module *m, int n);
+// The tuning run's start at a note-on and its step in every keyboard frame while it is on, and
+// the pitch measurement of every frame with the band-passed pressure t and its previous value.
+void brass_start_tuning_run(t_brass *x);
+void brass_tuning_frame_step(t_brass *x);
+void brass_measure_pitch(t_brass *x, double t, double t1);
 void brass_update_lip_filter(t_brass *x, double flow);
 void brass_clear_buffers(t_brass *x);
+// The lip opening's smooth ramp: it follows max(v, 0) with a corner of width epsilon, shifted by
+// the corner term w0 so that s(-4) = 0.
+inline double brass_ramp_corner(double epsilon)
+{
+    return 4.0 * (0.5 - atan(4.0 / epsilon) * 0.31830988618379);
+}
+
+inline double brass_smooth_ramp(double epsilon, double w0, double v)
+{
+    return (0.31830988618379 * atan(v / epsilon) + 0.5) * v + w0;
+}
+
+// tanh from the table at steps of 2^-16; from |v| of 10 on it is +-1.
+inline double brass_tanh_lookup(const double *table, double v)
+{
+    const double k = floor(fabs(v) * 65536.0 + 0.5);
+    if (!(k <= BRASS_TANH_SIZE - 1))
+        return v > 0.0 ? 1.0 : (v < 0.0 ? -1.0 : 0.0);
+    return v >= 0.0 ? table[(int)k] : -table[(int)k];
+}
+
 // A time in ms as a length in samples of the creation rate (at least 1), and the per-sample step
 // of a fade of that time.
 int32_t brass_time_length(const t_brass *x, float ms);

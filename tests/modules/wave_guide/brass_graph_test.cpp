@@ -19,44 +19,45 @@ TestSynth brass_graph(t_module **made)
         [made](TestSynth &g)
         {
             g.addType("gate", "test_node", node_args(0, 1, 1.0f).c_str());
+            g.addType("velocity", "test_node", node_args(0, 1, 0.8f).c_str());
             *made = g.add("dut", findLinkedCreator("brass"), true, "");
             if (*made != nullptr)
+            {
                 g.connect("gate", 1, "dut", 3, false);
+                g.connect("velocity", 1, "dut", 2, false);
+            }
             return true;
         });
 }
 
-std::string save(TestSynth &s)
-{
-    std::ostringstream out;
-    module_write_state_top(s.root(), &out);
-    return out.str();
-}
 } // namespace
 
-TEST(BrassGraph, CreatedByNameRendersFiniteAndRoundTripsItsState)
+TEST(BrassGraph, CreatedByNameSoundsAndRoundTripsItsState)
 {
     t_module *dut = nullptr;
     TestSynth first = brass_graph(&dut);
     ASSERT_TRUE(first.setup(nullptr, nullptr, nullptr, nullptr, 44100, nullptr, nullptr, 4, 1));
     ASSERT_NE(dut, nullptr);
     EXPECT_STREQ(dut->type_name, "brass");
-    t_message message{};
-    message.kind = MESSAGE_VALUE;
-    message.id = 33; // noise_gain
-    message.value.f = 2.5f;
-    dut->set_parameter(dut, &message);
+    send_plain_value(dut, 33, 2.5f); // noise_gain
+    send_plain_value(dut, 53, 0.0f); // tune the bore by the lips' phase
+    send_plain_value(dut, 2, 1.0f);
     bool finite = true;
-    for (int block = 0; block < 8; ++block)
+    double energy = 0.0;
+    for (int block = 0; block < 40; ++block)
     {
         first.render(nullptr, nullptr, 512, nullptr);
         for (int i = 0; i < 512; ++i)
-            finite =
-                finite && isfinite(module_output(dut, 1)[i]) && isfinite(module_output(dut, 2)[i]);
+        {
+            const float y = module_output(dut, 1)[i];
+            finite = finite && isfinite(y) && isfinite(module_output(dut, 2)[i]);
+            energy += (double)y * y;
+        }
     }
     EXPECT_TRUE(finite);
+    EXPECT_GT(sqrt(energy / (40 * 512)), 0.01) << "a held note sounds";
 
-    const std::string text = save(first);
+    const std::string text = graph_state_text(first);
     EXPECT_NE(text.find("brass dut"), std::string::npos) << text;
     EXPECT_NE(text.find(" noise_gain 2.5"), std::string::npos) << text;
     t_module *copy = nullptr;
@@ -64,5 +65,5 @@ TEST(BrassGraph, CreatedByNameRendersFiniteAndRoundTripsItsState)
     ASSERT_TRUE(second.setup(nullptr, nullptr, nullptr, nullptr, 44100, nullptr, nullptr, 4, 1));
     std::istringstream in(text);
     module_read_state_unnamed(second.root(), &in);
-    EXPECT_EQ(save(second), text);
+    EXPECT_EQ(graph_state_text(second), text);
 }
