@@ -19,12 +19,12 @@ namespace
 const int RATE = 44100;
 const int BLOCKS = 2 * RATE / 512; // 2 s
 
-// Nanoseconds per sample beside the time per 2 s pluck.
+// Seconds per sample (shown in ns) beside the time per 2 s pluck.
 void count_samples(benchmark::State &state)
 {
     state.SetItemsProcessed(state.iterations() * BLOCKS * 512);
-    state.counters["ns_per_sample"] =
-        benchmark::Counter((double)state.iterations() * BLOCKS * 512 * 1e-9,
+    state.counters["per_sample"] =
+        benchmark::Counter((double)state.iterations() * BLOCKS * 512,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 

@@ -48,7 +48,7 @@ static void electric_contact_start(t_guitar_string *x, float velocity)
 
 // The Newton search of the cubic plectrum, at most 20 updates to a tolerance of 0.01; no force
 // when it leaves the contact, meets a flat slope or does not converge.
-static float electric_cubic_force(float y1, float K, float R, float P, float du, float k1, float k2)
+float electric_cubic_force(float y1, float K, float R, float P, float du, float k1, float k2)
 {
     float F = 0.0f;
     for (int count = 1; count <= 20; ++count)

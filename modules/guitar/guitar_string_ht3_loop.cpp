@@ -44,9 +44,9 @@ static void ht3_contact_start(t_guitar_string *x, int type, float velocity)
     x->pluck_pending = 0;
 }
 
-// The Newton search of the cubic plectrum's force; 0 when it leaves the contact, meets a flat
-// slope or has not converged after 100 updates.
-static float ht3_cubic_force(float y1, float k, float d, float P, float du, float cA, float cB)
+// The Newton search of the cubic plectrum's force (outside the contact an update returns it to
+// 0); no force after a flat slope or 100 updates without convergence.
+float ht3_cubic_force(float y1, float k, float d, float P, float du, float cA, float cB)
 {
     float F = 0.0f;
     for (int count = 1; count <= 100; ++count)

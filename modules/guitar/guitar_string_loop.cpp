@@ -187,6 +187,42 @@ static void gs_contact_start(t_guitar_string *x, int type, float v)
     x->pluck_pending = 0;
 }
 
+// The cubic plectrum's Newton search: no force after a flat slope or 100 updates without
+// convergence.
+float gs_cubic_force(float Q, float k, float r, float g, float delta, float z0, float fs)
+{
+    float F = 0.0f;
+    bool converged = false;
+    for (int step = 0; step < 100; ++step)
+    {
+        const float N = Q - F / (2.0f * z0 * fs);
+        float R = F, sigma = -1.0f;
+        if (N > 0.0f && N < g)
+        {
+            const float q = N / g, c = 1.0f - 2.0f * q;
+            R = F - 4.0f * (k * N * (1.0f - 3.0f * q + 2.0f * q * q) +
+                            r * c * c * (delta - F / (2.0f * z0)));
+            sigma =
+                4.0f *
+                    ((k * (1.0f - 6.0f * q + 6.0f * q * q) + r * (8.0f * N / (g * g) - 4.0f / g)) *
+                         (-1.0f / (2.0f * z0 * fs)) -
+                     r * c * c / (2.0f * z0)) -
+                1.0f;
+        }
+        // A flat slope gives no step to take: the search has failed.
+        if (sigma == 0.0f || !isfinite(sigma))
+            break;
+        const float stepped = R / sigma;
+        F += stepped;
+        if (fabsf(stepped) <= 1e-5f)
+        {
+            converged = isfinite(F);
+            break;
+        }
+    }
+    return converged ? F : 0.0f;
+}
+
 // The contact force of this sample (0 while free).
 static float gs_contact_force(t_guitar_string *x, int type)
 {
@@ -230,39 +266,7 @@ static float gs_contact_force(t_guitar_string *x, int type)
     else
     {
         const float y = x->plectrum_y, Q = y + delta / fs;
-        float F = 0.0f;
-        bool converged = false;
-        if (y > 0.0f && y < g)
-        {
-            for (int step = 0; step < 100; ++step)
-            {
-                const float N = Q - F / (2.0f * z0 * fs);
-                float R = F, sigma = -1.0f;
-                if (N > 0.0f && N < g)
-                {
-                    const float q = N / g, c = 1.0f - 2.0f * q;
-                    R = F - 4.0f * (k * N * (1.0f - 3.0f * q + 2.0f * q * q) +
-                                    r * c * c * (delta - F / (2.0f * z0)));
-                    sigma = 4.0f * ((k * (1.0f - 6.0f * q + 6.0f * q * q) +
-                                     r * (8.0f * N / (g * g) - 4.0f / g)) *
-                                        (-1.0f / (2.0f * z0 * fs)) -
-                                    r * c * c / (2.0f * z0)) -
-                            1.0f;
-                }
-                // A flat slope gives no step to take: the search has failed.
-                if (sigma == 0.0f || !isfinite(sigma))
-                    break;
-                const float stepped = R / sigma;
-                F += stepped;
-                if (fabsf(stepped) <= 1e-5f)
-                {
-                    converged = isfinite(F);
-                    break;
-                }
-            }
-        }
-        if (!converged)
-            F = 0.0f;
+        const float F = y > 0.0f && y < g ? gs_cubic_force(Q, k, r, g, delta, z0, fs) : 0.0f;
         u = F;
         x->plectrum_y = Q - F / (2.0f * z0 * fs);
     }

@@ -104,3 +104,15 @@ float gs_bridge_input(t_guitar_string *x, int p);
 bool gs_pluck_countdown(t_guitar_string *x, bool edge);
 // The hammer resonator's output of this sample, or the 1e-6 offset while it is idle.
 float gs_hammer_step(t_guitar_string *x);
+
+// The Newton searches of the cubic plectrums' forces; each gives 0 when the search meets a flat
+// slope or does not converge.
+// guitar_string: plectrum position Q before the force, stiffness k, damping r, protrusion g,
+// relative speed delta; at most 100 updates to 1e-5.
+float gs_cubic_force(float Q, float k, float r, float g, float delta, float z0, float fs);
+// guitar_string_ht3: position y1, stiffness k, damping d, protrusion P, relative speed du, the
+// force's share cA of the position and cB of the speed; at most 100 updates to 1e-5.
+float ht3_cubic_force(float y1, float k, float d, float P, float du, float cA, float cB);
+// electric_guitar_string: as ht3 with k1, k2 for cA, cB; at most 20 updates to 0.01, and no
+// force once the search leaves the contact.
+float electric_cubic_force(float y1, float K, float R, float P, float du, float k1, float k2);

@@ -1,10 +1,11 @@
 // Behaviours both acoustic strings share, run on each: the output gain by plectrum type, the
 // velocity modulation of plectrum and hammer, a hammer-on that ignores a retrigger while it
-// rings, the plectrum points' distance from the bridge, the bend reader's pace, and ten
-// seconds of playing without a heap allocation.
+// rings, the plectrum points' distance from the bridge, the bend reader's pace, ten seconds of
+// playing without a heap allocation, and the cubic plectrums' searches (the electric one too).
 #include "modules/dsp/fast_exp2.h"
 #include "modules/guitar/creators.h"
 #include "modules/guitar/guitar_string_record.h"
+#include "modules/guitar/guitar_string_steps.h"
 #include "tests/modules/effects/qel_effects_rig.h"
 #include "tests/modules/guitar/guitar_string_rig.h"
 #include "tests/support/NoAllocGuard.h"
@@ -209,5 +210,50 @@ TEST(GuitarStringAcoustic, TenSecondsOfPlayingAllocateNothing)
         EXPECT_EQ(guard.count(), 0) << t.name;
         for (float v : b.out[0])
             ASSERT_TRUE(isfinite(v)) << t.name;
+    }
+}
+
+// The Newton searches of the cubic plectrums, with no damping, protrusion 1 and the plectrum a
+// quarter in: the force's residual is F - 4 k z (1 - 3q + 2q^2) at z = y1 + c F, q = z.
+// Stiffness 8 with c = -0.25 makes the slope exactly 0; stiffness 1 with c = -1 overshoots out
+// of the contact, where the acoustic searches' update returns to 0, so they swing between 0 and
+// 0.75 until they give up; the electric search stops as soon as it leaves. Stiffness 0.1
+// converges on the root.
+TEST(GuitarStringAcoustic, CubicPlectrumSearchesGiveNoForceOnAFlatSlopeOrWithoutConverging)
+{
+    const float y1 = 0.25f;
+    auto acoustic = [&](float k, float c)
+    {
+        // z0 fs = -1 / (2c) with fs 1.
+        return gs_cubic_force(y1, k, 0.0f, 1.0f, 0.0f, -0.5f / c, 1.0f);
+    };
+    auto ht3 = [&](float k, float c) { return ht3_cubic_force(y1, k, 0.0f, 1.0f, 0.0f, c, -0.5f); };
+    auto electric = [&](float k, float c)
+    { return electric_cubic_force(y1, k, 0.0f, 1.0f, 0.0f, c, -0.5f); };
+    const struct
+    {
+        const char *what;
+        float k, c;
+        bool force;
+    } cases[] = {{"flat slope", 8.0f, -0.25f, false},
+                 {"overshoot out of the contact", 1.0f, -1.0f, false},
+                 {"converging", 0.1f, -1.0f, true}};
+    for (const auto &t : cases)
+    {
+        const float found[] = {acoustic(t.k, t.c), ht3(t.k, t.c), electric(t.k, t.c)};
+        const float tolerance[] = {1e-4f, 1e-4f, 0.02f};
+        for (int i = 0; i < 3; ++i)
+        {
+            SCOPED_TRACE(testing::Message() << t.what << ", search " << i);
+            ASSERT_TRUE(isfinite(found[i]));
+            if (!t.force)
+            {
+                EXPECT_EQ(found[i], 0.0f);
+                continue;
+            }
+            const float z = y1 + t.c * found[i];
+            EXPECT_GT(found[i], 0.0f);
+            EXPECT_NEAR(found[i], 4.0f * t.k * z * (1.0f - 3.0f * z + 2.0f * z * z), tolerance[i]);
+        }
     }
 }

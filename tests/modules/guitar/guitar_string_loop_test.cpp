@@ -178,3 +178,23 @@ TEST(GuitarStringLoop, CreatedByNameInAGraphRendersAndRoundTripsItsState)
         },
         &dut, "guitar_string");
 }
+
+TEST(GuitarStringLoop, BodyOnOffTakesTheDipsFromPolarisationOneOnly)
+{
+    for (float on : {0.0f, 1.0f})
+    {
+        ModuleBench b(create_guitar_string("44100 1024 0 s"));
+        b.set(GS_BODY_ON, MESSAGE_VALUE, on);
+        b.set(GS_PLECTRUM_TYPE, MESSAGE_VALUE, 1.0f);
+        hold(b, 0.0f);
+        settle(b, 2);
+        pluck(b, 1, 2048);
+        const t_guitar_string *x = record(b);
+        for (int section = 0; section < 2; ++section)
+        {
+            const double *first = x->body_state[section][0], *second = x->body_state[section][1];
+            EXPECT_EQ(first[0] != 0.0 || first[1] != 0.0, on != 0.0f) << on << " " << section;
+            EXPECT_TRUE(second[0] != 0.0 || second[1] != 0.0) << on << " " << section;
+        }
+    }
+}
