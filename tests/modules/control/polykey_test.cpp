@@ -2,6 +2,7 @@
 // itpolyvkey: the output layout, the retrigger gap of a sounding voice, the pitch-bend ramp, the
 // creation-text rules, and how set_midi_channel moves the subscription (the monophonic types and
 // the polyphonic ones differ there).
+#include "modular/time_saver.h"
 #include "modules/control/creators.h"
 #include "tests/modules/control/keyboard_fixture.h"
 
@@ -97,6 +98,25 @@ TEST(ClassicPolyKeyboards, ReleasedBendReturnsToTheNoteOver800SamplesAcrossBlock
         EXPECT_GT(k.pitch(v, 287), 0.0f) << t.name;
         EXPECT_EQ(k.pitch(v, 288), 0.0f) << t.name;
         EXPECT_EQ(k.pitch(v, 511), 0.0f) << t.name;
+    }
+}
+
+// A starting voice wakes its time saver; voices the activation chain does not reach wake none.
+TEST(ClassicPolyKeyboards, NoteOnWakesItsVoicesTimeSaverAndNoneBeyondTheChain)
+{
+    for (const PolyType &t : polyTypes)
+    {
+        KeyboardBench k(t.create("44100 1024 0.5 1 4 k"), t.stride);
+        t_time_saver savers[4] = {};
+        t_wake_link link{};
+        link.savers = savers;
+        link.maximum = 2; // the chain holds two voices of the four
+        ASSERT_EQ(setup_send_poly_time_saver(k.b.m, &link), 1) << t.name;
+        k.render(64,
+                 {noteOn(0, 60, 100), noteOn(0, 62, 100), noteOn(0, 64, 100), noteOn(0, 65, 100)});
+        EXPECT_EQ(k.gatesUp(63, 4), 4) << t.name;
+        EXPECT_EQ(savers[0].awake + savers[1].awake, 2) << t.name;
+        EXPECT_EQ(savers[2].awake + savers[3].awake, 0) << t.name;
     }
 }
 
