@@ -7,6 +7,7 @@
 #include <istream>
 #include <math.h>
 #include <ostream>
+#include <string.h>
 
 bool state_read_pair(std::istream &in, char *name, char *value)
 {
@@ -14,7 +15,11 @@ bool state_read_pair(std::istream &in, char *name, char *value)
         return false;
     if (!(in >> std::setw(STATE_TOKEN_SIZE) >> name))
         return false;
-    return (bool)(in >> std::setw(STATE_TOKEN_SIZE) >> value);
+    if (!(in >> std::setw(STATE_TOKEN_SIZE) >> value))
+        return false;
+    // A last name without its value: the brace read as its value ends the block, so the reader
+    // does not run on into the next module's block.
+    return strcmp(value, "}") != 0;
 }
 
 void state_skip_pairs(std::istream &in)

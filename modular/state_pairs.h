@@ -7,7 +7,7 @@
 #define STATE_TOKEN_SIZE 128 // a name or value token holds at most 127 characters
 
 // The next name and value of the block; false once the closing brace is consumed or the text
-// ends (a name without its value sets nothing).
+// ends (a name without its value sets nothing, and a brace in its place ends the block).
 bool state_read_pair(std::istream &in, char *name, char *value);
 // Reads the block's pairs up to and including its closing brace, keeping nothing.
 void state_skip_pairs(std::istream &in);

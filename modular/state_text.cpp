@@ -333,6 +333,8 @@ int module_load_state_default(t_module *m, std::istream &in)
                 break; // the end of the text
             if (!(in >> value))
                 break; // a name cut off from its value sets nothing
+            if (value == "}")
+                break; // nor does a last name without one, and the brace still ends the block
             t_param_node *node = module_find_parameter_by_name(m, name.c_str());
             if (node == nullptr || (node->flags & PARAM_NOT_LOADED) != 0 ||
                 !state_may_load(m, node->flags))

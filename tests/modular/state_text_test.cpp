@@ -1,3 +1,4 @@
+#include "modular/state_pairs.h"
 #include "modular/wires.h"
 #include "tests/modular/probe_module.h"
 #include "tests/modular/test_parameters.h"
@@ -419,4 +420,26 @@ TEST(StateText, BlockEndReading)
     EXPECT_FALSE(state_at_block_end(in));
     EXPECT_EQ(in.get(), 'x');
     EXPECT_FALSE(state_at_block_end(in));
+}
+
+TEST(StateText, ALastNameWithoutItsValueDoesNotSwallowTheNextBlock)
+{
+    // The parameter reader of modules without their own state text.
+    Graph g;
+    g.load("main_synth ls version 1\n{\n  adsr env version 1\n  {\n     decay 0.7\n     attack\n"
+           "  }\n  lfo mod version 1\n  {\n     rate 7\n  }\n}\n");
+    EXPECT_EQ(g.value(g.env, "attack"), 0.01f);
+    EXPECT_EQ(g.value(g.env, "decay"), 0.7f);
+    EXPECT_EQ(g.value(g.mod, "rate"), 7.0f);
+
+    // The pair reader of modules that read their own lines.
+    std::istringstream in("  gain 0.5\n  mute\n}\nnext_module n version 1\n");
+    char name[STATE_TOKEN_SIZE], value[STATE_TOKEN_SIZE];
+    ASSERT_TRUE(state_read_pair(in, name, value));
+    EXPECT_STREQ(name, "gain");
+    EXPECT_STREQ(value, "0.5");
+    EXPECT_FALSE(state_read_pair(in, name, value));
+    std::string rest;
+    in >> rest;
+    EXPECT_EQ(rest, "next_module");
 }
