@@ -1,5 +1,6 @@
 // guitar_string's loop: the pluck delay, the pitch the junction gives, fret switches and mute
-// transitions, output scaling by plectrum type, held inputs and a run inside a graph.
+// transitions, output scaling by plectrum type, held inputs (for all three strings) and a run
+// inside a graph.
 #include "modular/state_text.h"
 #include "modules/catalogue/creator_links.h"
 #include "modules/guitar/creators.h"
@@ -128,27 +129,33 @@ TEST(GuitarStringLoop, OutputsByPlectrumType)
 
 TEST(GuitarStringLoop, NonFiniteControlInputsAreHeldAndBendsStayOnTheLine)
 {
-    ModuleBench b(create_guitar_string("44100 1024 0 s"));
-    hold(b, 0.0f);
-    settle(b, 4);
-    pluck(b, 1, 2048);
-    for (int port : {4, 5, 6, 7})
-        std::fill(b.in[(size_t)port].begin(), b.in[(size_t)port].end(), NAN);
-    b.process(512);
-    hold(b, 0.0f);
-    for (float bend : {-3.0f, 40.0f, -40.0f, 1e30f})
+    // All three strings: NaN on the control inputs from the fifth on, bends far off the line
+    // and a fret pitch far above the nut.
+    for (auto create :
+         {create_guitar_string, create_guitar_string_ht3, create_electric_guitar_string})
     {
-        std::fill(b.in[5].begin(), b.in[5].end(), bend);
+        ModuleBench b(create("44100 1024 0 s"));
+        hold(b, 0.0f);
+        settle(b, 4);
+        pluck(b, 1, 2048);
+        for (size_t port = 4; port < b.in.size(); ++port)
+            std::fill(b.in[port].begin(), b.in[port].end(), NAN);
         b.process(512);
-    }
-    std::fill(b.in[4].begin(), b.in[4].end(), 20.0f);
-    b.process(512);
-    const std::vector<float> out = pluck(b, 1, 4096);
-    for (float v : out)
-        ASSERT_TRUE(isfinite(v));
-    for (int port = 0; port < 4; ++port)
-        for (float v : b.out[(size_t)port])
+        hold(b, 0.0f);
+        for (float bend : {-3.0f, 40.0f, -40.0f, 1e30f})
+        {
+            std::fill(b.in[5].begin(), b.in[5].end(), bend);
+            b.process(512);
+        }
+        std::fill(b.in[4].begin(), b.in[4].end(), 20.0f);
+        b.process(512);
+        const std::vector<float> out = pluck(b, 1, 4096);
+        for (float v : out)
             ASSERT_TRUE(isfinite(v));
+        for (const std::vector<float> &port : b.out)
+            for (float v : port)
+                ASSERT_TRUE(isfinite(v));
+    }
 }
 
 TEST(GuitarStringLoop, AllInputsZeroStaysFiniteAndStill)
