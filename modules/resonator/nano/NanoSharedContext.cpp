@@ -1,0 +1,11 @@
+#include "modules/resonator/nano/NanoSharedContext.h"
+
+namespace
+{
+const float silentInput[kNanoMaxFrames] = {};
+}
+
+const float *nanoSharedContext()
+{
+    return silentInput;
+}
