@@ -48,6 +48,8 @@
 #include "modules/effects/StereoMixerWithGain2.h"
 #include "modules/effects/StereoMultiSelector.h"
 #include "modules/effects/StereoVolumeWithSideChain.h"
+#include "modules/guitar/GuitarCabinet2Module.h"
+#include "modules/guitar/GuitarSpringReverbModule.h"
 #include "modules/voice/DirectDelayFadeEnvelope.h"
 #include "modules/voice/DirectModulationMatrixModule.h"
 #include "modules/voice/DirectSyncLFO.h"
@@ -133,6 +135,8 @@ static const t_standard_module_row lua_synth_custom_rows[] = {
     standard_module_row<MultiMidiFilePlayerModule>(),
     standard_module_row<FrelkEq>(),
     standard_module_row<ChannelEq>(),
+    standard_module_row<GuitarCabinet2Module>(),
+    standard_module_row<GuitarSpringReverbModule>(),
     {nullptr, nullptr, 0, 0},
 };
 

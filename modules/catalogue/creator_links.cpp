@@ -10,6 +10,7 @@
 #include "modules/effects/MicroDelay.h"
 #include "modules/effects/MultiEffectModuleBase.h"
 #include "modules/effects/creators.h"
+#include "modules/guitar/GuitarCabinetModule.h"
 #include "modules/guitar/creators.h"
 #include "modules/modal/creators.h"
 #include "modules/synthesis/creators.h"
@@ -49,6 +50,7 @@ const t_creator_link creator_links[] = {
     {"gain2", create_gain2},
     {"gain3", create_gain3},
     {"gain4", create_gain4},
+    {"guitar_cabinet", create_standard_module<GuitarCabinetModule>},
     {"guitar_string", create_guitar_string},
     {"highpass1", create_highpass1},
     {"hold", create_hold},
