@@ -3,6 +3,8 @@
 #include "modular/message.h"
 #include "modular/module.h"
 #include "modules/adapters/standard_module_adapter.h"
+#include "modules/guitar/GuitarAmplifierKp5Module.h"
+#include "modules/guitar/GuitarAmplifierModule.h"
 #include "modules/guitar/GuitarCabinet2Module.h"
 #include "modules/guitar/GuitarCabinetModule.h"
 #include "modules/guitar/GuitarSpringReverbModule.h"
@@ -26,6 +28,24 @@ void run_blocks(benchmark::State &state, ModuleBench &b)
     state.SetItemsProcessed(state.iterations() * 512);
 }
 } // namespace
+
+// range(0): the channel (0 or 1).
+static void BM_GuitarAmplifier(benchmark::State &state)
+{
+    ModuleBench b(create_standard_module<GuitarAmplifierModule>("44100 512 amplifier"));
+    b.set(GuitarAmplifierModule::channelId, MESSAGE_VALUE, (float)state.range(0));
+    run_blocks(state, b);
+}
+BENCHMARK(BM_GuitarAmplifier)->ArgName("channel")->Arg(0)->Arg(1);
+
+// range(0): the voicing (0 "Normal", 1 "Bright", 2 "Hot").
+static void BM_GuitarAmplifierKp5(benchmark::State &state)
+{
+    ModuleBench b(create_standard_module<GuitarAmplifierKp5Module>("44100 512 amplifier"));
+    b.set(GuitarAmplifierKp5Module::channelId, MESSAGE_VALUE, (float)state.range(0));
+    run_blocks(state, b);
+}
+BENCHMARK(BM_GuitarAmplifierKp5)->ArgName("voicing")->Arg(0)->Arg(1)->Arg(2);
 
 // range(0): 1 with AirMix at 0.5, so the reflections are mixed in.
 static void BM_GuitarCabinet(benchmark::State &state)

@@ -48,6 +48,7 @@
 #include "modules/effects/StereoMixerWithGain2.h"
 #include "modules/effects/StereoMultiSelector.h"
 #include "modules/effects/StereoVolumeWithSideChain.h"
+#include "modules/guitar/GuitarAmplifierKp5Module.h"
 #include "modules/guitar/GuitarCabinet2Module.h"
 #include "modules/guitar/GuitarSpringReverbModule.h"
 #include "modules/voice/DirectDelayFadeEnvelope.h"
@@ -135,6 +136,7 @@ static const t_standard_module_row lua_synth_custom_rows[] = {
     standard_module_row<MultiMidiFilePlayerModule>(),
     standard_module_row<FrelkEq>(),
     standard_module_row<ChannelEq>(),
+    standard_module_row<GuitarAmplifierKp5Module>(),
     standard_module_row<GuitarCabinet2Module>(),
     standard_module_row<GuitarSpringReverbModule>(),
     {nullptr, nullptr, 0, 0},

@@ -10,6 +10,7 @@
 #include "modules/effects/MicroDelay.h"
 #include "modules/effects/MultiEffectModuleBase.h"
 #include "modules/effects/creators.h"
+#include "modules/guitar/GuitarAmplifierModule.h"
 #include "modules/guitar/GuitarCabinetModule.h"
 #include "modules/guitar/creators.h"
 #include "modules/modal/creators.h"
@@ -50,6 +51,7 @@ const t_creator_link creator_links[] = {
     {"gain2", create_gain2},
     {"gain3", create_gain3},
     {"gain4", create_gain4},
+    {"guitar_amplifier", create_standard_module<GuitarAmplifierModule>},
     {"guitar_cabinet", create_standard_module<GuitarCabinetModule>},
     {"guitar_string", create_guitar_string},
     {"highpass1", create_highpass1},

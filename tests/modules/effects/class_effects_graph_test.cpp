@@ -96,6 +96,8 @@ TEST(ClassEffectsGraph, EachTypeIsCreatedByNameRendersFiniteOutputAndRoundTripsI
         {"magic_eq", "", 1, {{1, -6.0f}, {2, 0.0f}}},
         {"frelk_eq", "", 1, {{2, 2.0f}, {4, 1000.0f}}},
         {"channel_eq", "", 2, {{2, 3000.0f}, {4, 6.0f}}},
+        {"guitar_amplifier", "", 1, {{1, 1.0f}, {8, -6.0f}}},
+        {"guitar_amplifier_kp5", "", 1, {{1, 1.0f}, {2, 12.0f}}},
         {"guitar_cabinet", "", 1, {{1, 0.5f}}},
         {"guitar_cabinet_2", "", 1, {{1, 0.0f}}},
         {"guitar_spring_reverb", "", 1, {{1, 0.25f}}},
