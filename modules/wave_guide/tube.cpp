@@ -2,6 +2,7 @@
 // end; the output is the wave leaving that termination. Parameter 1 the damping coefficient.
 #include "modular/signals.h"
 #include "modules/wave_guide/creators.h"
+#include "modules/wave_guide/tube_chain.h"
 #include "modules/wave_guide/waveguide_module.h"
 #include "platform/text_scan.h"
 
@@ -12,6 +13,8 @@ static void tube_process(t_module *m, int n)
     t_resonator *r = &((t_waveguide *)m)->network;
     const float *in = module_input(m, 1);
     float *out = module_output(m, 1);
+    if (tube_chain_process(r, in, out, n, 1.0f))
+        return;
     for (int i = 0; i < n; ++i)
         out[i] = waveguide_frame(r, in[i]);
 }

@@ -3,6 +3,7 @@
 // three times. Parameter 1 the damping coefficient.
 #include "modular/signals.h"
 #include "modules/wave_guide/creators.h"
+#include "modules/wave_guide/tube_chain.h"
 #include "modules/wave_guide/waveguide_module.h"
 #include "platform/text_scan.h"
 
@@ -13,6 +14,8 @@ static void tube4_process(t_module *m, int n)
     t_resonator *r = &((t_waveguide *)m)->network;
     const float *in = module_input(m, 1);
     float *out = module_output(m, 1);
+    if (tube_chain_process(r, in, out, n, 3.0f))
+        return;
     for (int i = 0; i < n; ++i)
         out[i] = waveguide_frame(r, in[i]) * 3.0f;
 }

@@ -333,63 +333,11 @@ int bind_radiating_ending(t_ending *ending, t_resonator *network)
     return 0;
 }
 
-void cylinder_apply_loss(t_cylinder *cylinder, float loss)
-{
-    t_chained_list_float *line = cylinder->line;
-    line->last->value *= loss;
-    line->last = line->last->prev;
-    line->before_middle = line->before_middle->prev;
-}
 
 void pipes_chimneys_flute_no_op(t_cylinder *, float) {}
 
 void node_no_op(t_node *) {}
 
-void input_inject(t_wg_input *input, float sample)
-{
-    input->write->value = sample - input->read->value;
-    input->read = input->read->prev;
-    input->write = input->write->prev;
-}
-
-void wave_element_set_gain(t_wg_input *input, float sample)
-{
-    input->node->input_value = sample;
-}
-
-float output_read(t_wg_output *output)
-{
-    const float y = output->write->value + output->read->value;
-    output->read = output->read->prev;
-    output->write = output->write->prev;
-    return y;
-}
-
-float delay_node_read_step(t_wg_output *output)
-{
-    const float y = output->write->value;
-    output->read = output->read->prev;
-    output->write = output->write->prev;
-    return y;
-}
-
-void ending_reflect(t_ending *ending)
-{
-    const float in = ending->read->value;
-    const float y = ((1e-7f + ending->x1) + in) * ending->coef_a - ending->coef_b * ending->y1;
-    ending->write->value = y;
-    ending->y1 = y;
-    ending->x1 = in;
-    ending->read = ending->read->prev;
-    ending->write = ending->write->prev;
-}
-
-void delay_node_feedback_step(t_ending *ending)
-{
-    ending->write->value = (float)(0.99 * (double)ending->read->value);
-    ending->read = ending->read->prev;
-    ending->write = ending->write->prev;
-}
 
 static void scatter_branches(t_node *node, float pressure)
 {
@@ -428,22 +376,6 @@ void node_scatter_flow_input(t_node *node)
     scatter_branches(node, scatter_sum(node) - node->input_value);
 }
 
-static void two_port_move(t_node *node)
-{
-    node->left_read = node->left_read->prev;
-    node->left_write = node->left_write->prev;
-    node->right_read = node->right_read->prev;
-    node->right_write = node->right_write->prev;
-}
-
-void node_two_port(t_node *node)
-{
-    const float a = node->left_read->value, b = node->right_read->value;
-    const float d = (a - b) * node->k;
-    node->left_write->value = b + d;
-    node->right_write->value = a + d;
-    two_port_move(node);
-}
 
 void node_two_port_pressure_input(t_node *node)
 {
@@ -451,7 +383,7 @@ void node_two_port_pressure_input(t_node *node)
     const float x = node->input_value;
     node->right_write->value = x - b;
     node->left_write->value = x - a;
-    two_port_move(node);
+    junction_move_two_ports(node);
 }
 
 void node_two_port_flow_input(t_node *node)
@@ -461,33 +393,9 @@ void node_two_port_flow_input(t_node *node)
     const float d = (a - b) * node->k;
     node->left_write->value = (b - s) + d;
     node->right_write->value = (a - s) + d;
-    two_port_move(node);
+    junction_move_two_ports(node);
 }
 
-void node_chimney(t_node *node)
-{
-    const float a = node->left_read->value, b = node->right_read->value;
-    const float o = node->open_read->value, q = node->closed_read->value;
-    const float p = ((node->coef_left * a + node->coef_right * b) + node->coef_open * o) +
-                    node->coef_closed * q;
-    node->left_write->value = p - a;
-    node->right_write->value = p - b;
-    node->open_write->value = node->gain_open * (p - o);
-    node->closed_write->value = (p - q) * node->gain_closed;
-    const float u = node->open_far->prev->value;
-    const float y = node->coef_a * (u + node->x1) - node->coef_b * node->y1;
-    node->open_far->value = y;
-    node->y1 = y;
-    node->x1 = u;
-    node->closed_far->value = 0.99f * node->closed_far->prev->value;
-    two_port_move(node);
-    node->open_read = node->open_read->prev;
-    node->open_write = node->open_write->prev;
-    node->open_far = node->open_far->prev;
-    node->closed_read = node->closed_read->prev;
-    node->closed_write = node->closed_write->prev;
-    node->closed_far = node->closed_far->prev;
-}
 
 int cylinder_free(t_cylinder *cylinder)
 {

@@ -199,21 +199,12 @@ int bind_radiating_ending(t_ending *ending, t_resonator *network);
 t_cylinder *find_cylinder(t_resonator *network, const char *name);
 
 // Per-sample steps.
-void cylinder_apply_loss(t_cylinder *cylinder, float loss);
 void pipes_chimneys_flute_no_op(t_cylinder *cylinder, float loss);
-void input_inject(t_wg_input *input, float sample);
-void wave_element_set_gain(t_wg_input *input, float sample);
-float output_read(t_wg_output *output);
-float delay_node_read_step(t_wg_output *output);
-void ending_reflect(t_ending *ending);
-void delay_node_feedback_step(t_ending *ending);
 void node_scatter(t_node *node);
 void node_scatter_pressure_input(t_node *node);
 void node_scatter_flow_input(t_node *node);
-void node_two_port(t_node *node);
 void node_two_port_pressure_input(t_node *node);
 void node_two_port_flow_input(t_node *node);
-void node_chimney(t_node *node);
 void node_no_op(t_node *node);
 
 // Frees of what an element owns (never the element record itself).
@@ -227,3 +218,119 @@ int ending_free(t_ending *ending);
 void free_resonator_network(t_resonator *network);
 void organ_select_row(t_resonator *network, int32_t row);
 void organ_update_crossfades(t_resonator *network);
+
+// The steps the modules call most, inline so that a module loop that knows its elements runs
+// them without a call.
+inline void junction_move_two_ports(t_node *node)
+{
+    node->left_read = node->left_read->prev;
+    node->left_write = node->left_write->prev;
+    node->right_read = node->right_read->prev;
+    node->right_write = node->right_write->prev;
+}
+
+inline void cylinder_apply_loss(t_cylinder *cylinder, float loss)
+{
+    t_chained_list_float *line = cylinder->line;
+    line->last->value *= loss;
+    line->last = line->last->prev;
+    line->before_middle = line->before_middle->prev;
+}
+
+inline void input_inject(t_wg_input *input, float sample)
+{
+    input->write->value = sample - input->read->value;
+    input->read = input->read->prev;
+    input->write = input->write->prev;
+}
+
+inline void wave_element_set_gain(t_wg_input *input, float sample)
+{
+    input->node->input_value = sample;
+}
+
+inline float output_read(t_wg_output *output)
+{
+    const float y = output->write->value + output->read->value;
+    output->read = output->read->prev;
+    output->write = output->write->prev;
+    return y;
+}
+
+inline float delay_node_read_step(t_wg_output *output)
+{
+    const float y = output->write->value;
+    output->read = output->read->prev;
+    output->write = output->write->prev;
+    return y;
+}
+
+// The radiating termination's one-pole on the arriving wave, with its two states.
+inline float radiation_reflect(float in, float *x1, float *y1, float a, float b)
+{
+    const float y = ((1e-7f + *x1) + in) * a - b * *y1;
+    *y1 = y;
+    *x1 = in;
+    return y;
+}
+
+inline void ending_reflect(t_ending *ending)
+{
+    ending->write->value = radiation_reflect(ending->read->value, &ending->x1, &ending->y1,
+                                             ending->coef_a, ending->coef_b);
+    ending->read = ending->read->prev;
+    ending->write = ending->write->prev;
+}
+
+// The closed termination's reflection.
+inline float closed_end_reflect(float in)
+{
+    return (float)(0.99 * (double)in);
+}
+
+inline void delay_node_feedback_step(t_ending *ending)
+{
+    ending->write->value = closed_end_reflect(ending->read->value);
+    ending->read = ending->read->prev;
+    ending->write = ending->write->prev;
+}
+
+inline void node_chimney(t_node *node)
+{
+    const float a = node->left_read->value, b = node->right_read->value;
+    const float o = node->open_read->value, q = node->closed_read->value;
+    const float p = ((node->coef_left * a + node->coef_right * b) + node->coef_open * o) +
+                    node->coef_closed * q;
+    node->left_write->value = p - a;
+    node->right_write->value = p - b;
+    node->open_write->value = node->gain_open * (p - o);
+    node->closed_write->value = (p - q) * node->gain_closed;
+    const float u = node->open_far->prev->value;
+    const float y = node->coef_a * (u + node->x1) - node->coef_b * node->y1;
+    node->open_far->value = y;
+    node->y1 = y;
+    node->x1 = u;
+    node->closed_far->value = 0.99f * node->closed_far->prev->value;
+    junction_move_two_ports(node);
+    node->open_read = node->open_read->prev;
+    node->open_write = node->open_write->prev;
+    node->open_far = node->open_far->prev;
+    node->closed_read = node->closed_read->prev;
+    node->closed_write = node->closed_write->prev;
+    node->closed_far = node->closed_far->prev;
+}
+
+// The two-port junction's scattering of the waves a (from the left) and b (from the right).
+inline void two_port_scatter(float a, float b, float k, float *to_left, float *to_right)
+{
+    const float d = (a - b) * k;
+    *to_left = b + d;
+    *to_right = a + d;
+}
+
+inline void node_two_port(t_node *node)
+{
+    two_port_scatter(node->left_read->value, node->right_read->value, node->k,
+                     &node->left_write->value, &node->right_write->value);
+    junction_move_two_ports(node);
+}

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <math.h>
 #include <string.h>
 #include <vector>
@@ -230,4 +231,51 @@ TEST(WaveguideCreation, TextsThatDescribeNoBoreGiveNoModule)
     ModuleBench b(create_tube(longer.c_str()));
     ASSERT_NE(nullptr, b.m);
     EXPECT_EQ(63u, strlen(b.m->name));
+}
+
+// The tube and tube4 blocks hold their positions in locals; a twin stepped element by element
+// must come out sample for sample the same, through a damping change, for open and closed ends,
+// a zero-length section (its ends share their cells) and a 1-cell delay.
+TEST(TubeChain, BlocksMatchSteppingEveryElement)
+{
+    const char *texts[] = {
+        "44100 512 0.01 1 1 t",
+        "44100 512 0.01 0.3 0 t",
+        "44100 512 0.01 0 1 t",
+        "44100 512 0.01 0.5 0.01 0.5 0.01 0.5 0.01 0.5 1 t4",
+        "44100 512 0.02 0.3 0.01 0 0.015 0.01 0.005 0.2 0 t4",
+    };
+    for (const char *text : texts)
+    {
+        const bool four = strstr(text, "t4") != nullptr;
+        ModuleBench fast(four ? create_tube4(text) : create_tube(text));
+        ModuleBench twin(four ? create_tube4(text) : create_tube(text));
+        ASSERT_NE(nullptr, fast.m) << text;
+        for (int block = 0; block < 6; ++block)
+        {
+            if (block == 2)
+                for (ModuleBench *b : {&fast, &twin})
+                    b->set(1, MESSAGE_MIDI_INT, 90.0f);
+            for (int i = 0; i < 512; ++i)
+                fast.in[0][(size_t)i] = block < 2 ? sinf(0.05f * (float)i) : 0.0f;
+            fast.process(300);
+            for (int i = 0; i < 300; ++i)
+            {
+                const float y =
+                    waveguide_frame(&network(twin), fast.in[0][(size_t)i]) * (four ? 3.0f : 1.0f);
+                ASSERT_EQ(y, fast.out[0][(size_t)i])
+                    << text << " block " << block << " frame " << i;
+            }
+        }
+        // The blocks leave every position where the steps would: stepping the block-run twin
+        // element by element now goes on as the block loop of the other.
+        std::vector<float> click(512, 0.0f);
+        click[0] = 1.0f;
+        std::copy(click.begin(), click.end(), twin.in[0].begin());
+        twin.process(512);
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ(waveguide_frame(&network(fast), click[(size_t)i]) * (four ? 3.0f : 1.0f),
+                      twin.out[0][(size_t)i])
+                << text << " after the blocks, frame " << i;
+    }
 }
