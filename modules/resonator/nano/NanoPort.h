@@ -4,6 +4,10 @@
 
 #include <stdint.h>
 
+// The range of a cleared port: the whole finite float range.
+const float kNanoLowest = -3.4028235e38f;
+const float kNanoHighest = 3.4028235e38f;
+
 enum NanoRampMode : int32_t
 {
     kNanoRampImmediate = 0,
@@ -16,8 +20,8 @@ enum NanoRampMode : int32_t
 struct NanoPort
 {
     const char *name = "";
-    float min = -3.4028235e38f;
-    float max = 3.4028235e38f;
+    float min = kNanoLowest;
+    float max = kNanoHighest;
     int32_t rampMode = kNanoRampImmediate;
     float current = 0.0f;
     float value = 0.0f;
