@@ -1,0 +1,95 @@
+// Per-sample cost of the resonator's nano kit at control blocks of 44 frames (1 ms at 44.1 kHz) and
+// 256 frames: a low-pass biquad element with its cutoff moving every block, and the audio nodes
+// (gain gliding, adder, crossfader, switch, RMS meter) one after another.
+#include "modules/resonator/nano/NanoAdder.h"
+#include "modules/resonator/nano/NanoAmp.h"
+#include "modules/resonator/nano/NanoBiquadFilter.h"
+#include "modules/resonator/nano/NanoCrossfader.h"
+#include "modules/resonator/nano/NanoElement.h"
+#include "modules/resonator/nano/NanoRmsMeter.h"
+#include "modules/resonator/nano/NanoSwitch.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace
+{
+const float RATE = 44100.0f;
+
+std::vector<float> noise()
+{
+    std::vector<float> samples(kNanoMaxFrames);
+    unsigned seed = 12345u;
+    for (float &s : samples)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        s = (float)(seed >> 8) / 8388608.0f - 1.0f;
+    }
+    return samples;
+}
+
+void countSamples(benchmark::State &state, int frames)
+{
+    state.SetItemsProcessed(state.iterations() * frames);
+    state.counters["per_sample"] =
+        benchmark::Counter((double)state.iterations() * frames,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_NanoBiquadElement(benchmark::State &state)
+{
+    const int frames = (int)state.range(0);
+    const std::vector<float> input = noise();
+    NanoElement<NanoBiquadLowPass> e;
+    e.init(RATE);
+    e.block.input = input.data();
+    int block = 0;
+    for (auto _ : state)
+    {
+        e.outer[0].latch(500.0f + (float)(block++ % 64) * 50.0f);
+        e.render(frames);
+        benchmark::DoNotOptimize(e.block.output[frames - 1]);
+    }
+    countSamples(state, frames);
+}
+BENCHMARK(BM_NanoBiquadElement)->Arg(44)->Arg(256);
+
+void BM_NanoAudioNodes(benchmark::State &state)
+{
+    const int frames = (int)state.range(0);
+    const std::vector<float> input = noise();
+    NanoAmp amp;
+    NanoAdder adder;
+    NanoCrossfader fader;
+    NanoSwitch sw;
+    NanoRmsMeter meter;
+    amp.init(RATE);
+    adder.init(RATE);
+    fader.init(RATE);
+    sw.init(RATE);
+    meter.init(RATE);
+    amp.input = input.data();
+    adder.input1 = amp.output;
+    adder.input2 = input.data();
+    fader.input1 = input.data();
+    fader.input2 = adder.output;
+    sw.input = fader.output;
+    meter.input = sw.output[0];
+    int block = 0;
+    for (auto _ : state)
+    {
+        amp.kAmp.value = (block % 2 == 0) ? 0.5f : 1.0f; // a glide in every block
+        fader.kValue.value = (float)(block % 3) * 0.5f - 0.5f;
+        ++block;
+        amp.render(frames);
+        adder.render(frames);
+        fader.render(frames);
+        sw.render(frames);
+        meter.render(frames);
+        benchmark::DoNotOptimize(meter.kLastRMSOut.value);
+    }
+    countSamples(state, frames);
+}
+BENCHMARK(BM_NanoAudioNodes)->Arg(44)->Arg(256);
+} // namespace
