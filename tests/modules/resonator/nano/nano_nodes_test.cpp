@@ -179,15 +179,6 @@ TEST(NanoControlNodes, SelectorMultiplyAndPowersOfTwo)
     EXPECT_EQ(selector.kOutValue.value, 3.0f);
     EXPECT_EQ(selector.kIn1.current, 0.0f); // not selected, not updated
     EXPECT_EQ(selector.kIn3.current, 0.0f);
-    // a selector beyond the three inputs is held to them
-    const float selectors[] = {2.0f, 7.0f, -1.0f, 1e30f};
-    const float expected[] = {5.0f, 5.0f, 1.0f, 5.0f};
-    for (int k = 0; k < 4; ++k)
-    {
-        selector.kSelector.value = selectors[k];
-        selector.process();
-        EXPECT_EQ(selector.kOutValue.value, expected[k]) << selectors[k];
-    }
 
     NanoMultiply two;
     two.init(RATE);
@@ -223,6 +214,24 @@ TEST(NanoControlNodes, SelectorMultiplyAndPowersOfTwo)
     log2.kValue.value = 0.25f;
     log2.process();
     EXPECT_EQ(log2.kOutValue.value, -2.0f);
+}
+
+TEST(NanoSelector, SelectorBeyondTheThreeInputsIsHeldToThem)
+{
+    NanoSelector selector;
+    selector.init(RATE);
+    selector.kIn1.value = 1.0f;
+    selector.kIn2.value = 3.0f;
+    selector.kIn3.value = 5.0f;
+    const float selectors[] = {2.0f, 7.0f, -1.0f, 1e30f, -1e30f, NAN};
+    const float expected[] = {5.0f, 5.0f, 1.0f, 5.0f, 1.0f, 1.0f};
+    for (int k = 0; k < 6; ++k)
+    {
+        selector.kSelector.value = selectors[k];
+        selector.kSelector.current = selectors[k];
+        selector.process();
+        EXPECT_EQ(selector.kOutValue.value, expected[k]) << selectors[k];
+    }
 }
 
 TEST(NanoNodes, FrameCountOutsideTheBuffersRendersNothing)
