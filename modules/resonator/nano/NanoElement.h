@@ -75,6 +75,20 @@ struct NanoElement
             block.port(i).jump();
     }
 
+    // After a rebuild: every port arrives at its target and the block starts afresh; the time saver
+    // keeps its quiet time and its awake flag.
+    void jumpToTargets()
+    {
+        for (int i = 0; i < B::kPortCount; ++i)
+            outer[i].jump();
+        kVolume.jump();
+        kCPUTimeSaverInputThreshold.jump();
+        kCPUTimeSaverOutputThreshold.jump();
+        kCPUTimeSaverOutputTime.jump();
+        jumpInnerPorts();
+        block.reset();
+    }
+
     void render(int n)
     {
         if (!nanoFrameCountValid(n))

@@ -188,6 +188,23 @@ TEST_F(LowPassElement, OuterPortsReachTheBlockClampedToItsRange)
     EXPECT_EQ(e.block.kQ.current, 1e-5f);
 }
 
+TEST_F(LowPassElement, JumpToTargetsArrivesAtOnceAndKeepsTheTimeSaverState)
+{
+    input.assign(256, 1.0f);
+    e.render(64);
+    e.kVolume.latch(0.5f);
+    e.outer[0].latch(300.0f);
+    e.quietTime = 0.25f;
+    e.awake = false;
+    e.jumpToTargets();
+    EXPECT_EQ(e.kVolume.current, 0.5f);
+    EXPECT_TRUE(e.kVolume.dirty);
+    EXPECT_EQ(e.outer[0].current, 300.0f);
+    EXPECT_TRUE(filterCleared());
+    EXPECT_EQ(e.quietTime, 0.25f);
+    EXPECT_FALSE(e.awake);
+}
+
 TEST(NanoElement, FrameCountOutsideTheBuffersRendersNothing)
 {
     NanoElement<NanoBiquadLowPass> e;
