@@ -31,11 +31,17 @@ GenericVSTPluginEditor::~GenericVSTPluginEditor()
     }
     if (gui != nullptr)
     {
-        // The GUI script's state outlives the editor: it must not keep the controller.
-        uninstallGUIController(services.luaState(gui), gui, guiParameterController.get());
+        lua_State *guiState = services.luaState(gui);
+        // First: a dialog open in the GUI script holds the controller's lock until the release
+        // has ended it and the script call that opened it has returned.
         services.release(gui);
+        gui = nullptr;
+        // The GUI script's state outlives the editor: it must not keep the controller.
+        t_critical_section *lock = plugin->controllerLock();
+        critical_section_enter(lock);
+        uninstallGUIController(guiState, nullptr, guiParameterController.get());
+        critical_section_leave(lock);
     }
-    gui = nullptr;
     guiParameterController.reset();
     guiCommunication.reset();
     guiListener.reset();

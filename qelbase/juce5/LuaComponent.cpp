@@ -141,12 +141,13 @@ LuaComponent::~LuaComponent()
 bool LuaComponent::callScript(const char *name, int arguments, int results, bool printErrors)
 {
     // The callback goes below the arguments already pushed.
-    if (!hasLuaFunction(luaState, name, "callbacks"))
+    if (stopped || !hasLuaFunction(luaState, name, "callbacks"))
     {
         lua_pop(luaState, arguments);
         return false;
     }
     lua_insert(luaState, -(arguments + 1));
+    const ScriptCall running(*this);
     if (lua_pcall(luaState, arguments, results, 0) == 0)
         return true;
     if (printErrors)
@@ -158,7 +159,7 @@ bool LuaComponent::callScript(const char *name, int arguments, int results, bool
 
 void LuaComponent::paint(juce::Graphics &g)
 {
-    if (luaState == nullptr)
+    if (luaState == nullptr || stopped)
         return;
     CriticalSectionLock held(lock);
     const int top = lua_gettop(luaState);
@@ -244,13 +245,6 @@ void LuaComponent::mouseUp(const juce::MouseEvent &e)
         window->mouseUp(e.getEventRelativeTo(window));
     }
     dispatchMouseEvent(button, "onMouseUp", e);
-    if (deferredRelease)
-    {
-        // Deletes this component: nothing may be touched afterwards.
-        const std::function<void()> release = std::move(deferredRelease);
-        release();
-        return;
-    }
     if (warpTarget.x >= 0 && warpTarget.y >= 0)
         warpPending = true;
 }
@@ -346,7 +340,7 @@ void LuaComponent::timerCallback()
 
 void LuaComponent::timerTick(double now)
 {
-    if (luaState == nullptr)
+    if (luaState == nullptr || stopped)
         return;
     CriticalSectionLock held(lock);
     if (warpPending && warpTarget.x >= 0 && warpTarget.y >= 0)
@@ -364,7 +358,8 @@ void LuaComponent::timerTick(double now)
         std::min(std::floor((now - due) / timerIntervalMs), (double)largestMissedTicks);
     lastTimerTime = now;
     timerCarry = (now - due) - timerIntervalMs * missed;
-    for (int call = 0; call <= (int)missed; ++call)
+    const ScriptCall running(*this);
+    for (int call = 0; call <= (int)missed && !stopped; ++call)
     {
         CriticalSectionLock again(lock);
         if (!hasLuaFunction(luaState, "onTimer", "callbacks"))
@@ -372,6 +367,37 @@ void LuaComponent::timerTick(double now)
         if (lua_pcall(luaState, 0, 0, 0) != 0)
             printError(luaState);
     }
+}
+
+void LuaComponent::deferRelease(std::function<void()> release)
+{
+    deferredRelease = std::move(release);
+    stopScripts();
+    completeReleaseWhenIdle();
+}
+
+void LuaComponent::stopScripts()
+{
+    stopped = true;
+    stopTimer();
+    if (openModalDialog == nullptr)
+        return;
+    // A dialog's loop returns only after those of the dialogs it opened.
+    if (auto *window = dynamic_cast<juce::ResizableWindow *>(openModalDialog))
+        if (auto *dialog = dynamic_cast<LuaComponent *>(window->getContentComponent()))
+            dialog->stopScripts();
+    openModalDialog->exitModalState(0);
+}
+
+void LuaComponent::completeReleaseWhenIdle()
+{
+    if (!deferredRelease || isBusy())
+        return;
+    std::function<void()> release = std::move(deferredRelease);
+    deferredRelease = nullptr;
+    // Run from the message loop, where no call of this component is on the stack any more.
+    if (!juce::MessageManager::callAsync(release))
+        release();
 }
 
 void LuaComponent::setTimerInterval(double seconds)

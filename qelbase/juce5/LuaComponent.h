@@ -69,15 +69,25 @@ public:
     QelGUIImp *getGuiHost() const { return guiHost; }
     double getLastTimerTime() const { return lastTimerTime; }
     double getTimerCarry() const { return timerCarry; }
-    // A release of the GUI host object asked for while a modal dialog is open, run after the
-    // mouse-up that opened it.
     juce::Component *getOpenModalDialog() const { return openModalDialog; }
     // The dialog window whose loop runs inside this component's script; its timer waits meanwhile.
     void setOpenModalDialog(juce::Component *dialog) { openModalDialog = dialog; }
+    // A modal loop run by this component's script has returned and its dialog is gone.
+    void modalLoopEnded() { completeReleaseWhenIdle(); }
+    // A script call of this component's own runs, or a dialog it opened is open: a release must
+    // wait until they have returned.
+    bool isBusy() const { return scriptCallDepth > 0 || openModalDialog != nullptr; }
     // What a dialog opened from this component's script is prepared with.
     const std::string &getSupportScriptPath() const { return supportScriptPath; }
     const std::string &getLuaPrologue() const { return luaPrologue; }
-    void deferRelease(std::function<void()> release) { deferredRelease = std::move(release); }
+    // A release of the GUI host object asked for while the component is busy: the script gets no
+    // further calls, the open dialogs end, and the release runs on the message loop once the
+    // script call that opened them has returned (it deletes this component).
+    void deferRelease(std::function<void()> release);
+    // Ends the open dialog and those it opened; this component's script gets no further calls
+    // and opens no further dialog.
+    void stopScripts();
+    bool scriptsStopped() const { return stopped; }
     // The mouse event whose script callback is running, or null.
     const juce::MouseEvent *getCurrentMouseEvent() const { return currentMouseEvent; }
     // Where the cursor returns after an unbounded drag; -1, -1 when unset.
@@ -139,6 +149,24 @@ private:
     bool callScript(const char *name, int arguments, int results, bool printErrors);
     // A callback without arguments whose errors are dropped.
     void callSilently(const char *name);
+    // Posts the deferred release once the component is no longer busy.
+    void completeReleaseWhenIdle();
+    // Counts a call into the script for the life of the object.
+    class ScriptCall
+    {
+    public:
+        explicit ScriptCall(LuaComponent &c) : component(c) { ++component.scriptCallDepth; }
+        ~ScriptCall()
+        {
+            if (--component.scriptCallDepth == 0)
+                component.completeReleaseWhenIdle();
+        }
+        ScriptCall(const ScriptCall &) = delete;
+        ScriptCall &operator=(const ScriptCall &) = delete;
+
+    private:
+        LuaComponent &component;
+    };
 
     lua_State *luaState = nullptr;
     bool ownsLuaState = false;
@@ -156,6 +184,8 @@ private:
     juce::Component::SafePointer<juce::Component> dragForwardTarget;
     juce::Component *openModalDialog = nullptr;
     std::function<void()> deferredRelease;
+    bool stopped = false;    // no more script calls: a release is on its way
+    int scriptCallDepth = 0; // script calls of this component's own that are running
     ScriptFont defaultFont;
     std::set<uint64_t> editableBitmaps; // image identities, never reused
     std::unique_ptr<TabAwareTextEditor> textField;

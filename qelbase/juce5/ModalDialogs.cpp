@@ -122,6 +122,11 @@ int showModalDialog(lua_State *L)
     size_t textLength = 0;
     const char *textArgument = luaL_optlstring(L, 2, "", &textLength);
     const std::string text(textArgument, textLength);
+    if (opener->scriptsStopped())
+    {
+        lua_pushnil(L); // a release is on its way: no dialog
+        return 1;
+    }
     auto dialog = std::make_unique<LuaComponent>(
         opener->getSupportScriptPath().c_str(), opener->getLuaPrologue().c_str(), script,
         dialogConstructionSize, dialogConstructionSize, nullptr, nullptr);
@@ -151,7 +156,9 @@ int showModalDialog(lua_State *L)
     window->centreAroundComponent(opener, window->getWidth(), window->getHeight());
     window->setVisible(true);
     opener->setOpenModalDialog(window.get());
-    window->runModalLoop();
+    // The dialog's script may have run a loop of its own, in which a release stopped the opener.
+    if (!opener->scriptsStopped())
+        window->runModalLoop();
     opener->setOpenModalDialog(nullptr);
     window->clearContentComponent();
     {
@@ -161,6 +168,8 @@ int showModalDialog(lua_State *L)
     }
     window.reset();
     dialog.reset();
+    // Last: a release that waited for this dialog may follow.
+    opener->modalLoopEnded();
     return 1;
 }
 

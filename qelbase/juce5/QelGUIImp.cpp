@@ -4,6 +4,8 @@
 #include "qelbase/juce5/GUIRuntime.h"
 
 #include <algorithm>
+#include <future>
+#include <memory>
 
 namespace
 {
@@ -147,22 +149,38 @@ void freeQelGUIImp(QelGUIImp *gui)
     gui = live(gui);
     if (gui == nullptr)
         return;
+    const bool onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+    auto released = std::make_shared<std::promise<void>>();
     bool deferred = false;
     qel::runOnMessageThread(
         [&]
         {
             qel::LuaComponent &component = *gui->component;
-            if (juce::Component *dialog = component.getOpenModalDialog())
+            if (!component.isBusy())
             {
-                // The dialog's loop returns inside the script call that opened it; the release
-                // follows when that call's mouse-up handling ends.
-                component.deferRelease([gui] { freeQelGUIImp(gui); });
-                dialog->exitModalState(0);
-                deferred = true;
+                delete gui;
                 return;
             }
-            delete gui;
+            // A script call of the component runs (a dialog's loop, say) in the state the host
+            // closes once this returns: its dialogs end, and the object goes when the call has
+            // returned.
+            deferred = true;
+            component.deferRelease(
+                [gui, released, onMessageThread]
+                {
+                    delete gui;
+                    if (onMessageThread)
+                        qel::releaseGUIRuntime();
+                    else
+                        released->set_value();
+                });
         });
     if (!deferred)
         qel::releaseGUIRuntime();
+    else if (!onMessageThread)
+    {
+        // The host closes the controller's state after this returns: wait for the release.
+        released->get_future().wait();
+        qel::releaseGUIRuntime();
+    }
 }

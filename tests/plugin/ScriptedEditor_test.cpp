@@ -171,6 +171,51 @@ TEST_F(ScriptedEditor, InstanceClosedWithItsEditorOpenEndsCleanly)
     EXPECT_EQ(host->effect(), nullptr);
     window->run(100);
 }
+// A panel whose first timer tick opens a dialog that never closes by itself, telling the host by
+// an edit of the first parameter that begins before the dialog and ends after it.
+const char *const dialogOnTimerApp = R"(
+callbacks = callbacks or {}
+local opened = false
+function callbacks.initParameters() platformGUI.setTimerInterval(0.01) end
+function callbacks.onTimer()
+    if opened or not controller then return end
+    opened = true
+    controller.beginParameterChange(1)
+    platformGUI.showModalDialog([[
+callbacks = {
+    initModalDialog = function() return 120, 80 end,
+    windowSizeChanged = function() end,
+}
+]])
+    controller.endParameterChange(1)
+end
+)";
+
+TEST_F(ScriptedEditor, InstanceClosedWhileTheScriptsDialogIsOpenEndsTheDialogFirst)
+{
+    FixtureProduct product;
+    product.write("app.lua", dialogOnTimerApp);
+    std::unique_ptr<PluginHost> host = product.load();
+    // Never resumed, so the close comes without a suspend, which would wait for the controller's
+    // lock that the dialog's loop holds.
+    host->dispatch(effOpen);
+    auto window = std::make_unique<EditorWindow>(*host, 0, 0);
+    ASSERT_TRUE(window->open()) << window->error();
+    auto edits = [&host](VstInt32 opcode)
+    {
+        int count = 0;
+        for (const HostCall &call : host->calls())
+            count += call.opcode == opcode && call.index == 0 ? 1 : 0;
+        return count;
+    };
+    EXPECT_TRUE(runUntil(*window, [&] { return edits(audioMasterBeginEdit) == 1; }));
+    // The close ends the dialog before anything of it waits for the controller's lock.
+    host->unload();
+    EXPECT_EQ(host->effect(), nullptr);
+    EXPECT_EQ(edits(audioMasterEndEdit), 1);
+    window->run(100);
+}
+
 TEST_F(ScriptedEditor, SlidersShowTheirNamesAndTheHostsValueText)
 {
     std::unique_ptr<PluginHost> host;

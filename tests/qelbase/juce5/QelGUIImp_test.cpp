@@ -1,9 +1,14 @@
 // GUI objects as the editor makes them, each on its own Lua state, with JUCE's runtime started
 // and ended by the objects themselves.
+#include "plugin/lua/LuaCalls.h"
 #include "qelbase/juce5/GUIRuntime.h"
 #include "qelbase/juce5/QelGUIImp.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
 
 namespace
 {
@@ -94,6 +99,136 @@ end)"),
     }
     freeQelGUIImp(gui);
     lua_close(L);
+}
+
+// A GUI script on the test's state whose dialog stays open until something else ends it; `openFrom`
+// says which event opens it. The timer counts its ticks throughout.
+const char *const openerScript = R"(
+ticks = 0
+local function open()
+    opened = true
+    result = tostring(platformGUI.showModalDialog(dialogScript))
+    ticksAtReturn = ticks
+end
+package.preload.app = function()
+    callbacks = {
+        onMouseDown = function() if openFrom == 'down' then open() end end,
+        onMouseUp = function() if openFrom == 'up' then open() end end,
+        onKeyPressed = function() if openFrom == 'key' then open() end return true end,
+        onTimer = function()
+            ticks = ticks + 1
+            if openFrom == 'timer' and not opened then open() end
+        end,
+    }
+    platformGUI.setTimerInterval(0.01)
+end
+)";
+const char *const lastingDialog = R"(
+callbacks = {
+    initModalDialog = function() return 60, 40 end,
+    windowSizeChanged = function() end,
+    getDialogResult = function() return 'ended' end,
+}
+)";
+// A dialog that opens a lasting dialog of its own from its first tick.
+const std::string nestingDialog = R"(
+callbacks = {
+    initModalDialog = function() platformGUI.setTimerInterval(0.01) return 80, 60 end,
+    windowSizeChanged = function() end,
+    getDialogResult = function() return 'ended' end,
+    onTimer = function()
+        if not inner then inner = true platformGUI.showModalDialog([[)" +
+                                  std::string(lastingDialog) + R"(]]) end
+    end,
+}
+)";
+
+void trigger(qel::LuaComponent &component, const std::string &from)
+{
+    if (from == "key")
+    {
+        component.keyPressed(juce::KeyPress('k', 0, 'k'));
+        return;
+    }
+    juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::MouseEvent e(source, {10, 20}, juce::ModifierKeys::leftButtonModifier, 0, 0, 0, 0,
+                             0, &component, &component, juce::Time::getCurrentTime(), {10, 20},
+                             juce::Time::getCurrentTime(), 1, false);
+    juce::Component::SafePointer<qel::LuaComponent> alive(&component);
+    component.mouseDown(e);
+    if (alive != nullptr)
+        alive->mouseUp(e);
+}
+
+// How deep the dialogs of the component nest: 0 when none is open.
+int openDialogs(qel::LuaComponent &component)
+{
+    int depth = 0;
+    qel::runOnMessageThread(
+        [&]
+        {
+            for (qel::LuaComponent *c = &component; c != nullptr && c->getOpenModalDialog();)
+            {
+                ++depth;
+                auto *window = dynamic_cast<juce::ResizableWindow *>(c->getOpenModalDialog());
+                c = window ? dynamic_cast<qel::LuaComponent *>(window->getContentComponent())
+                           : nullptr;
+            }
+        });
+    return depth;
+}
+
+std::string text(lua_State *L, const char *expression)
+{
+    const LuaCallResult r = runLuaChunk(L, nullptr, (std::string("return ") + expression).c_str());
+    if (r.values.empty())
+        return "";
+    return r.values[0].kind == LuaValue::Number ? std::to_string((long long)r.values[0].number)
+                                                : r.values[0].text;
+}
+
+// The plug-in closes its instance from the host's thread while the GUI script's dialog is open:
+// the release ends the dialogs, waits until the script call that opened them has returned, and
+// nothing of the GUI touches the state after it (the test closes the state at once).
+TEST(GUIObjects, ReleaseWhileADialogIsOpenEndsItAndCompletesAfterTheOpeningCall)
+{
+    const struct
+    {
+        const char *from;
+        const std::string dialog;
+        int depth;
+    } cases[] = {
+        {"down", lastingDialog, 1},  {"up", lastingDialog, 1}, {"key", lastingDialog, 1},
+        {"timer", lastingDialog, 1}, {"up", nestingDialog, 2},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(std::string(c.from) + " " + std::to_string(c.depth));
+        lua_State *L = luaL_newstate();
+        luaL_openlibs(L);
+        t_critical_section *lock = critical_section_create();
+        ASSERT_EQ(luaL_dostring(L, openerScript), 0);
+        lua_pushstring(L, c.from);
+        lua_setglobal(L, "openFrom");
+        lua_pushstring(L, c.dialog.c_str());
+        lua_setglobal(L, "dialogScript");
+        QelGUIImp *gui = createQelGUIImp("", "", L, lock, 200, 100, 1, nullptr);
+        qel::LuaComponent &component = *gui->component;
+        if (std::string(c.from) != "timer")
+            juce::MessageManager::callAsync([&component, &c] { trigger(component, c.from); });
+        const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (openDialogs(component) < c.depth && std::chrono::steady_clock::now() < patience)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(openDialogs(component), c.depth);
+        freeQelGUIImp(gui);
+        // The GUI and JUCE's runtime are gone: the state is the test's alone.
+        EXPECT_EQ(juce::MessageManager::getInstanceWithoutCreating(), nullptr);
+        EXPECT_EQ(qel::findLuaComponent(L), nullptr);
+        EXPECT_EQ(text(L, "result"), "ended");
+        EXPECT_EQ(text(L, "ticks"), text(L, "ticksAtReturn"));
+        lua_close(L);
+        critical_section_delete(lock);
+    }
 }
 
 TEST(GUIObjects, NullObjectIsIgnored)
