@@ -174,6 +174,59 @@ TEST_F(WindowServices, WithoutAComponentOnlyTheShellServicesWork)
     qel::setExternalFileDragger(dragger);
 }
 
+TEST_F(WindowServices, RedrawRepaintsTheRectangleOfFourArgumentsElseTheWholeComponent)
+{
+    struct Case
+    {
+        const char *arguments;
+        const char *painted; // the clip the next paint hands the script
+    };
+    const Case cases[] = {
+        {"0.5, 0.5, 10, 10", "0,0,11,11"},
+        {"5.7, 2.5, 2, 3", "5,2,3,4"},
+        {"1, 2, 3", "0,0,300,200"},
+        {"", "0,0,300,200"},
+    };
+    make(R"(
+callbacks = {}
+painted = {}
+function callbacks.onPaint(x, y, w, h)
+    painted[#painted + 1] = x .. ',' .. y .. ',' .. w .. ',' .. h
+    return { n = 0 }
+end
+)");
+    component->addToDesktop(0);
+    component->setVisible(true);
+    // Paints until the count of paints reaches `count` or the patience ends.
+    auto paintsReach = [this](int count)
+    {
+        for (int waited = 0; waited < 10000; waited += 20)
+        {
+            if (std::stoi(run("return #painted").at(0)) >= count)
+                return true;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        }
+        return false;
+    };
+    ASSERT_TRUE(paintsReach(1)) << "the component never painted";
+    // The window's first exposures may come in several paints: wait until they stop.
+    for (int round = 0; round < 30; ++round)
+    {
+        const std::string before = run("return #painted").at(0);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
+        if (run("return #painted").at(0) == before)
+            break;
+    }
+    for (const Case &c : cases)
+    {
+        run("painted = {}");
+        ASSERT_TRUE(runLuaString(
+            L, (std::string("platformGUI.redraw(") + c.arguments + ")").c_str(), 0, true));
+        ASSERT_TRUE(paintsReach(1)) << c.arguments;
+        EXPECT_EQ(run("return painted[1]"), std::vector<std::string>{c.painted}) << c.arguments;
+    }
+}
+
 TEST_F(WindowServices, OffsetMouseWarpMovesASetTargetAndStopsAtZero)
 {
     struct Case
