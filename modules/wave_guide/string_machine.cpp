@@ -363,8 +363,9 @@ static double sm_contact(double x0, double c, double K, double F)
     return F;
 }
 
-// Lagrange weights on the nodes -1.5, -0.5, 0.5, 1.5, 2.5 at t, and read B behind read A.
-static void sm_fractional_read(t_string_machine *x, double extra)
+// Lagrange weights on the nodes -1.5, -0.5, 0.5, 1.5, 2.5 at t, and read B behind read A by
+// the returned whole number of samples.
+static int sm_fractional_read(t_string_machine *x, double extra)
 {
     const int ni = (int)floor(extra);
     const double t = extra - ni;
@@ -374,6 +375,16 @@ static void sm_fractional_read(t_string_machine *x, double extra)
     x->weights[3] = -(t + 1.5) * (t + 0.5) * (t - 0.5) * (t - 2.5) / 6.0;
     x->weights[4] = (t + 1.5) * (t + 0.5) * (t - 0.5) * (t - 1.5) / 24.0;
     x->read_b = (int32_t)(((unsigned)x->read_a - (unsigned)ni) & SM_LINE_MASK);
+    return ni;
+}
+
+// Whether two samples are the same number to the bit (so -0 and 0 differ, and NaN never matches).
+static bool sm_same_bits(double a, double b)
+{
+    uint64_t i, j;
+    memcpy(&i, &a, sizeof i);
+    memcpy(&j, &b, sizeof j);
+    return i == j && a == a;
 }
 
 static double sm_scaled(const t_string_machine *x, const t_sm_expz &p, double by)
@@ -386,6 +397,13 @@ static float sm_scale(const t_string_machine *x, const t_sm_expz &kbd, const t_s
 {
     return fast_exp2(p * kbd.getValue() * (float)x->sign[kbd.getIndex()] +
                      v * vel.getValue() * (float)x->sign[vel.getIndex()]);
+}
+
+// The speed at which a gated damper leaves or meets the string at a note's start and end.
+static double sm_damper_lift(const t_string_machine *x, double p)
+{
+    return x->damper_velocity.getValue() *
+           fast_exp2((float)sm_scaled(x, x->damper_velocity_kbd, p));
 }
 
 // Fills a ring from `from` up to and including `to`, forward.
@@ -640,6 +658,9 @@ static void string_machine_process(t_module *m, int n)
     double v_b = x->bow_velocity.getValue() * x->vx;
     double v_c = x->bow_vc.getValue() * x->sx;
     const double fs2 = fs * fs;
+    // The fractional read of the last held pitch: an unchanged pitch only moves the read.
+    double read_pitch = NAN;
+    int read_shift = 0;
 
     for (int i = 0; i < n; ++i)
     {
@@ -658,6 +679,7 @@ static void string_machine_process(t_module *m, int n)
         {
             x->note_active = 1;
             sm_note_on(x, p, k, v);
+            read_pitch = NAN; // the note sets the read and the lengths it comes from
         }
         else
         {
@@ -667,6 +689,8 @@ static void string_machine_process(t_module *m, int n)
                 sm_loss_ramp(x, sm_decay_target(x, (float)p, x->string_decay_factor.getValue()),
                              (int)(fs * 0.008));
             }
+            else if (sm_same_bits(p, read_pitch))
+                x->read_b = (int32_t)(((unsigned)x->read_a - (unsigned)read_shift) & SM_LINE_MASK);
             else
             {
                 double extra = 2.0 * (fs / (fast_exp2((float)p) * SM_BASE_HZ) -
@@ -674,7 +698,8 @@ static void string_machine_process(t_module *m, int n)
                 extra = sm_samples(extra);
                 if (!(extra >= -(double)x->exciter_distance))
                     extra = -(double)x->exciter_distance;
-                sm_fractional_read(x, extra);
+                read_shift = sm_fractional_read(x, extra);
+                read_pitch = p;
             }
             x->allpass_memory =
                 x->previous_interpolated - x->allpass_coefficient * x->previous_allpass;
@@ -845,16 +870,14 @@ static void string_machine_process(t_module *m, int n)
             double G = -g, F0 = g * Md;
             if (x->damper_gated != 0)
             {
-                const double lift = x->damper_velocity.getValue() *
-                                    fast_exp2((float)sm_scaled(x, x->damper_velocity_kbd, p));
                 if (event == SM_NOTE_ON)
                 {
-                    u = -lift;
+                    u = -sm_damper_lift(x, p);
                     G = g;
                 }
                 else if (event == SM_NOTE_OFF)
                 {
-                    u = lift;
+                    u = sm_damper_lift(x, p);
                     yd = e = -0.00001;
                     s = 0.0;
                     F0 = 0.0;

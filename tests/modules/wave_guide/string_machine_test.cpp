@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <math.h>
 #include <sstream>
 #include <string>
@@ -300,6 +301,58 @@ TEST(StringMachine, DirectExciterWithSilentForceRingsOnlyFromTheStaticShape)
     EXPECT_TRUE(all_finite(d.out[0]));
     EXPECT_GT(peak(d.out[0]), 0.0f); // the damper's resting shape
     EXPECT_EQ(d.out[1][0], -99.0f);  // outputs 2 and 3 are never written
+}
+
+// With the pickup off the output is the loop low-pass, so where the pickup sits changes nothing;
+// with it on, the pickup position is heard.
+TEST(StringMachine, PickupOffHearsTheLoopLowPassWhereverThePickupSits)
+{
+    for (int pickup_on : {1, 0})
+    {
+        std::vector<float> heard[2];
+        const int positions[2] = {20, 100};
+        for (int k = 0; k < 2; ++k)
+        {
+            ModuleBench t(create_string_machine("44100 1024 s1"));
+            t.set(107, MESSAGE_MIDI_INT, (float)pickup_on);
+            t.set(106, MESSAGE_MIDI_INT, (float)positions[k]);
+            heard[k] = strike(t, 0.0f, 4);
+            ASSERT_TRUE(all_finite(heard[k]));
+            EXPECT_GT(peak(heard[k]), 0.0f) << pickup_on;
+        }
+        if (pickup_on)
+            EXPECT_NE(heard[0], heard[1]);
+        else
+            EXPECT_EQ(heard[0], heard[1]);
+    }
+}
+
+// The pitch input is read every sample of a held note: a note struck at p = 0 and held at
+// p = -0.5 from the 9th sample of every block rings at the lower pitch, and going back to 0
+// restores the first tone.
+TEST(StringMachine, APitchChangeDuringAHeldNoteRetunesTheString)
+{
+    ModuleBench t(create_string_machine("44100 1024 s1"));
+    strike(t, 0.0f, 2);
+    std::vector<float> bent(512, -0.5f);
+    std::fill(bent.begin(), bent.begin() + 8, 0.0f);
+    t.input(3, bent);
+    std::vector<float> low;
+    for (int b = 0; b < 10; ++b)
+    {
+        t.process(512);
+        low.insert(low.end(), t.out[0].begin(), t.out[0].end());
+    }
+    ASSERT_TRUE(all_finite(low));
+    EXPECT_NEAR(fundamental(low, 44100.0, 1024) / (261.62 * pow(2.0, -0.5)), 1.0, 0.03);
+    t.input(3, std::vector<float>(512, 0.0f));
+    std::vector<float> back;
+    for (int b = 0; b < 6; ++b)
+    {
+        t.process(512);
+        back.insert(back.end(), t.out[0].begin(), t.out[0].end());
+    }
+    EXPECT_NEAR(fundamental(back, 44100.0, 1024) / 261.62, 1.0, 0.03);
 }
 
 TEST(StringMachineGraph, CreatedByNameRendersAndRoundTripsItsState)
