@@ -36,6 +36,12 @@ endfunction()
 
 qel_juce_library(qel_juce_gui MODULES ${qel_juce_gui_modules}
     DEPENDS PkgConfig::JUCE_FREETYPE PkgConfig::JUCE_PNG JPEG::JPEG zlib Threads::Threads rt ${CMAKE_DL_LIBS})
+# The code editor of the script editor, compiled on its own: the rest of its module (embedding,
+# web views, tray icons, preference panels) is not needed, and the unit stays small.
+set(juce_code_editor_unit ${CMAKE_BINARY_DIR}/juce/juce_code_editor_unit.cpp)
+file(CONFIGURE OUTPUT ${juce_code_editor_unit} CONTENT
+    "#include <juce_gui_extra/juce_gui_extra.h>\n#include <juce_gui_extra/code_editor/juce_CodeDocument.cpp>\n#include <juce_gui_extra/code_editor/juce_CodeEditorComponent.cpp>\n#include <juce_gui_extra/code_editor/juce_CPlusPlusCodeTokeniser.cpp>\n")
+target_sources(qel_juce_gui PRIVATE ${juce_code_editor_unit})
 set(juce_module_flags)
 foreach(module IN LISTS qel_juce_gui_modules)
     list(APPEND juce_module_flags JUCE_MODULE_AVAILABLE_${module}=1)

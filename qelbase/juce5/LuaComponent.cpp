@@ -5,6 +5,7 @@
 #include "plugin/lua/LuaBootstrap.h"
 #include "plugin/lua/LuaCalls.h"
 #include "plugin/lua/LuaState.h"
+#include "qelbase/juce5/CodeEditor.h"
 #include "qelbase/juce5/ContextMenu.h"
 #include "qelbase/juce5/DrawingList.h"
 
@@ -85,6 +86,7 @@ LuaComponent::LuaComponent(const char *scriptPath, const char *prologue, const c
         registerLuaExtensions(luaState);
         ownsLuaState = true;
     }
+    registerCodeEditor(luaState);
     registerContextMenu(luaState);
     setLuaComponent(luaState, this);
     registerPlatformGUI(luaState);

@@ -101,13 +101,17 @@ end)"),
     lua_close(L);
 }
 
-// A GUI script on the test's state whose dialog stays open until something else ends it; `openFrom`
-// says which event opens it. The timer counts its ticks throughout.
+// A GUI script on the test's state whose dialog (or code editor) stays open until something else
+// ends it; `openFrom` says which event opens it. The timer counts its ticks throughout.
 const char *const openerScript = R"(
 ticks = 0
 local function open()
     opened = true
-    result = tostring(platformGUI.showModalDialog(dialogScript))
+    if dialogScript == 'code editor' then
+        result = CodeEditor.ShowModal('abc')
+    else
+        result = tostring(platformGUI.showModalDialog(dialogScript))
+    end
     ticksAtReturn = ticks
 end
 package.preload.app = function()
@@ -197,9 +201,11 @@ TEST(GUIObjects, ReleaseWhileADialogIsOpenEndsItAndCompletesAfterTheOpeningCall)
         const char *from;
         const std::string dialog;
         int depth;
+        const char *result;
     } cases[] = {
-        {"down", lastingDialog, 1},  {"up", lastingDialog, 1}, {"key", lastingDialog, 1},
-        {"timer", lastingDialog, 1}, {"up", nestingDialog, 2},
+        {"down", lastingDialog, 1, "ended"}, {"up", lastingDialog, 1, "ended"},
+        {"key", lastingDialog, 1, "ended"},  {"timer", lastingDialog, 1, "ended"},
+        {"up", nestingDialog, 2, "ended"},   {"key", "code editor", 1, "abc"},
     };
     for (const auto &c : cases)
     {
@@ -224,7 +230,7 @@ TEST(GUIObjects, ReleaseWhileADialogIsOpenEndsItAndCompletesAfterTheOpeningCall)
         // The GUI and JUCE's runtime are gone: the state is the test's alone.
         EXPECT_EQ(juce::MessageManager::getInstanceWithoutCreating(), nullptr);
         EXPECT_EQ(qel::findLuaComponent(L), nullptr);
-        EXPECT_EQ(text(L, "result"), "ended");
+        EXPECT_EQ(text(L, "result"), c.result);
         EXPECT_EQ(text(L, "ticks"), text(L, "ticksAtReturn"));
         lua_close(L);
         critical_section_delete(lock);
