@@ -77,9 +77,17 @@ TEST_F(Component, LateTicksMakeUpAtMostThreeMissedIntervals)
     EXPECT_EQ(global("ticks"), "3");
     component->timerTick(component->getLastTimerTime() + 1000);
     EXPECT_EQ(global("ticks"), "7");
-    ASSERT_EQ(runLuaString(L, "platformGUI.setTimerInterval('soon')", 0, true), true);
-    component->timerTick(component->getLastTimerTime() + 1000);
-    EXPECT_EQ(global("ticks"), "7");
+    // A negative interval or a text that is no number stops the calls.
+    for (const char *stop : {"'soon'", "-1", "'x'"})
+    {
+        ASSERT_TRUE(runLuaString(L, "platformGUI.setTimerInterval(0.05)", 0, true));
+        component->timerTick(component->getLastTimerTime() + 60);
+        const std::string before = global("ticks");
+        ASSERT_TRUE(runLuaString(
+            L, (std::string("platformGUI.setTimerInterval(") + stop + ")").c_str(), 0, true));
+        component->timerTick(component->getLastTimerTime() + 1000);
+        EXPECT_EQ(global("ticks"), before) << stop;
+    }
 }
 
 TEST_F(Component, MouseButtonsReachTheScriptAsItNumbersThem)
