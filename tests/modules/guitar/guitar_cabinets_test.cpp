@@ -189,6 +189,26 @@ TEST(GuitarCabinets, AirAddsInvertedTapsWithEachOutputsWeights)
     }
 }
 
+// Back at AirMix 0 the outputs are the cabinet signal at unity once the gains rest, but a block
+// that starts while they ramp keeps the formula, with the 0.9743 dry gain of mix 0.
+TEST(GuitarCabinets, AirMixAtZeroIsUnityOnlyOnceItsGainsRest)
+{
+    const std::vector<float> silence(512, 0.0f), click = impulse_at(200, 512);
+    ModuleBench fresh(create_standard_module<GuitarCabinetModule>("44100 512 cab"));
+    const std::vector<float> unity = render_blocks(fresh, click);
+
+    ModuleBench b(create_standard_module<GuitarCabinetModule>("44100 512 cab"));
+    load_state(b.m, "AirMix 0.5");
+    render_blocks(b, silence);
+    b.set(GuitarCabinetModule::airMixId, MESSAGE_VALUE, 0.0f);
+    std::vector<float> scaled = unity;
+    for (float &v : scaled)
+        v *= 0.97430927f;
+    EXPECT_LT(largest_difference(render_blocks(b, click), scaled), 1e-6f * peak_level(unity));
+    b.m->reset(b.m); // the gains rest: only the stages and the ring are cleared
+    EXPECT_EQ(render_blocks(b, click), unity);
+}
+
 // Off copies both outputs exactly; after a reset silence gives silence
 // at once.
 TEST(GuitarCabinets, OffCopiesAndResetLeavesNoTail)

@@ -94,10 +94,10 @@ TEST(GuitarSpringReverb, AnImpulseLeavesEachLineAfterItsLength)
     ModuleBench b(make_reverb());
     load_state(b.m, "mix 0.5");
     const double dry = mix_gain(0.125), wet = mix_gain(0.125);
-    EXPECT_NEAR(dry, 0.8525, 1e-4);
     const size_t at = 1000;
     const std::vector<float> y = render_blocks(b, impulse_at(at, 4096));
     const std::vector<double> h = highpassed_impulse(44100.0, 64);
+    EXPECT_NEAR(y[at], 0.8525, 1e-4); // dry = wet at the largest mix
     EXPECT_NEAR(y[at], dry, 1e-5);
     const double scale = wet / 3.0 * -0.495 * junctionTransmission;
     for (size_t j = 0; j < 64; ++j)
