@@ -53,6 +53,7 @@ const t_creator_link creator_links[] = {
     {"gain4", create_gain4},
     {"guitar_amplifier", create_standard_module<GuitarAmplifierModule>},
     {"guitar_cabinet", create_standard_module<GuitarCabinetModule>},
+    {"guitar_pickup", create_guitar_pickup},
     {"guitar_string", create_guitar_string},
     {"highpass1", create_highpass1},
     {"hold", create_hold},

@@ -9,4 +9,5 @@ extern "C"
     t_module *create_guitar_string(const char *text);
     t_module *create_guitar_string_ht3(const char *text);
     t_module *create_electric_guitar_string(const char *text);
+    t_module *create_guitar_pickup(const char *text);
 }
