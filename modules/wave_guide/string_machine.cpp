@@ -658,6 +658,10 @@ static void string_machine_process(t_module *m, int n)
     double v_b = x->bow_velocity.getValue() * x->vx;
     double v_c = x->bow_vc.getValue() * x->sx;
     const double fs2 = fs * fs;
+    // Gravity's step per sample and per sample squared, falling (g) or lifting (-g).
+    const double fall_step = g / fs, fall_step2 = g / fs2;
+    const double lift_step = -g / fs, lift_step2 = -g / fs2;
+    double damper_d = 1.0 / (80.0 + fs * x->damper_r);
     // The fractional read of the last held pitch: an unchanged pitch only moves the read.
     double read_pitch = NAN;
     int read_shift = 0;
@@ -680,6 +684,7 @@ static void string_machine_process(t_module *m, int n)
             x->note_active = 1;
             sm_note_on(x, p, k, v);
             read_pitch = NAN; // the note sets the read and the lengths it comes from
+            damper_d = 1.0 / (80.0 + fs * x->damper_r);
         }
         else
         {
@@ -798,9 +803,10 @@ static void string_machine_process(t_module *m, int n)
                 {
                     double &yh = x->hammer_position, &u = x->hammer_velocity,
                            &e = x->hammer_predicted, &s = x->hammer_contact;
-                    double G = g;
-                    if (x->exciter_type == SM_PRESSED_HAMMER)
-                        G = event == SM_NOTE_ON || event == SM_HELD ? -g : g;
+                    const bool lifted = x->exciter_type == SM_PRESSED_HAMMER &&
+                                        (event == SM_NOTE_ON || event == SM_HELD);
+                    const double G_fs = lifted ? lift_step : fall_step;
+                    const double G_fs2 = lifted ? lift_step2 : fall_step2;
                     if (event == SM_NOTE_ON)
                     {
                         u = x->hammer_velocity_param.getValue() * x->vx;
@@ -813,10 +819,10 @@ static void string_machine_process(t_module *m, int n)
                         s = 0.0;
                         u = 0.0;
                     }
-                    const double E = u / fs - G / fs2 + yh * 80.0 * cj + e * R_h * fs * cj;
+                    const double E = u / fs - G_fs2 + yh * 80.0 * cj + e * R_h * fs * cj;
                     s = (a + b) / fs + s;
-                    yh = yh + u / fs - G / fs2;
-                    u -= G / fs;
+                    yh = yh + u / fs - G_fs2;
+                    u -= G_fs;
                     if (E - s > 0.0)
                     {
                         F = sm_contact(E - s, x->hammer_compliance, k_h, 0.0);
@@ -867,13 +873,14 @@ static void string_machine_process(t_module *m, int n)
             double &yd = x->damper_position_state, &u = x->damper_velocity_state,
                    &e = x->damper_predicted, &s = x->damper_contact;
             const double Md = x->damper_m, Rd = x->damper_r;
-            double G = -g, F0 = g * Md;
+            bool falling = false;
+            double F0 = g * Md;
             if (x->damper_gated != 0)
             {
                 if (event == SM_NOTE_ON)
                 {
                     u = -sm_damper_lift(x, p);
-                    G = g;
+                    falling = true;
                 }
                 else if (event == SM_NOTE_OFF)
                 {
@@ -884,7 +891,7 @@ static void string_machine_process(t_module *m, int n)
                 }
                 else if (event == SM_HELD)
                 {
-                    G = g;
+                    falling = true;
                     F0 = 0.0;
                     if (yd < -1.0)
                     {
@@ -896,8 +903,10 @@ static void string_machine_process(t_module *m, int n)
             }
             double &da = A[x->damper_a], &db = B[x->damper_b];
             s = (da + db) / fs + s;
-            const double D = 1.0 / (80.0 + fs * Rd);
-            const double E = (80.0 * yd + fs * Rd * e) * D + (u / fs - G / fs2);
+            const double G_fs = falling ? fall_step : lift_step;
+            const double G_fs2 = falling ? fall_step2 : lift_step2;
+            const double D = damper_d;
+            const double E = (80.0 * yd + fs * Rd * e) * D + (u / fs - G_fs2);
             double F = 0.0;
             if (E - s > 0.0)
             {
@@ -906,9 +915,9 @@ static void string_machine_process(t_module *m, int n)
                 da += h * F;
                 db += h * F;
             }
-            yd = yd + u / fs - G / fs2 - F / (fs * Md * fs);
+            yd = yd + u / fs - G_fs2 - F / (fs * Md * fs);
             e = E - F * D;
-            u = u - G / fs - F / (Md * fs);
+            u = u - G_fs - F / (Md * fs);
         }
 
         // 9: the termination.
