@@ -632,6 +632,19 @@ static double sm_finger(t_string_machine *x, double w, double gain)
     return (w + (Ff - Fa) / Z) * gain;
 }
 
+static void sm_store_taps(t_string_machine *x, int32_t exciter_a, int32_t exciter_b,
+                          int32_t damper_a, int32_t damper_b, int32_t pickup_a, int32_t pickup_b,
+                          int32_t write)
+{
+    x->exciter_a = exciter_a;
+    x->exciter_b = exciter_b;
+    x->damper_a = damper_a;
+    x->damper_b = damper_b;
+    x->pickup_a = pickup_a;
+    x->pickup_b = pickup_b;
+    x->write = write;
+}
+
 static void string_machine_process(t_module *m, int n)
 {
     t_string_machine *x = (t_string_machine *)m;
@@ -662,6 +675,10 @@ static void string_machine_process(t_module *m, int n)
     const double fall_step = g / fs, fall_step2 = g / fs2;
     const double lift_step = -g / fs, lift_step2 = -g / fs2;
     double damper_d = 1.0 / (80.0 + fs * x->damper_r);
+    // The tap positions that advance together, in locals; a note-on places them anew.
+    int32_t exciter_a = x->exciter_a, exciter_b = x->exciter_b, damper_a = x->damper_a,
+            damper_b = x->damper_b, pickup_a = x->pickup_a, pickup_b = x->pickup_b,
+            write = x->write;
     // The fractional read of the last held pitch: an unchanged pitch only moves the read.
     double read_pitch = NAN;
     int read_shift = 0;
@@ -682,7 +699,15 @@ static void string_machine_process(t_module *m, int n)
         if (event == SM_NOTE_ON)
         {
             x->note_active = 1;
+            sm_store_taps(x, exciter_a, exciter_b, damper_a, damper_b, pickup_a, pickup_b, write);
             sm_note_on(x, p, k, v);
+            exciter_a = x->exciter_a;
+            exciter_b = x->exciter_b;
+            damper_a = x->damper_a;
+            damper_b = x->damper_b;
+            pickup_a = x->pickup_a;
+            pickup_b = x->pickup_b;
+            write = x->write;
             read_pitch = NAN; // the note sets the read and the lengths it comes from
             damper_d = 1.0 / (80.0 + fs * x->damper_r);
         }
@@ -720,11 +745,10 @@ static void string_machine_process(t_module *m, int n)
         }
 
         // 4: advance.
-        int32_t *taps[] = {&x->exciter_a, &x->exciter_b, &x->damper_a, &x->damper_b,
-                           &x->pickup_a,  &x->pickup_b,  &x->write,    &x->read_b};
-        for (int32_t *t : taps)
+        for (int32_t *t : {&exciter_a, &exciter_b, &damper_a, &damper_b, &pickup_a, &pickup_b,
+                           &write, &x->read_b})
             *t = (*t + 1) & SM_LINE_MASK;
-        const unsigned W = (unsigned)x->write;
+        const unsigned W = (unsigned)write;
 
         // 5: the loop.
         const unsigned rb = (unsigned)x->read_b;
@@ -737,7 +761,7 @@ static void string_machine_process(t_module *m, int n)
         x->previous_interpolated = xi;
         x->previous_allpass = y;
         A[W] = -(double)x->loss_gain * x->lowpass_state;
-        const double heard = A[x->pickup_a] + B[x->pickup_b];
+        const double heard = A[pickup_a] + B[pickup_b];
 
         // 6: the note's exciter scales.
         if (event == SM_NOTE_ON)
@@ -760,7 +784,7 @@ static void string_machine_process(t_module *m, int n)
         // 7: the exciter.
         if (x->exciter_on != 0)
         {
-            double &ta = A[x->exciter_a], &tb = B[x->exciter_b];
+            double &ta = A[exciter_a], &tb = B[exciter_b];
             const double a = ta, b = tb;
             double F = 0.0;
             switch (x->exciter_type)
@@ -901,7 +925,7 @@ static void string_machine_process(t_module *m, int n)
                     }
                 }
             }
-            double &da = A[x->damper_a], &db = B[x->damper_b];
+            double &da = A[damper_a], &db = B[damper_b];
             s = (da + db) / fs + s;
             const double G_fs = falling ? fall_step : lift_step;
             const double G_fs2 = falling ? fall_step2 : lift_step2;
@@ -932,6 +956,7 @@ static void string_machine_process(t_module *m, int n)
         x->previous_pickup = X;
         x->highpass_state = hp;
     }
+    sm_store_taps(x, exciter_a, exciter_b, damper_a, damper_b, pickup_a, pickup_b, write);
 }
 
 static void string_machine_tick(t_module *) {}
