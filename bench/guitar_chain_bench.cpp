@@ -1,4 +1,5 @@
-// Per-sample cost of what follows a guitar string: the pickups (humbuckers on both).
+// Per-sample cost of what follows a guitar string: the pickups (humbuckers on both), gtr_amp
+// with both stages on and the tone stack.
 #include "modular/message.h"
 #include "modular/module.h"
 #include "modules/guitar/creators.h"
@@ -38,3 +39,17 @@ static void BM_GuitarPickupHumbuckersBoth(benchmark::State &state)
     run_module(state, b, {{1, 1}, {40, 1}});
 }
 BENCHMARK(BM_GuitarPickupHumbuckersBoth);
+
+static void BM_GtrAmp(benchmark::State &state)
+{
+    ModuleBench b(create_gtr_amp("44100 512 amp"));
+    run_module(state, b, {});
+}
+BENCHMARK(BM_GtrAmp);
+
+static void BM_ToneStack(benchmark::State &state)
+{
+    ModuleBench b(create_tone_stack("44100 512 tone"));
+    run_module(state, b, {});
+}
+BENCHMARK(BM_ToneStack);

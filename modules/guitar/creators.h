@@ -10,4 +10,6 @@ extern "C"
     t_module *create_guitar_string_ht3(const char *text);
     t_module *create_electric_guitar_string(const char *text);
     t_module *create_guitar_pickup(const char *text);
+    t_module *create_gtr_amp(const char *text);
+    t_module *create_tone_stack(const char *text);
 }

@@ -2,12 +2,43 @@
 // a state load or a reset snaps, corners held below half the rate, and the resonant low-pass.
 #pragma once
 
+#include "modular/module.h"
 #include "modules/dsp/smooth_var.h"
 
 #include <math.h>
+#include <stdint.h>
 
 #define GUITAR_CONTROL_RAMP   400 // control ticks, ten samples each
 #define GUITAR_CONTROL_PERIOD 10  // samples from one control tick to the next
+
+// When a module's controls were last touched and when its next control tick falls.
+typedef struct t_guitar_control
+{
+    char changed;  // a parameter changed since the last block
+    char snap;     // take the values without ramps (creation, state load, reset)
+    char force;    // rebuild every stage at the next tick
+    int countdown; // samples to the next control tick
+} t_guitar_control;
+
+// A parameter_changed report: a state load snaps.
+inline void guitar_control_report(t_guitar_control *c, intptr_t how)
+{
+    c->changed = 1;
+    if (how == PARAMETER_LOADED)
+        c->snap = 1;
+}
+
+// True on a control tick, every tenth sample counted across blocks.
+inline bool guitar_control_due(t_guitar_control *c)
+{
+    if (c->countdown != 0)
+    {
+        --c->countdown;
+        return false;
+    }
+    c->countdown = GUITAR_CONTROL_PERIOD - 1;
+    return true;
+}
 
 // Aims a control ramp at a parameter's value: at once when snapping, else over 400 ticks.
 inline void guitar_ramp_take(t_smooth_var *ramp, float value, bool snap)

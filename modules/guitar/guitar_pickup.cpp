@@ -54,7 +54,7 @@ static void guitar_pickup_take_controls(t_guitar_pickup *x)
     x->switch_read = x->selector.getMidiValue();
     x->neck.position_read = x->neck.position.getValue();
     x->bridge.position_read = x->bridge.position.getValue();
-    const bool snap = x->snap != 0;
+    const bool snap = x->control.snap != 0;
     guitar_ramp_take(&x->neck.frequency_ramp, x->neck.frequency.getValue(), snap);
     guitar_ramp_take(&x->neck.q_ramp, x->neck.q.getValue(), snap);
     guitar_ramp_take(&x->neck.volume_ramp, x->neck.volume.getValue(), snap);
@@ -63,9 +63,9 @@ static void guitar_pickup_take_controls(t_guitar_pickup *x)
     guitar_ramp_take(&x->bridge.volume_ramp, x->bridge.volume.getValue(), snap);
     guitar_ramp_take(&x->trim_ramp, x->trim.getValue(), snap);
     if (snap)
-        x->countdown = 0;
-    x->changed = 0;
-    x->snap = 0;
+        x->control.countdown = 0;
+    x->control.changed = 0;
+    x->control.snap = 0;
 }
 
 static void guitar_pickup_coil_tick(t_guitar_pickup_coil *c, float rate)
@@ -129,18 +129,13 @@ static void guitar_pickup_process(t_module *m, int n)
         memmove(out, module_input(m, 3), (size_t)n * sizeof *out);
         return;
     }
-    if (x->changed)
+    if (x->control.changed)
         guitar_pickup_take_controls(x);
     const float *plus = module_input(m, 1), *minus = module_input(m, 2);
     for (int k = 0; k < n; ++k)
     {
-        if (x->countdown == 0)
-        {
+        if (guitar_control_due(&x->control))
             guitar_pickup_control_tick(x);
-            x->countdown = GUITAR_CONTROL_PERIOD - 1;
-        }
-        else
-            --x->countdown;
         x->plus[x->write] = plus[k];
         x->minus[x->write] = minus[k];
         const int choice = x->switch_used;
@@ -166,18 +161,16 @@ static void guitar_pickup_clear_sound(t_guitar_pickup *x)
 static void guitar_pickup_reset(t_module *m)
 {
     t_guitar_pickup *x = (t_guitar_pickup *)m;
-    x->changed = 1;
-    x->snap = 1;
-    x->countdown = 0;
+    x->control.changed = 1;
+    x->control.snap = 1;
+    x->control.countdown = 0;
     guitar_pickup_clear_sound(x);
 }
 
 static void guitar_pickup_parameter_changed(t_module *m, int id, intptr_t how)
 {
     t_guitar_pickup *x = (t_guitar_pickup *)m;
-    x->changed = 1;
-    if (how == PARAMETER_LOADED)
-        x->snap = 1;
+    guitar_control_report(&x->control, how);
     if (id == GP_SEMITONE_OFFSET)
         x->f_ref = guitar_pickup_reference(x->semitone_offset.getValue());
 }
@@ -185,7 +178,8 @@ static void guitar_pickup_parameter_changed(t_module *m, int id, intptr_t how)
 // An offset that is no finite number would leave the reference frequency without meaning.
 static int guitar_pickup_set_parameter(t_module *m, t_message *message)
 {
-    if (message->id == GP_SEMITONE_OFFSET && message->kind == MESSAGE_VALUE &&
+    if (message->id == GP_SEMITONE_OFFSET &&
+        (message->kind == MESSAGE_VALUE || message->kind == MESSAGE_MIDI_FLOAT) &&
         !isfinite(message->value.f))
         return 0;
     return module_set_parameter_default(m, message);
@@ -282,8 +276,8 @@ t_module *create_guitar_pickup(const char *text)
     module_add_parameter(m, &x->semitone_offset, PARAM_NOT_LOADED);
 
     x->bridge_gain = 1.0f;
-    x->changed = 1;
-    x->snap = 1;
+    x->control.changed = 1;
+    x->control.snap = 1;
     x->f_ref = guitar_pickup_reference(semitones);
     return m;
 }

@@ -69,8 +69,7 @@ typedef struct t_guitar_pickup
     Parameter_T<LinearDriver, ParameterFloatValue> trim; // dB on the bridge pickup
     t_smooth_var trim_ramp;
     float trim_used;
-    char changed, snap;
-    int countdown; // samples to the next control tick
+    t_guitar_control control;
     float plus[GP_RING_SIZE], minus[GP_RING_SIZE];
     int write;
     float bridge_gain;

@@ -24,6 +24,22 @@ inline void fill_noise(ModuleBench &b, int port, unsigned seed)
     }
 }
 
+// The largest magnitude output 1 reaches over `blocks` blocks of noise on input 1 (infinite
+// once a sample is no finite number).
+inline float noise_peak(ModuleBench &b, int blocks)
+{
+    float peak = 0.0f;
+    for (int block = 0; block < blocks; ++block)
+    {
+        fill_noise(b, 1, (unsigned)block);
+        b.process(512);
+        for (float v : b.out[0])
+            if (!(fabsf(v) <= peak))
+                peak = isfinite(v) ? fabsf(v) : INFINITY;
+    }
+    return peak;
+}
+
 // Type `type` with creation arguments `args`, fed a constant on every input, renders 20 blocks
 // of finite output; after a plain-value message (id, value) its state text holds `line`, and
 // loaded into a fresh graph it saves the same.

@@ -128,7 +128,7 @@ TEST(GuitarPickup, OffCopiesInputThreeAndWritesNoRing)
     EXPECT_TRUE(std::all_of(x->plus, x->plus + GP_RING_SIZE, [](float v) { return v == 0.0f; }));
     EXPECT_TRUE(std::all_of(x->minus, x->minus + GP_RING_SIZE, [](float v) { return v == 0.0f; }));
     EXPECT_EQ(x->write, 0);
-    EXPECT_EQ(x->changed, 1); // the first block that runs still snaps
+    EXPECT_EQ(x->control.changed, 1); // the first block that runs still snaps
 }
 
 // Taps move only at a control tick; a pickup that is switched off keeps its read positions.
@@ -151,7 +151,7 @@ TEST(GuitarPickup, SwitchingRecomputesTapsAtTheNextTickAndTheIdlePickupStandsSti
     EXPECT_EQ((x->write - x->bridge.taps[0]) & GP_RING_MASK, bridge_delay);
 
     b.set(GP_SWITCH, MESSAGE_MIDI_INT, GP_NECK);
-    b.process(x->countdown + 1); // up to and including the next tick
+    b.process(x->control.countdown + 1); // up to and including the next tick
     EXPECT_EQ(x->switch_used, GP_NECK);
     EXPECT_EQ((x->write - x->neck.taps[0]) & GP_RING_MASK, 10);
     EXPECT_EQ((x->write - x->neck.taps[1]) & GP_RING_MASK, 0);
@@ -172,7 +172,7 @@ TEST(GuitarPickup, MessagesRampOverFourThousandSamplesWhileCreationAndLoadsSnap)
     EXPECT_EQ(x->neck.frequency_ramp.current, 3000.0f);
     const t_guitar_lowpass built = guitar_lowpass_design(3000.0f, 0.9f, 44100.0f);
     EXPECT_EQ(x->neck.lowpass.b0, built.b0);
-    EXPECT_EQ(x->countdown, 9);
+    EXPECT_EQ(x->control.countdown, 9);
 
     b.process(9);
     b.set(GP_FREQUENCY1, MESSAGE_VALUE, 4000.0f);
@@ -188,7 +188,7 @@ TEST(GuitarPickup, MessagesRampOverFourThousandSamplesWhileCreationAndLoadsSnap)
     load_lines(b.m, "  Q1 0.7");
     b.process(1);
     EXPECT_EQ(x->neck.q_ramp.current, 0.7f);
-    EXPECT_EQ(x->countdown, 9);
+    EXPECT_EQ(x->control.countdown, 9);
 }
 
 TEST(GuitarPickup, ResetClearsTheSoundButKeepsTheWritePosition)
@@ -215,9 +215,13 @@ TEST(GuitarPickup, OffsetsThatWouldReadOutsideTheRingsAreRefusedOrHeld)
 
     ModuleBench b(create_guitar_pickup("44100 1024 0 p1"));
     t_guitar_pickup *x = record(b);
-    b.set(GP_SEMITONE_OFFSET, MESSAGE_VALUE, NAN);
-    EXPECT_EQ(x->semitone_offset.getValue(), 0.0f);
-    EXPECT_FLOAT_EQ(x->f_ref, 261.625f);
+    for (int kind : {MESSAGE_VALUE, MESSAGE_MIDI_FLOAT})
+        for (float offset : {NAN, INFINITY, -INFINITY})
+        {
+            b.set(GP_SEMITONE_OFFSET, kind, offset);
+            EXPECT_EQ(x->semitone_offset.getValue(), 0.0f) << kind << " " << offset;
+            EXPECT_FLOAT_EQ(x->f_ref, 261.625f) << kind << " " << offset;
+        }
 
     b.set(GP_SEMITONE_OFFSET, MESSAGE_VALUE, -1e30f);
     b.set(GP_TYPE, MESSAGE_MIDI_INT, GP_HUMBUCKER);
@@ -234,16 +238,7 @@ TEST(GuitarPickup, CornersAboveHalfALowRateAreHeldBelowIt)
     ModuleBench b(create_guitar_pickup("12000 1024 0 p1"));
     b.set(GP_FREQUENCY1, MESSAGE_VALUE, 8000.0f);
     b.set(GP_Q1, MESSAGE_VALUE, 2.0f);
-    float peak = 0.0f;
-    for (int block = 0; block < 40; ++block)
-    {
-        fill_noise(b, 1, (unsigned)block);
-        b.process(512);
-        for (float v : b.out[0])
-            peak = std::max(peak, fabsf(v));
-    }
-    EXPECT_TRUE(isfinite(peak));
-    EXPECT_LT(peak, 100.0f);
+    EXPECT_LT(noise_peak(b, 40), 100.0f);
 }
 
 TEST(GuitarPickup, CreatedByNameInAGraphRendersAndRoundTripsItsState)
