@@ -45,11 +45,19 @@ bool hasWindowNamed(Display *display, Window window, const std::string &name)
     return found;
 }
 
+// A window of the program can go between listing it and reading its name; Xlib's default
+// handler would end the test process for that BadWindow error.
+int ignoreXError(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
 bool waitForWindow(const std::string &name, int patienceSeconds)
 {
     Display *display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return false;
+    XSetErrorHandler(ignoreXError);
     bool found = false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(patienceSeconds);
     while (!found && std::chrono::steady_clock::now() < end)
@@ -89,9 +97,10 @@ struct ProgramRun
 };
 
 // Starts the program with the null device and the configuration folder given, waits for its main
-// window (titled as named) and for a Setup dialog, then asks it to quit.
+// window (titled as named) and for a Setup dialog, then asks it to quit. A dialog that is expected
+// is waited for as long as the main window, since a loaded machine can take seconds to open it.
 ProgramRun runProgram(const std::string &program, const std::string &title,
-                      const TempFolder &config)
+                      const TempFolder &config, bool setupExpected = false)
 {
     ProgramRun run;
     const pid_t pid = fork();
@@ -106,7 +115,7 @@ ProgramRun runProgram(const std::string &program, const std::string &title,
         _exit(127);
     }
     run.mainWindow = waitForWindow(title, 60);
-    run.setupDialog = waitForWindow("Setup", run.mainWindow ? 5 : 0);
+    run.setupDialog = waitForWindow("Setup", !run.mainWindow ? 0 : setupExpected ? 60 : 5);
     kill(pid, SIGINT);
     run.exitStatus = waitForExit(pid, 60);
     return run;
@@ -124,7 +133,7 @@ TEST(StandaloneProgram, WithoutSettingsOpensSetupQuitsOnRequestAndSavesTheNullDe
     ASSERT_TRUE(useVirtualDisplay());
     TempFolder config;
     const ProgramRun run =
-        runProgram(QEL_STANDALONE_PROGRAM, "oxlin_parvek_kp5_standalone", config);
+        runProgram(QEL_STANDALONE_PROGRAM, "oxlin_parvek_kp5_standalone", config, true);
     EXPECT_TRUE(run.mainWindow);
     EXPECT_TRUE(run.setupDialog);
     EXPECT_EQ(run.exitStatus, 0);
