@@ -745,9 +745,14 @@ static void string_machine_process(t_module *m, int n)
         }
 
         // 4: advance.
-        for (int32_t *t : {&exciter_a, &exciter_b, &damper_a, &damper_b, &pickup_a, &pickup_b,
-                           &write, &x->read_b})
-            *t = (*t + 1) & SM_LINE_MASK;
+        exciter_a = (exciter_a + 1) & SM_LINE_MASK;
+        exciter_b = (exciter_b + 1) & SM_LINE_MASK;
+        damper_a = (damper_a + 1) & SM_LINE_MASK;
+        damper_b = (damper_b + 1) & SM_LINE_MASK;
+        pickup_a = (pickup_a + 1) & SM_LINE_MASK;
+        pickup_b = (pickup_b + 1) & SM_LINE_MASK;
+        write = (write + 1) & SM_LINE_MASK;
+        x->read_b = (x->read_b + 1) & SM_LINE_MASK;
         const unsigned W = (unsigned)write;
 
         // 5: the loop.
