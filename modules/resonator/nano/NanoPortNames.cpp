@@ -20,7 +20,7 @@ struct NameTable
 
 struct ModulationTable
 {
-    char names[MODULATION_PORTS][16];
+    char names[MODULATION_PORTS][24]; // room for any int the format may print
 
     ModulationTable()
     {
