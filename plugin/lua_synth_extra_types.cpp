@@ -84,7 +84,7 @@ const t_extra_module_type lua_synth_extra_types[] = {
     {"guitar_spring_reverb", 1, 1, nullptr},
     {"guitar_cabinet_2", 1, 1, nullptr},
     {"guitar_string_ht3", 0, 0, create_guitar_string_ht3},
-    {"guitar_soundboard_ht3", 0, 0, nullptr},
+    {"guitar_soundboard_ht3", 0, 0, create_guitar_soundboard_ht3},
     {"qel_stst_chorus_unity_gain", 0, 0, create_qel_stst_chorus_unity_gain},
     {"qel_st_compressor", 0, 0, create_qel_st_compressor},
     {"stereo_gain", 2, 2, nullptr},

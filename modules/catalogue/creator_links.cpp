@@ -55,6 +55,7 @@ const t_creator_link creator_links[] = {
     {"guitar_amplifier", create_standard_module<GuitarAmplifierModule>},
     {"guitar_cabinet", create_standard_module<GuitarCabinetModule>},
     {"guitar_pickup", create_guitar_pickup},
+    {"guitar_soundboard", create_guitar_soundboard},
     {"guitar_string", create_guitar_string},
     {"highpass1", create_highpass1},
     {"hold", create_hold},

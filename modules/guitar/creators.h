@@ -12,4 +12,6 @@ extern "C"
     t_module *create_guitar_pickup(const char *text);
     t_module *create_gtr_amp(const char *text);
     t_module *create_tone_stack(const char *text);
+    t_module *create_guitar_soundboard(const char *text);
+    t_module *create_guitar_soundboard_ht3(const char *text);
 }
