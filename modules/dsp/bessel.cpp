@@ -1,6 +1,7 @@
 #include "modules/dsp/bessel.h"
 
 #include <math.h>
+#include <mutex>
 
 float bessel_j0(float x)
 {
@@ -117,4 +118,76 @@ float bessel_j(int n, float x)
     if (n == 1)
         return bessel_j1(x);
     return bessel_jn(n, x);
+}
+
+namespace
+{
+constexpr int ZERO_ORDERS = 20;
+constexpr int ZEROS_PER_ORDER = 20;
+// Far more steps than the search ever needs; bounds it should a step fail to shrink.
+constexpr int ROOT_SEARCH_LIMIT = 100;
+
+float zero_table[ZERO_ORDERS * ZEROS_PER_ORDER];
+std::once_flag zero_table_once;
+
+float bessel_derivative(int n, float x)
+{
+    if (n == 0)
+        return -bessel_j1(x);
+    return (bessel_j(n - 1, x) - bessel_j(n + 1, x)) * 0.5f;
+}
+
+// Per order: bracket by unit steps from 1.0 (so the zero at the origin is never taken), bisect to
+// 0.1, then refine by Newton from the upper end; the next bracket starts just above the zero.
+void fill_zero_table()
+{
+    for (int n = 0; n < ZERO_ORDERS; ++n)
+    {
+        float a = 1.0f;
+        for (int s = 0; s < ZEROS_PER_ORDER; ++s)
+        {
+            float b = a + 1.0f;
+            float ja = bessel_j(n, a);
+            float jb = bessel_j(n, b);
+            for (int step = 0; step < ROOT_SEARCH_LIMIT && ja * jb > 0.0f; ++step)
+            {
+                a = b;
+                ja = jb;
+                b = b + 1.0f;
+                jb = bessel_j(n, b);
+            }
+            for (int step = 0; step < ROOT_SEARCH_LIMIT && (double)(b - a) > 0.1; ++step)
+            {
+                const float c = (a + b) * 0.5f;
+                const float jc = bessel_j(n, c);
+                if (ja * jc > 0.0f)
+                {
+                    a = c;
+                    ja = jc;
+                }
+                else
+                    b = c;
+            }
+            float x = b;
+            if (fabsf(b - a) > 0.0001f)
+                for (int step = 0; step < ROOT_SEARCH_LIMIT; ++step)
+                {
+                    const float d = bessel_j(n, x) / bessel_derivative(n, x);
+                    x -= d;
+                    if (!(fabsf(d) > 0.0001f))
+                        break;
+                }
+            zero_table[n * ZEROS_PER_ORDER + s] = x;
+            a = x + 0.1f;
+        }
+    }
+}
+} // namespace
+
+float bessel_zero(int order, int index)
+{
+    if (order < 0 || order >= ZERO_ORDERS || index < 1 || index > ZEROS_PER_ORDER)
+        return ((float)index - 0.25f + (float)order * 0.5f) * 3.14159f;
+    std::call_once(zero_table_once, fill_zero_table);
+    return zero_table[order * ZEROS_PER_ORDER + (index - 1)];
 }

@@ -17,8 +17,6 @@ constexpr int MEMBRANE_POSITIONS = 92;
 constexpr int MEMBRANE_CANDIDATES = 121;
 constexpr int ZERO_ORDERS = 20;
 constexpr int ZEROS_PER_ORDER = 20;
-// Far more than the search ever needs; bounds it should a step fail to shrink.
-constexpr int ROOT_SEARCH_LIMIT = 100;
 
 float harmonicRatios[NANO_MODE_COUNT];
 float harmonicShapes[NANO_MODE_COUNT * SINE_POSITIONS];
@@ -33,8 +31,6 @@ float rectMembraneShapes[NANO_MODE_COUNT * GRID_CELLS];
 float rectPlateRatios[RECT_CANDIDATES];
 float rectPlateShapes[NANO_MODE_COUNT * GRID_CELLS];
 
-float besselZeros[ZERO_ORDERS * ZEROS_PER_ORDER];
-std::once_flag zerosOnce;
 std::once_flag tablesOnce;
 
 NanoModeTable tables[NANO_MODE_KIND_COUNT] = {
@@ -99,59 +95,6 @@ void buildRectangularTable(float *ratios, float *shapes, bool plate)
     }
 }
 
-float besselDerivative(int n, float x)
-{
-    if (n == 0)
-        return -bessel_j1(x);
-    return (bessel_j(n - 1, x) - bessel_j(n + 1, x)) * 0.5f;
-}
-
-// Bracket by unit steps from 1.0 (so the zero at the origin is never taken), bisect to 0.1, then
-// refine by Newton from the upper end.
-void fillBesselZeros()
-{
-    for (int n = 0; n < ZERO_ORDERS; ++n)
-    {
-        float previousZero = 0.0f;
-        for (int s = 0; s < ZEROS_PER_ORDER; ++s)
-        {
-            float a = s == 0 ? 1.0f : previousZero + 0.1f;
-            float b = a + 1.0f;
-            float ja = bessel_j(n, a);
-            float jb = bessel_j(n, b);
-            for (int step = 0; step < ROOT_SEARCH_LIMIT && ja * jb > 0.0f; ++step)
-            {
-                a = b;
-                ja = jb;
-                b = b + 1.0f;
-                jb = bessel_j(n, b);
-            }
-            for (int step = 0; step < ROOT_SEARCH_LIMIT && (double)(b - a) > 0.1; ++step)
-            {
-                const float m = (a + b) * 0.5f;
-                const float jm = bessel_j(n, m);
-                if (ja * jm > 0.0f)
-                {
-                    a = m;
-                    ja = jm;
-                }
-                else
-                    b = m;
-            }
-            float x = b;
-            for (int step = 0; step < ROOT_SEARCH_LIMIT; ++step)
-            {
-                const float delta = bessel_j(n, x) / besselDerivative(n, x);
-                x -= delta;
-                if (!(fabsf(delta) > 0.0001f))
-                    break;
-            }
-            besselZeros[n * ZEROS_PER_ORDER + s] = x;
-            previousZero = x;
-        }
-    }
-}
-
 void buildAllTables()
 {
     for (int k = 0; k < NANO_MODE_COUNT; ++k)
@@ -167,10 +110,7 @@ void buildAllTables()
 
 float nanoBesselZero(int n, int s)
 {
-    std::call_once(zerosOnce, fillBesselZeros);
-    n = std::clamp(n, 0, ZERO_ORDERS - 1);
-    s = std::clamp(s, 1, ZEROS_PER_ORDER);
-    return besselZeros[n * ZEROS_PER_ORDER + (s - 1)];
+    return bessel_zero(std::clamp(n, 0, ZERO_ORDERS - 1), std::clamp(s, 1, ZEROS_PER_ORDER));
 }
 
 void build_bar_mode_table()

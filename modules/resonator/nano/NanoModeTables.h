@@ -30,8 +30,8 @@ struct NanoModeTable
 // The table of kind 0..5 (held to that range), building all six on the first call.
 const NanoModeTable &nanoModeTable(int kind);
 
-// The s-th positive zero (s = 1..20) of J_n (n = 0..19) found by the circular-membrane table's
-// root search; both indices are held to their ranges.
+// The s-th positive zero (s = 1..20) of J_n (n = 0..19), from the shared zero table of
+// bessel_zero; both indices are held to their ranges.
 float nanoBesselZero(int n, int s);
 
 // The builders of kinds 1 to 5, run in that order by nanoModeTable's one-time step.

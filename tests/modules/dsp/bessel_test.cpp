@@ -2,6 +2,55 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
+namespace
+{
+std::vector<float> all_zeros()
+{
+    std::vector<float> zeros;
+    for (int order = 0; order < 20; ++order)
+        for (int index = 1; index <= 20; ++index)
+            zeros.push_back(bessel_zero(order, index));
+    return zeros;
+}
+} // namespace
+
+// First in the file so that, run alone or first, its threads are the ones that fill the table.
+TEST(BesselZero, TwoThreadsAskingFirstAtOnceGetTheSameTable)
+{
+    std::vector<float> first, second;
+    std::thread a([&first] { first = all_zeros(); });
+    std::thread b([&second] { second = all_zeros(); });
+    a.join();
+    b.join();
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first, all_zeros());
+}
+
+TEST(BesselZero, LowZerosFromTheTableAndTheEstimateOutsideIt)
+{
+    const struct
+    {
+        int order, index;
+        float expected, tolerance;
+    } cases[] = {
+        {0, 1, 2.404826f, 2e-5f},
+        {1, 1, 3.831706f, 2e-5f},
+        {2, 1, 5.135622f, 2e-5f},
+        {0, 2, 5.520078f, 2e-5f},
+        // Beyond the table: (index - 0.25 + order / 2) * 3.14159, in single precision.
+        {20, 1, (1.0f - 0.25f + 10.0f) * 3.14159f, 0.0f},
+        {0, 21, (21.0f - 0.25f) * 3.14159f, 0.0f},
+        {3, 0, (-0.25f + 1.5f) * 3.14159f, 0.0f},
+        {-1, 2, (2.0f - 0.25f - 0.5f) * 3.14159f, 0.0f},
+    };
+    for (const auto &c : cases)
+        EXPECT_NEAR(bessel_zero(c.order, c.index), c.expected, c.tolerance)
+            << c.order << "," << c.index;
+}
+
 TEST(Bessel, MatchesReferenceValuesOnBothSidesOfEightAndBothRecurrences)
 {
     struct Case
