@@ -4,6 +4,7 @@
 // beside the toolkit's electric piano played the same way; a mallet striking the beam and a
 // plectrum plucking an 11-mode string once a second, beside the toolkit's modal bar and plucked
 // string.
+#include "bench/modal_bench_runs.h"
 #include "modules/modal/creators.h"
 #include "tests/modules/control/control_bench.h"
 
@@ -18,7 +19,6 @@
 
 namespace
 {
-const int BLOCKS_PER_STRIKE = 86; // about a second at 44.1 kHz
 const int BLOCKS_HELD = 43;
 
 void run_struck(benchmark::State &state, t_module *m)
@@ -63,25 +63,6 @@ static void BM_ElectricPianoNote(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 512);
 }
 BENCHMARK(BM_ElectricPianoNote);
-
-// The exciter's gate rises at the start of each second and falls after one block; its force
-// drives the body, whose damper stays lifted.
-static void run_excited(benchmark::State &state, t_module *exciter, t_module *body)
-{
-    ModuleBench e(exciter), b(body);
-    std::fill(b.in[0].begin(), b.in[0].end(), 1.0f);
-    int block = 0;
-    for (auto _ : state)
-    {
-        std::fill(e.in[0].begin(), e.in[0].end(), block == 0 ? 1.0f : 0.0f);
-        e.process(512);
-        std::copy(e.out[0].begin(), e.out[0].end(), b.in[1].begin());
-        b.process(512);
-        benchmark::DoNotOptimize(b.out[0][511]);
-        block = (block + 1) % BLOCKS_PER_STRIKE;
-    }
-    state.SetItemsProcessed(state.iterations() * 512);
-}
 
 static void BM_MalletStrikingBeam25(benchmark::State &state)
 {

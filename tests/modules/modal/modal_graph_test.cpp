@@ -72,6 +72,8 @@ TEST(ModalGraph, EachShapeIsCreatedByNameRingsFiniteAndRoundTripsItsState)
         {"noise_mallet", "500 1 ", "noise_mallet", false},
         {"noise_damper", "100 1 ", "noise_damper", false},
         {"plectre", "500 1 ", "plectre", false},
+        {"qel_mallet", "", "qel_mallet", false},
+        {"vd_mallet", "", "vd_mallet", false},
     };
     for (const auto &e : entries)
     {
