@@ -1,11 +1,18 @@
 // Per-sample cost of the resonator's nano kit at control blocks of 44 frames (1 ms at 44.1 kHz) and
-// 256 frames: a low-pass biquad element with its cutoff moving every block, and the audio nodes
-// (gain gliding, adder, crossfader, switch, RMS meter) one after another.
+// 256 frames: a low-pass biquad element with its cutoff moving every block, the audio nodes (gain
+// gliding, adder, crossfader, switch, RMS meter) one after another, the modal resonator of each
+// kind at 64 and 71 modes, and the dynamics blocks (stereo limiter, gate, expander and envelope
+// matcher of both channels).
 #include "modules/resonator/nano/NanoAdder.h"
 #include "modules/resonator/nano/NanoAmp.h"
 #include "modules/resonator/nano/NanoBiquadFilter.h"
 #include "modules/resonator/nano/NanoCrossfader.h"
 #include "modules/resonator/nano/NanoElement.h"
+#include "modules/resonator/nano/NanoEnvelopeMatcher.h"
+#include "modules/resonator/nano/NanoLimiter.h"
+#include "modules/resonator/nano/NanoModalResonator.h"
+#include "modules/resonator/nano/NanoRmsExpander.h"
+#include "modules/resonator/nano/NanoRmsGate.h"
 #include "modules/resonator/nano/NanoRmsMeter.h"
 #include "modules/resonator/nano/NanoSwitch.h"
 
@@ -92,4 +99,70 @@ void BM_NanoAudioNodes(benchmark::State &state)
     countSamples(state, frames);
 }
 BENCHMARK(BM_NanoAudioNodes)->Arg(44)->Arg(256);
+
+// Kind, mode count; 44-frame blocks with the pitch moving a little every block, so every block
+// glides and interpolates.
+void BM_NanoModalResonator(benchmark::State &state)
+{
+    const int frames = 44;
+    const std::vector<float> input = noise();
+    NanoModalResonator r;
+    r.init(RATE);
+    r.input = input.data();
+    r.kType.value = (float)state.range(0);
+    r.kQuality.value = (float)state.range(1);
+    int block = 0;
+    for (auto _ : state)
+    {
+        r.kPitch.value = (float)(block++ % 16) * 0.01f;
+        r.render(frames);
+        benchmark::DoNotOptimize(r.output[frames - 1]);
+    }
+    countSamples(state, frames);
+}
+BENCHMARK(BM_NanoModalResonator)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {64, 71}});
+
+// One stereo limiter and, per channel, a gate, an expander and an envelope matcher element, all
+// open and working.
+void BM_NanoDynamics(benchmark::State &state)
+{
+    const int frames = (int)state.range(0);
+    const std::vector<float> input = noise();
+    NanoLimiter limiter;
+    NanoRmsGate gate[2];
+    NanoRmsExpander expander[2];
+    NanoElement<NanoEnvelopeMatcher> matcher[2];
+    limiter.init(RATE);
+    limiter.inputLeft = input.data();
+    limiter.inputRight = input.data();
+    for (int c = 0; c < 2; ++c)
+    {
+        gate[c].init(RATE);
+        gate[c].input = input.data();
+        gate[c].kRMSInput.value = 0.5f;
+        expander[c].init(RATE);
+        expander[c].input = gate[c].output;
+        expander[c].kKneeLevel.value = 0.003162f;
+        matcher[c].init(RATE);
+        matcher[c].block.input = expander[c].output;
+        matcher[c].outer[2].latch(0.1f); // kIntegrationTime
+    }
+    int block = 0;
+    for (auto _ : state)
+    {
+        const float level = (block++ % 2 == 0) ? 0.002f : 0.5f; // the expander glides
+        for (int c = 0; c < 2; ++c)
+        {
+            expander[c].kRMSInput.value = level;
+            matcher[c].outer[0].latch(level); // kReferenceEnvelope
+            gate[c].render(frames);
+            expander[c].render(frames);
+            matcher[c].render(frames);
+        }
+        limiter.render(frames);
+        benchmark::DoNotOptimize(limiter.outputLeft[frames - 1]);
+    }
+    countSamples(state, frames);
+}
+BENCHMARK(BM_NanoDynamics)->Arg(44)->Arg(256);
 } // namespace
