@@ -1,6 +1,7 @@
 #include "modules/catalogue/creator_links.h"
 
 #include "modules/adapters/standard_module_adapter.h"
+#include "modules/chords/FrelkChordDetectorModule.h"
 #include "modules/control/MidiInputModule.h"
 #include "modules/control/MidiMergerModule.h"
 #include "modules/control/creators.h"
@@ -47,6 +48,7 @@ const t_creator_link creator_links[] = {
     {"flanger", create_flanger},
     {"flute_resonator", create_flute_resonator},
     {"fork", create_fork},
+    {"frelk_chord_detector", create_standard_module<FrelkChordDetectorModule>},
     {"gain", create_gain},
     {"gain2", create_gain2},
     {"gain3", create_gain3},

@@ -1,6 +1,7 @@
 #include "modules/chords/keyswitch_notes.h"
 
 #include "modular/MidiEventList.h"
+#include "modules/chords/midi_stamp_order.h"
 
 namespace
 {
@@ -64,24 +65,5 @@ int trackChannel8Notes(uint8_t state[kKeyswitchNoteCount], const t_midi_event &e
 // alone leaves the next stamp's order to that stamp.
 void moveLowNotesFirst(MidiEventList &list)
 {
-    const int64_t n = list.size();
-    int64_t i = 0;
-    while (i < n)
-    {
-        const int32_t stamp = (int32_t)list.eventAt(i).time;
-        int64_t end = i;
-        while (end < n && (int32_t)list.eventAt(end).time == stamp)
-            ++end;
-        int64_t insertion = i;
-        while (insertion < end && !isPlayedNote(list.eventAt(insertion)))
-            ++insertion;
-        for (int64_t j = insertion + 1; j < end; ++j)
-        {
-            if (!isKeyswitchNote(list.eventAt(j)))
-                continue;
-            list.move(j, insertion);
-            ++insertion;
-        }
-        i = end;
-    }
+    moveWithinStamps(list, isPlayedNote, isKeyswitchNote);
 }
