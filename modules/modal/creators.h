@@ -6,6 +6,11 @@
 extern "C"
 {
     t_module *create_beam(const char *text);
+    t_module *create_bowed_beam(const char *text);
+    t_module *create_bowed_marimba(const char *text);
+    t_module *create_bowed_membrane(const char *text);
+    t_module *create_bowed_plate(const char *text);
+    t_module *create_bowed_string(const char *text);
     t_module *create_electric_piano(const char *text);
     t_module *create_fork(const char *text);
     t_module *create_mallet(const char *text);

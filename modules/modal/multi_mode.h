@@ -5,9 +5,7 @@
 #include "modular/module.h"
 #include "modules/modal/mode_table.h"
 
-#define MULTI_MODE_MAX_MODES 50
-
-// count: the modes asked for (held to 1 ... 50); excitation, listening: rows of the table's shapes.
-// Null when memory runs out; the table is freed either way.
+// count: the modes asked for (held to 1 ... 50, as modal_bank_build holds it); excitation,
+// listening: rows of the table's shapes. Null when memory runs out; the table is freed either way.
 t_module *multi_mode_from_table(float sample_rate, int count, t_mode_table *table, int excitation,
                                 int listening, const char *name);

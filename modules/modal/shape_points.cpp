@@ -11,8 +11,9 @@ int shape_point(float position, float length, int n)
     return i < 0 ? 0 : i;
 }
 
-int surface_point(float x, float y, float length, float width, int requested)
+int surface_point(float x, float y, float length, float width, int requested, bool by_columns)
 {
     const int s = (int)sqrtf((float)requested);
-    return shape_point(x, length, s) * s + shape_point(y, width, s);
+    const int ix = shape_point(x, length, s), iy = shape_point(y, width, s);
+    return by_columns ? ix + s * iy : ix * s + iy;
 }

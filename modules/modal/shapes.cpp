@@ -1,14 +1,20 @@
-// The struck shapes: each scales its object so that the lowest mode sits at the requested
-// frequency, solves its modes, turns the positions in metres into sample-point rows and returns the
-// mode bank built from the table. The lengths in metres only place the points (and give the plate
-// and membrane their aspect ratio).
+// The struck and bowed shapes: each scales its object so that the lowest mode sits at the
+// requested frequency, solves its modes, turns the positions in metres into sample-point rows and
+// returns the mode bank built from the table, struck ("multi_mode") or bowed
+// ("bowed_multi_mode"). The lengths in metres only place the points (and give the plate and
+// membrane their aspect ratio).
+#include "modules/modal/bowed_multi_mode.h"
 #include "modules/modal/creators.h"
+#include "modules/modal/modal_bank.h"
 #include "modules/modal/mode_table.h"
 #include "modules/modal/multi_mode.h"
 #include "modules/modal/shape_points.h"
 #include "platform/text_scan.h"
 
 #include <math.h>
+
+typedef t_module *(*t_bank_builder)(float sample_rate, int count, t_mode_table *table,
+                                    int excitation, int listening, const char *name);
 
 static bool shape_positive(float v)
 {
@@ -17,14 +23,16 @@ static bool shape_positive(float v)
 
 static int shape_count(int n)
 {
-    return n < 1 ? 1 : (n > MULTI_MODE_MAX_MODES ? MULTI_MODE_MAX_MODES : n);
+    return n < 1 ? 1 : (n > MODAL_BANK_MAX_MODES ? MODAL_BANK_MAX_MODES : n);
 }
 
 typedef t_mode_table *(*t_bar_solver)(int n, float length, float stiffness, float mass,
                                       float damping);
 
-// Beam and marimba share the text and the points; only the solver and the scaled length differ.
-static t_module *create_bar(const char *text, t_bar_solver solver, bool marimba)
+// Beam and marimba share the text and the points; only the solver and the scaled length differ
+// (the bowed beam takes the marimba's length).
+static t_module *create_bar(const char *text, t_bar_solver solver, bool marimba_length,
+                            t_bank_builder build)
 {
     int rate = 0, buffer_size = 0, n = 0;
     float length = 0.0f, frequency = 0.0f, decay = 0.0f, excitation = 0.0f, listening = 0.0f;
@@ -36,25 +44,35 @@ static t_module *create_bar(const char *text, t_bar_solver solver, bool marimba)
         !isfinite(excitation) || !isfinite(listening))
         return nullptr;
     n = shape_count(n);
-    const float scaled = marimba
+    const float scaled = marimba_length
                              ? (float)(47.300000000000004 / (double)sqrtf(6.2831855f * frequency))
                              : (float)(4.73 * (double)sqrtf(15.915494f / frequency));
     t_mode_table *table = solver(n, scaled, 100.0f, 0.01f, decay);
-    return multi_mode_from_table((float)rate, n, table, shape_point(excitation, length, n),
-                                 shape_point(listening, length, n), name);
+    return build((float)rate, n, table, shape_point(excitation, length, n),
+                 shape_point(listening, length, n), name);
 }
 
 t_module *create_beam(const char *text)
 {
-    return create_bar(text, compute_beam_modes, false);
+    return create_bar(text, compute_beam_modes, false, multi_mode_from_table);
 }
 
 t_module *create_marimba(const char *text)
 {
-    return create_bar(text, compute_marimba_modes, true);
+    return create_bar(text, compute_marimba_modes, true, multi_mode_from_table);
 }
 
-t_module *create_string(const char *text)
+t_module *create_bowed_beam(const char *text)
+{
+    return create_bar(text, compute_beam_modes, true, bowed_multi_mode_from_table);
+}
+
+t_module *create_bowed_marimba(const char *text)
+{
+    return create_bar(text, compute_marimba_modes, true, bowed_multi_mode_from_table);
+}
+
+static t_module *create_stiff_string(const char *text, t_bank_builder build)
 {
     int rate = 0, buffer_size = 0, n = 0;
     float length = 0.0f, frequency = 0.0f, decay = 0.0f, inharmonicity = 0.0f;
@@ -69,13 +87,23 @@ t_module *create_string(const char *text)
     n = shape_count(n);
     t_mode_table *table =
         compute_string_modes(n, 50.0f / frequency, 100.0f, 0.01f, decay, inharmonicity);
-    return multi_mode_from_table((float)rate, n, table, shape_point(excitation, length, n),
-                                 shape_point(listening, length, n), name);
+    return build((float)rate, n, table, shape_point(excitation, length, n),
+                 shape_point(listening, length, n), name);
+}
+
+t_module *create_string(const char *text)
+{
+    return create_stiff_string(text, multi_mode_from_table);
+}
+
+t_module *create_bowed_string(const char *text)
+{
+    return create_stiff_string(text, bowed_multi_mode_from_table);
 }
 
 // Plate and membrane: the grid side for the rows truncates the root of the count, where the solver
-// rounds it.
-static t_module *create_surface(const char *text, bool plate)
+// rounds it. by_columns takes the grid's axes the other way round.
+static t_module *create_surface(const char *text, bool plate, t_bank_builder build, bool by_columns)
 {
     int rate = 0, buffer_size = 0, requested = 0;
     float length = 0.0f, width = 0.0f, frequency = 0.0f, decay = 0.0f;
@@ -96,17 +124,27 @@ static t_module *create_surface(const char *text, bool plate)
                                     246.74013f / (frequency * frequency) * c * c, decay)
               : compute_membrane_modes(requested, 1.0f, r, 100.0f,
                                        c * 100.0f / (frequency * frequency * 4.0f), decay);
-    return multi_mode_from_table((float)rate, requested, table,
-                                 surface_point(ex, ey, length, width, requested),
-                                 surface_point(lx, ly, length, width, requested), name);
+    return build((float)rate, requested, table,
+                 surface_point(ex, ey, length, width, requested, by_columns),
+                 surface_point(lx, ly, length, width, requested, by_columns), name);
 }
 
 t_module *create_plate(const char *text)
 {
-    return create_surface(text, true);
+    return create_surface(text, true, multi_mode_from_table, false);
 }
 
 t_module *create_membrane(const char *text)
 {
-    return create_surface(text, false);
+    return create_surface(text, false, multi_mode_from_table, false);
+}
+
+t_module *create_bowed_plate(const char *text)
+{
+    return create_surface(text, true, bowed_multi_mode_from_table, false);
+}
+
+t_module *create_bowed_membrane(const char *text)
+{
+    return create_surface(text, false, bowed_multi_mode_from_table, true);
 }

@@ -1,7 +1,7 @@
 // The modal types inside a graph: created by type name through SimpleSynth::add from the
 // catalogue's links or the synth-graph interface's extra types; the shapes struck by a step of
-// force, the exciters and the electric piano by their gate; rendered, and their state text carried
-// into a second graph.
+// force, the bowed shapes by a constant bow, the exciters and the electric piano by their gate;
+// rendered, and their state text carried into a second graph.
 #include "modular/state_text.h"
 #include "modules/catalogue/creator_links.h"
 #include "plugin/lua_synth_extra_types.h"
@@ -72,6 +72,11 @@ TEST(ModalGraph, EachShapeIsCreatedByNameRingsFiniteAndRoundTripsItsState)
         {"noise_mallet", "500 1 ", "noise_mallet", false},
         {"noise_damper", "100 1 ", "noise_damper", false},
         {"plectre", "500 1 ", "plectre", false},
+        {"bowed_beam", "1.2 261.62 10 25 0.3 0.3 ", "bowed_multi_mode", false},
+        {"bowed_marimba", "1 261.62 10 11 0.2 0.2 ", "bowed_multi_mode", false},
+        {"bowed_string", "1 261.62 10 0 11 0.2 0.2 ", "bowed_multi_mode", false},
+        {"bowed_plate", "1.2 1 261.62 10 25 0.3 0.3 0.5 0.6 ", "bowed_multi_mode", false},
+        {"bowed_membrane", "1.2 1 261.62 10 25 0.3 0.3 0.5 0.6 ", "bowed_multi_mode", false},
         {"qel_mallet", "", "qel_mallet", false},
         {"vd_mallet", "", "vd_mallet", false},
     };
@@ -84,6 +89,11 @@ TEST(ModalGraph, EachShapeIsCreatedByNameRingsFiniteAndRoundTripsItsState)
         EXPECT_STREQ(dut->type_name, e.saved_as) << e.type;
         set_midi(dut, 4, 40);
         set_midi(dut, 1, 100);
+        if (strcmp(e.saved_as, "bowed_multi_mode") == 0)
+        {
+            set_midi(dut, 7, 32); // the bow's force and velocity
+            set_midi(dut, 8, 90);
+        }
         bool finite = true;
         float peak = 0.0f;
         for (int block = 0; block < 20; ++block)
@@ -100,7 +110,7 @@ TEST(ModalGraph, EachShapeIsCreatedByNameRingsFiniteAndRoundTripsItsState)
 
         const std::string text = save(first);
         EXPECT_NE(text.find(dut->type_name), std::string::npos) << text;
-        if (strcmp(e.saved_as, "multi_mode") == 0)
+        if (strncmp(e.type, "bowed_", 6) == 0 || strcmp(e.saved_as, "multi_mode") == 0)
         {
             EXPECT_NE(text.find(" damp_freq    0.25\n"), std::string::npos) << text;
         }

@@ -73,6 +73,9 @@ TEST(ShapePoints, PositionsInMetresBecomeSamplePointRows)
     EXPECT_EQ(shape_point(-5.0f, 1.2f, 25), 0);
     EXPECT_EQ(surface_point(0.5f, 0.5f, 1.0f, 1.0f, 25), 12);
     EXPECT_EQ(surface_point(1.0f, 0.0f, 1.0f, 1.0f, 8), 2); // side 2, though the table has 3
+    // The bowed membrane takes the grid by columns: 1 x 2 m at (0.2, 1.0) is ix 0, iy 2.
+    EXPECT_EQ(surface_point(0.2f, 1.0f, 1.0f, 2.0f, 25), 2);
+    EXPECT_EQ(surface_point(0.2f, 1.0f, 1.0f, 2.0f, 25, true), 10);
 }
 
 TEST(Shapes, EachMakesAModeBankAndRefusesTextsItCannotBuildFrom)

@@ -1,0 +1,254 @@
+#include "modules/modal/modal_bank.h"
+
+#include "modular/state_pairs.h"
+#include "modules/dsp/fast_exp2.h"
+#include "modules/modal/mallet_family.h"
+#include "modules/modal/mode_matrix.h"
+
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+static float *t_modal_bank::*const modal_bank_arrays[] = {&t_modal_bank::damping_per_sample,
+                                                          &t_modal_bank::damping_rate,
+                                                          &t_modal_bank::omega,
+                                                          &t_modal_bank::mode_gain,
+                                                          &t_modal_bank::in_gain,
+                                                          &t_modal_bank::a1,
+                                                          &t_modal_bank::a2,
+                                                          &t_modal_bank::y1,
+                                                          &t_modal_bank::y2};
+
+// The modal matrix X^T * A * X.
+static double *modal_bank_modal(const double *x_transposed, const double *a, const double *x, int n)
+{
+    double *ax = matrix_mul(a, x, n);
+    double *out = matrix_mul(x_transposed, ax, n);
+    free(ax);
+    return out;
+}
+
+static bool modal_bank_select(t_modal_bank *bank, float sample_rate, const t_mode_table *table,
+                              int count, int e, int l)
+{
+    const int n = table->mode_count;
+    const double *shapes = table->shapes;
+    double *xt = matrix_transpose(shapes, n);
+    double *mm = modal_bank_modal(xt, table->mass_matrix, shapes, n);
+    double *kk = modal_bank_modal(xt, table->stiffness_matrix, shapes, n);
+    double *cc = modal_bank_modal(xt, table->damping_matrix, shapes, n);
+    const bool ok = mm != nullptr && kk != nullptr && cc != nullptr;
+    int v = 0;
+    if (ok)
+    {
+        float bound = 0.0f;
+        for (int k = 0; k < n; ++k)
+        {
+            const float c = fabsf((float)(shapes[e * n + k] * shapes[l * n + k]));
+            if (c > bound)
+                bound = c;
+        }
+        const double threshold = (double)(bound * 0.001f) * 0.3333333333333333;
+        for (int i = 0; i < n && v < count; ++i)
+        {
+            const double mass = mm[i * n + i];
+            const float omega = (float)sqrt(kk[i * n + i] / mass) / sample_rate;
+            const float rate = (float)(2.0 * cc[i * n + i] / mass);
+            const float gain = (float)(shapes[l * n + i] * shapes[e * n + i] * 0.3333333333333333);
+            if (!isfinite(omega) || !isfinite(rate) || !isfinite(gain))
+                continue;
+            bank->omega[v] = omega;
+            bank->damping_rate[v] = rate;
+            bank->damping_per_sample[v] = rate / sample_rate;
+            bank->mode_gain[v] = gain;
+            bank->y1[v] = bank->y2[v] = 0.0f;
+            if (fabs((double)gain) > threshold)
+                ++v;
+        }
+    }
+    bank->mode_count = bank->active_count = v;
+    free(xt);
+    free(mm);
+    free(kk);
+    free(cc);
+    return ok;
+}
+
+bool modal_bank_build(t_modal_bank *bank, float sample_rate, int count, t_mode_table *table,
+                      int *excitation, int *listening)
+{
+    bank->sample_rate = sample_rate;
+    if (table == nullptr)
+        return false;
+    const int n = table->mode_count;
+    count = count < 1 ? 1 : (count > MODAL_BANK_MAX_MODES ? MODAL_BANK_MAX_MODES : count);
+    *excitation = *excitation < 0 ? 0 : (*excitation >= n ? n - 1 : *excitation);
+    *listening = *listening < 0 ? 0 : (*listening >= n ? n - 1 : *listening);
+    bool ok = true;
+    for (float *t_modal_bank::*a : modal_bank_arrays)
+        ok = (bank->*a = float_vector_alloc(count)) != nullptr && ok;
+    ok = ok && modal_bank_select(bank, sample_rate, table, count, *excitation, *listening);
+    mode_table_free(table);
+    bank->modulation = 1.0f;
+    bank->freq_dev = 0.2f;
+    bank->amplitude = 1.0f;
+    return ok;
+}
+
+void modal_bank_free(t_modal_bank *bank)
+{
+    for (float *t_modal_bank::*a : modal_bank_arrays)
+    {
+        free(bank->*a);
+        bank->*a = nullptr;
+    }
+}
+
+void modal_bank_design(t_modal_bank *bank, float p, float damp_freq, float damper_factor,
+                       float in_scale)
+{
+    bank->active_count = bank->mode_count;
+    for (int j = 0; j < bank->mode_count; ++j)
+    {
+        const float g = bank->omega[j] * p;
+        if (!(g <= MODAL_BANK_NYQUIST_GUARD))
+        {
+            bank->active_count = j;
+            break;
+        }
+        const float r = 2.0f * tanf(g * 0.5f) / g;
+        const float rg = r * g, big_g = rg * rg;
+        const float e = fast_exp2((sqrtf(g / bank->omega[0]) - 1.0f) * damp_freq);
+        const double r2 = (double)r * (double)r;
+        const float damped = damper_factor * bank->damping_per_sample[j];
+        const float jj = 4.0f * (float)((double)damped * (r2 * r2) * (double)e);
+        const float nn = 1.0f / (jj + big_g + 4.0f);
+        bank->in_gain[j] = 2.0f * p * bank->mode_gain[j] * nn * in_scale;
+        bank->a1[j] = 2.0f * (big_g - 4.0f) * nn;
+        bank->a2[j] = (big_g + 4.0f - jj) * nn;
+    }
+}
+
+static void modal_bank_set_damping(t_modal_bank *bank, float rate)
+{
+    for (int j = 0; j < bank->mode_count; ++j)
+    {
+        bank->damping_rate[j] = rate;
+        bank->damping_per_sample[j] = rate / bank->sample_rate;
+    }
+}
+
+void modal_bank_change_rate(t_modal_bank *bank, int rate)
+{
+    if (rate <= 0)
+        return;
+    const float q = bank->sample_rate / (float)rate;
+    for (int j = 0; j < bank->mode_count; ++j)
+    {
+        bank->omega[j] *= q;
+        bank->damping_per_sample[j] *= q;
+    }
+    bank->sample_rate = (float)rate;
+}
+
+t_bank_control modal_bank_control(const t_bank_control_id *ids, int id)
+{
+    for (; ids->control != BANK_NO_CONTROL; ++ids)
+        if (ids->id == id)
+            return ids->control;
+    return BANK_NO_CONTROL;
+}
+
+void modal_bank_set_control(t_modal_bank *bank, t_bank_control control, float v)
+{
+    switch (control)
+    {
+        case BANK_AMPLITUDE:
+        {
+            const float a = v * 0.0111111114f;
+            bank->amplitude = a * a;
+            break;
+        }
+        case BANK_DAMPING:
+            modal_bank_set_damping(bank, (float)(1024.0 * exp(-(double)v * 0.071428571428571425)));
+            bank->recompute = 1;
+            break;
+        case BANK_DAMP_FREQ:
+            bank->damp_freq = v * 0.03125f - 1.0f;
+            bank->recompute = 1;
+            break;
+        case BANK_MODULATION:
+            bank->modulation = mallet_amount(v);
+            break;
+        case BANK_FREQ_DEV:
+            bank->freq_dev = mallet_amount(v);
+            break;
+        case BANK_AMP_FREQ:
+            bank->amp_freq = v * 0.015625f - 1.0f;
+            break;
+        case BANK_NO_CONTROL:
+            break;
+    }
+}
+
+int modal_bank_report_control(const t_modal_bank *bank, t_bank_control control)
+{
+    switch (control)
+    {
+        case BANK_AMPLITUDE:
+            return mallet_report_value(sqrt((double)bank->amplitude) * 90.0 + 0.5);
+        case BANK_DAMPING:
+            return mallet_report_value(log((double)bank->damping_rate[0] * 0.0009765625) * -14.0 +
+                                       0.5);
+        case BANK_DAMP_FREQ:
+            return mallet_report_value((1.0 + (double)bank->damp_freq) * 32.0 + 0.5);
+        case BANK_MODULATION:
+            return mallet_amount_report(bank->modulation);
+        case BANK_FREQ_DEV:
+            return mallet_amount_report(bank->freq_dev);
+        case BANK_AMP_FREQ:
+            return mallet_report_value((1.0 + (double)bank->amp_freq) * 64.0 + 0.5);
+        case BANK_NO_CONTROL:
+            break;
+    }
+    return 0;
+}
+
+void modal_bank_save_state(const t_modal_bank *bank, std::ostream &out, const char *indent,
+                           const char *amp_freq_field)
+{
+    state_write_float(out, indent, " damping      ", bank->damping_rate[0]);
+    state_write_float(out, indent, " damp_freq    ", bank->damp_freq);
+    state_write_float(out, indent, amp_freq_field, bank->amp_freq);
+    state_write_float(out, indent, " amplitude    ", bank->amplitude);
+    state_write_float(out, indent, " modulation   ", bank->modulation);
+    state_write_float(out, indent, " freq_dev     ", bank->freq_dev);
+}
+
+bool modal_bank_load_pair(t_modal_bank *bank, const char *name, float v)
+{
+    if (strcmp(name, "damping") == 0)
+    {
+        if (v >= 0.0f)
+        {
+            modal_bank_set_damping(bank, v);
+            bank->recompute = 1;
+        }
+    }
+    else if (strcmp(name, "damp_freq") == 0)
+    {
+        bank->damp_freq = v;
+        bank->recompute = 1;
+    }
+    else if (strcmp(name, "amp_freq") == 0)
+        bank->amp_freq = v;
+    else if (strcmp(name, "amplitude") == 0)
+        bank->amplitude = v;
+    else if (strcmp(name, "modulation") == 0)
+        bank->modulation = v;
+    else if (strcmp(name, "freq_dev") == 0)
+        bank->freq_dev = v;
+    else
+        return false;
+    return true;
+}
