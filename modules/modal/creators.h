@@ -24,4 +24,5 @@ extern "C"
     t_module *create_qel_mallet(const char *text);
     t_module *create_string(const char *text);
     t_module *create_vd_mallet(const char *text);
+    t_module *create_vd_resonator(const char *text);
 }
