@@ -4,6 +4,12 @@
 #include "modular/MidiPolyphonyManagerModule.h"
 #include "modular/MonoTimeSaver.h"
 #include "modules/adapters/standard_module_row.h"
+#include "modules/chords/Frelk2LowCut.h"
+#include "modules/chords/Frelk2StringMixer.h"
+#include "modules/chords/FrelkPMToneModulationAmount.h"
+#include "modules/chords/FrelkSlowRms.h"
+#include "modules/chords/FrelkStereoSideChainMixer.h"
+#include "modules/chords/FrelkStringMixer.h"
 #include "modules/control/DirectMidiToCvBasicModule.h"
 #include "modules/control/DirectParamProxy.h"
 #include "modules/control/HarvaneMidiModulationSource.h"
@@ -51,6 +57,11 @@
 #include "modules/guitar/GuitarAmplifierKp5Module.h"
 #include "modules/guitar/GuitarCabinet2Module.h"
 #include "modules/guitar/GuitarSpringReverbModule.h"
+#include "modules/resonator/HarvaneStereoAmp.h"
+#include "modules/resonator/MalletNoiseSource.h"
+#include "modules/resonator/MirdelFilter.h"
+#include "modules/resonator/Res2InputModModule.h"
+#include "modules/resonator/ResMixerModule.h"
 #include "modules/voice/DirectDelayFadeEnvelope.h"
 #include "modules/voice/DirectModulationMatrixModule.h"
 #include "modules/voice/DirectSyncLFO.h"
@@ -139,6 +150,17 @@ static const t_standard_module_row lua_synth_custom_rows[] = {
     standard_module_row<GuitarAmplifierKp5Module>(),
     standard_module_row<GuitarCabinet2Module>(),
     standard_module_row<GuitarSpringReverbModule>(),
+    standard_module_row<MirdelFilter>(),
+    standard_module_row<Frelk2LowCut>(),
+    standard_module_row<FrelkSlowRms>(),
+    standard_module_row<ResMixerModule>(),
+    standard_module_row<FrelkStringMixer>(),
+    standard_module_row<MalletNoiseSource>(),
+    standard_module_row<Frelk2StringMixer>(),
+    standard_module_row<HarvaneStereoAmp>(),
+    standard_module_row<Res2InputModModule>(),
+    standard_module_row<FrelkStereoSideChainMixer>(),
+    standard_module_row<FrelkPMToneModulationAmount>(),
     {nullptr, nullptr, 0, 0},
 };
 

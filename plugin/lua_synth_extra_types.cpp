@@ -130,6 +130,7 @@ const t_extra_module_type lua_synth_extra_types[] = {
     {"multi_module_proxy", 4, 4, nullptr},
     {"stereo_multi_selector", 0, 0, nullptr},
     {"nks_recorder", 2, 0, nullptr},
+    {"frelk_2_string_mixer", 7, 1, nullptr}, // the seven-input mixer, under a name of its own
 };
 
 const int lua_synth_extra_type_count =

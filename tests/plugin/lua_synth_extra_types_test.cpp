@@ -9,11 +9,11 @@
 
 TEST(LuaSynthExtraTypes, TableHoldsTheRowsInRegistrationOrder)
 {
-    ASSERT_EQ(lua_synth_extra_type_count, 114);
+    ASSERT_EQ(lua_synth_extra_type_count, 115);
     std::set<std::string> names;
     for (int i = 0; i < lua_synth_extra_type_count; ++i)
         names.insert(lua_synth_extra_types[i].type_name);
-    EXPECT_EQ(names.size(), 113u) << "frelk_string_mixer is listed twice";
+    EXPECT_EQ(names.size(), 114u) << "frelk_string_mixer is listed twice";
 
     struct Row
     {
@@ -30,7 +30,8 @@ TEST(LuaSynthExtraTypes, TableHoldsTheRowsInRegistrationOrder)
                         {84, "midi_polyphony_manager", 1, 128},
                         {108, "mono_time_saver", 4, 0},
                         {111, "multi_module_proxy", 4, 4},
-                        {113, "nks_recorder", 2, 0}};
+                        {113, "nks_recorder", 2, 0},
+                        {114, "frelk_2_string_mixer", 7, 1}};
     for (const Row &row : rows)
     {
         const t_extra_module_type &entry = lua_synth_extra_types[row.position];
