@@ -3,6 +3,7 @@
 // to be read beside BM_StkModalBarMarimba (the toolkit's modal bar struck as often) in the same
 // program.
 #include "bench/modal_bench_runs.h"
+#include "modular/DenormalGuard.h"
 #include "modules/modal/creators.h"
 
 namespace
@@ -19,7 +20,10 @@ void run_vd_resonator(benchmark::State &state, int type, int selector)
     {
         b.in[1][0] = block == 0 ? 1.0f : 0.0f;
         std::fill(b.in[5].begin(), b.in[5].end(), block == 0 ? 1.0f : 0.0f);
-        b.process(512);
+        {
+            DenormalGuard guard; // as the graph renders each block
+            b.process(512);
+        }
         benchmark::DoNotOptimize(b.out[0][511]);
         benchmark::DoNotOptimize(b.out[1][511]);
         block = (block + 1) % BLOCKS_PER_STRIKE;

@@ -51,6 +51,7 @@ void mode_bank_listen_gains(t_mode_bank *b, float left_x, float left_y, float ri
                           b->listen_gain_left);
     resonator_shape_gains(b->shapes, b->mode_count, b->grid_points, b->two_d, right_x, right_y,
                           b->listen_gain_right);
+    mode_bank_refresh_heard(b);
 }
 
 void mode_bank_update_listen_gains(t_mode_bank *b, t_smooth_var *left, float left_x, float left_y,
@@ -67,4 +68,55 @@ void mode_bank_clear_states(t_mode_bank *b)
 {
     memset(b->state_y1, 0, sizeof b->state_y1);
     memset(b->state_y2, 0, sizeof b->state_y2);
+}
+
+void mode_bank_mute_from(t_mode_bank *b, int active)
+{
+    const int end = (active + 7) / 8 * 8;
+    for (int k = active < 0 ? 0 : active; k < end && k < MODE_BANK_LANES; ++k)
+        b->mode_gain[k] = b->coef_a1[k] = b->coef_a2[k] = 0.0f;
+    mode_bank_refresh_heard(b);
+}
+
+void mode_bank_refresh_heard(t_mode_bank *b)
+{
+    for (int k = 0; k < MODE_BANK_LANES; ++k)
+    {
+        b->heard_left[k] = b->mode_gain[k] * b->listen_gain_left[k];
+        b->heard_right[k] = b->mode_gain[k] * b->listen_gain_right[k];
+    }
+}
+
+// Eight modes at a time; built a second time for processors with 256-bit vectors, chosen when the
+// program loads. Both give the same sums: the operations and their order are the same.
+typedef float t_mode_lanes __attribute__((vector_size(32), aligned(16), may_alias));
+
+__attribute__((target_clones("avx2", "default"))) void
+mode_bank_run(t_mode_bank *b, int active, float force, float *left, float *right)
+{
+    const t_mode_lanes x = {force, force, force, force, force, force, force, force};
+    const float t = 1e-22f; // keeps the states off denormal numbers
+    const t_mode_lanes tiny = {t, t, t, t, t, t, t, t};
+    t_mode_lanes l = {0, 0, 0, 0, 0, 0, 0, 0}, r = l;
+    t_mode_lanes *y1 = (t_mode_lanes *)b->state_y1, *y2 = (t_mode_lanes *)b->state_y2;
+    const t_mode_lanes *e = (const t_mode_lanes *)b->exci_gain;
+    const t_mode_lanes *a1 = (const t_mode_lanes *)b->coef_a1;
+    const t_mode_lanes *a2 = (const t_mode_lanes *)b->coef_a2;
+    const t_mode_lanes *hl = (const t_mode_lanes *)b->heard_left;
+    const t_mode_lanes *hr = (const t_mode_lanes *)b->heard_right;
+    const int groups = (active + 7) / 8;
+    for (int k = 0; k < groups; ++k)
+    {
+        const t_mode_lanes old = y2[k];
+        // The last output enters last: the shortest path from one sample to the next.
+        const t_mode_lanes y = x * e[k] + tiny - a2[k] * old - a1[k] * y1[k];
+        const t_mode_lanes d = y - old;
+        l += hl[k] * d;
+        r += hr[k] * d;
+        y2[k] = y1[k];
+        y1[k] = y;
+    }
+    const t_mode_lanes ls = l, rs = r;
+    *left = ((ls[0] + ls[4]) + (ls[1] + ls[5])) + ((ls[2] + ls[6]) + (ls[3] + ls[7]));
+    *right = ((rs[0] + rs[4]) + (rs[1] + rs[5])) + ((rs[2] + rs[6]) + (rs[3] + rs[7]));
 }

@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #define MODE_BANK_MAX_MODES  81
+#define MODE_BANK_LANES      88 // the per-mode arrays, padded for the mode loop's groups of 8
 #define MODE_BANK_RATIO_SIZE 162
 #define MODE_BANK_SHAPE_SIZE 13122
 
@@ -23,17 +24,19 @@ typedef struct t_mode_bank
     int32_t mode_count_selector; // 0, 1, 2, 3: 4, 16, 30, 70 modes; any other value 30
     float ratios[MODE_BANK_RATIO_SIZE];
     float shapes[MODE_BANK_SHAPE_SIZE]; // per mode: a line of points, or a grid row after row
-    float listen_gain_left[MODE_BANK_MAX_MODES];
-    float listen_gain_right[MODE_BANK_MAX_MODES];
-    float exci_gain[MODE_BANK_MAX_MODES];
-    float mode_gain[MODE_BANK_MAX_MODES];
-    float coef_a1[MODE_BANK_MAX_MODES];
-    float coef_a2[MODE_BANK_MAX_MODES];
-    float state_y1[MODE_BANK_MAX_MODES];
-    float state_y2[MODE_BANK_MAX_MODES];
-    float last_omega[MODE_BANK_MAX_MODES]; // rad/s at the last coefficient update
-    bool two_d;                            // the shapes are grids
-    bool table_valid;                      // false while a tube type is selected
+    alignas(16) float listen_gain_left[MODE_BANK_LANES];
+    alignas(16) float listen_gain_right[MODE_BANK_LANES];
+    alignas(16) float exci_gain[MODE_BANK_LANES];
+    alignas(16) float mode_gain[MODE_BANK_LANES];
+    alignas(16) float coef_a1[MODE_BANK_LANES];
+    alignas(16) float coef_a2[MODE_BANK_LANES];
+    alignas(16) float state_y1[MODE_BANK_LANES];
+    alignas(16) float state_y2[MODE_BANK_LANES];
+    float last_omega[MODE_BANK_LANES];             // rad/s at the last coefficient update
+    alignas(16) float heard_left[MODE_BANK_LANES]; // mode_gain * listen_gain_left
+    alignas(16) float heard_right[MODE_BANK_LANES];
+    bool two_d;       // the shapes are grids
+    bool table_valid; // false while a tube type is selected
 } t_mode_bank;
 
 // The body types of the type parameter.
@@ -70,6 +73,18 @@ void mode_bank_listen_gains(t_mode_bank *b, float left_x, float left_y, float ri
 // The listening kernel: both x ramps jump to their parameters' values, then both gains.
 void mode_bank_update_listen_gains(t_mode_bank *b, t_smooth_var *left, float left_x, float left_y,
                                    t_smooth_var *right, float right_x, float right_y);
+
+// Silences the modes from `active` to the end of their group of 8: the mode loop runs whole groups.
+void mode_bank_mute_from(t_mode_bank *b, int active);
+
+// The output weights as heard: mode gain times listening gain, for every lane. Called whenever
+// either changes.
+void mode_bank_refresh_heard(t_mode_bank *b);
+
+// One sample of the first `active` modes (rounded up to a group of 8) driven by the force: each
+// mode's two-pole recursion, and its output difference summed with the heard weights at both
+// listening points.
+void mode_bank_run(t_mode_bank *b, int active, float force, float *left, float *right);
 
 // Clears the states of the table's modes.
 void mode_bank_clear_states(t_mode_bank *b);

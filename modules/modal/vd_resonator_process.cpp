@@ -64,6 +64,7 @@ void recompute_coefficients(t_vd_resonator *x, const t_recompute &r)
         if (!(w < limit))
         {
             x->body.active_modes = k;
+            mode_bank_mute_from(b, k);
             x->hp_term_on = false;
             x->body.coefs_dirty = false;
             x->body.last_pitch = r.p;
@@ -89,6 +90,7 @@ void recompute_coefficients(t_vd_resonator *x, const t_recompute &r)
         b->coef_a2[k] = (1.0f - bw) * n;
     }
     x->body.active_modes = b->mode_count;
+    mode_bank_mute_from(b, b->mode_count); // and the heard weights
     // The term above the last mode.
     const int q = b->mode_count - 1;
     const float w = b->last_omega[q], theta = w / fs;
@@ -229,17 +231,7 @@ void vd_resonator_process(t_module *m, int n)
             body->listen_countdown = 19;
         }
         float sum_l = 0.0f, sum_r = 0.0f;
-        const int active = body->active_modes;
-        for (int k = 0; k < active; ++k)
-        {
-            const float y1 = b->state_y1[k], y2 = b->state_y2[k];
-            const float y = x2 * b->exci_gain[k] + 1e-22f - b->coef_a1[k] * y1 - b->coef_a2[k] * y2;
-            const float d = (y - y2) * b->mode_gain[k];
-            sum_l += b->listen_gain_left[k] * d;
-            sum_r += b->listen_gain_right[k] * d;
-            b->state_y2[k] = y1;
-            b->state_y1[k] = y;
-        }
+        mode_bank_run(b, body->active_modes, x2, &sum_l, &sum_r);
         float t = 0.0f;
         if (x->hp_term_on)
         {
