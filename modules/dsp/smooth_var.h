@@ -50,6 +50,15 @@ typedef struct t_smooth_var
         return true;
     }
 
+    // Stands still at the value, with the ramp length for later changes.
+    void settle(float value, int32_t length)
+    {
+        current = target = value;
+        increment = 0.0f;
+        remaining = 0;
+        rampLength = length;
+    }
+
     void snapToTarget()
     {
         current = target;

@@ -10,6 +10,7 @@
 #include "modular/state_pairs.h"
 #include "modular/state_text.h"
 #include "modules/dsp/fast_exp2.h"
+#include "modules/dsp/prime_length.h"
 #include "modules/dsp/smooth_var.h"
 #include "modules/effects/creators.h"
 #include "parameters/ModulatableParameter.h"
@@ -104,22 +105,6 @@ static inline float reverb_clamp(float v, float lo, float hi)
     return v > hi ? hi : (v >= lo ? v : lo);
 }
 
-// The largest prime not above the bound, held to `limit` so that every delay fits its line at
-// any rate; candidates below 4 are taken as they are.
-static int32_t reverb_prime_length(float bound, int32_t limit)
-{
-    int32_t n = bound >= (float)limit ? limit : (bound > 0.0f ? (int32_t)bound : 0);
-    for (; n >= 4; --n)
-    {
-        int32_t d = (int32_t)sqrt((double)n);
-        while (d >= 2 && n % d != 0)
-            --d;
-        if (d < 2)
-            break;
-    }
-    return n;
-}
-
 static inline int32_t reverb_wrap(int32_t index)
 {
     return (int32_t)((uint32_t)index & REVERB_MASK);
@@ -171,17 +156,17 @@ static void reverb_prepare_delays(t_reverberator *x)
         x->lines_dirty = 0;
     }
     const float scaled_rate = x->sample_rate * x->size_ratio;
-    x->pre_delay_a = reverb_prime_length(scaled_rate * 0.030090703f, REVERB_MAX_FRAMES);
-    x->pre_delay_b = reverb_prime_length(scaled_rate * 0.0423356f, REVERB_MAX_FRAMES);
+    x->pre_delay_a = prime_length_below(scaled_rate * 0.030090703f, REVERB_MAX_FRAMES);
+    x->pre_delay_b = prime_length_below(scaled_rate * 0.0423356f, REVERB_MAX_FRAMES);
     x->pre_write = reverb_wrap(2 * x->pre_delay_b);
     x->early_read_a = reverb_wrap(2 * (x->pre_delay_b - x->pre_delay_a));
     x->early_read_b = 0;
     x->output_read = 0;
     for (int k = 0; k < REVERB_LINES; ++k)
     {
-        x->line_length[k] = reverb_prime_length(scaled_rate * reverb_line_seconds[k], REVERB_MASK);
+        x->line_length[k] = prime_length_below(scaled_rate * reverb_line_seconds[k], REVERB_MASK);
         x->allpass_length[k] =
-            reverb_prime_length(x->sample_rate * reverb_allpass_seconds[k], REVERB_MASK);
+            prime_length_below(x->sample_rate * reverb_allpass_seconds[k], REVERB_MASK);
         x->line_write[k] = reverb_wrap(x->line_length[k]);
         x->allpass_read[k] = reverb_wrap(x->line_length[k] - x->allpass_length[k]);
     }
@@ -205,14 +190,6 @@ static void reverb_ramp_to_mix(t_reverberator *x)
         reverb_clamp(x->mix.getValue() + x->mix.autoModulator.ramp.current, 0.0f, REVERB_HALF_PI);
     x->dry.rampTo(cosf(theta));
     x->wet.rampTo(0.25f * sinf(theta));
-}
-
-static void reverb_init_ramp(t_smooth_var *ramp, float value, int32_t length)
-{
-    ramp->current = ramp->target = value;
-    ramp->increment = 0.0f;
-    ramp->remaining = 0;
-    ramp->rampLength = length;
 }
 
 static int32_t reverb_ramp_length(const t_reverberator *x)
@@ -350,8 +327,8 @@ static void reverb_switch_on(t_reverberator *x, bool on)
     {
         reverb_prepare_delays(x);
         const int32_t length = reverb_ramp_length(x);
-        reverb_init_ramp(&x->dry, 1.0f, length);
-        reverb_init_ramp(&x->wet, 0.0f, length);
+        x->dry.settle(1.0f, length);
+        x->wet.settle(0.0f, length);
         reverb_ramp_to_mix(x);
     }
     else if (x->bypass == 0 && !on)
@@ -532,8 +509,8 @@ static bool reverb_load_pair(t_reverberator *x, const char *name, const char *va
     {
         x->mix.setValueString(value);
         const int32_t length = reverb_ramp_length(x);
-        reverb_init_ramp(&x->dry, cosf(x->mix.getValue()), length);
-        reverb_init_ramp(&x->wet, 0.25f * sinf(x->mix.getValue()), length);
+        x->dry.settle(cosf(x->mix.getValue()), length);
+        x->wet.settle(0.25f * sinf(x->mix.getValue()), length);
     }
     else if (strcmp(name, "bypass") == 0)
     {
@@ -634,8 +611,8 @@ t_module *create_reverberator(const char *text)
     x->low_freq_cutoff.init(LOW_FREQ_CUTOFF_PARAM, 20.0f, 500.0f, 50.0f, "low_freq_cutoff", 0);
     x->mix.init(MIX_PARAM, 0.0f, REVERB_HALF_PI, 0.7853982f, "mix", 2);
     const int32_t length = reverb_ramp_length(x);
-    reverb_init_ramp(&x->dry, cosf(x->mix.getValue()), length);
-    reverb_init_ramp(&x->wet, 0.25f * sinf(x->mix.getValue()), length);
+    x->dry.settle(cosf(x->mix.getValue()), length);
+    x->wet.settle(0.25f * sinf(x->mix.getValue()), length);
     x->lines_dirty = 1;
     reverb_prepare_delays(x);
     // Through the first two size positions: the creation ends at MIDI 48 and ratio 1.

@@ -19,9 +19,11 @@ extern "C"
     t_module *create_membrane(const char *text);
     t_module *create_noise_damper(const char *text);
     t_module *create_noise_mallet(const char *text);
+    t_module *create_pick_up(const char *text);
     t_module *create_plate(const char *text);
     t_module *create_plectre(const char *text);
     t_module *create_qel_mallet(const char *text);
+    t_module *create_soundboard(const char *text);
     t_module *create_string(const char *text);
     t_module *create_vd_mallet(const char *text);
     t_module *create_vd_resonator(const char *text);
