@@ -95,6 +95,7 @@ TEST(MidiGraph, EachTypeIsCreatedRendersFiniteOutputAndRoundTripsItsState)
         {"polyvkey", true, "0.5 1 4 ", {}},
         {"itpolyvkey", true, "0.5 1 4 ", {}},
         {"multi_midi_file_player", false, "", {{18, 2.0f}, {19, 0.5f}}},
+        {"frelk_midi_to_cv", true, "", {{4, 0.25f}, {6, -0.25f}}},
     };
     for (const Entry &e : entries)
     {
