@@ -4,10 +4,13 @@
 #include "modular/MidiPolyphonyManagerModule.h"
 #include "modular/MonoTimeSaver.h"
 #include "modules/adapters/standard_module_row.h"
+#include "modules/chords/Frelk2KeyswitchModule.h"
 #include "modules/chords/Frelk2LowCut.h"
 #include "modules/chords/Frelk2StringMixer.h"
+#include "modules/chords/FrelkModeKeyswitchModule.h"
 #include "modules/chords/FrelkPMToneModulationAmount.h"
 #include "modules/chords/FrelkSlowRms.h"
+#include "modules/chords/FrelkSortKeyswitchModule.h"
 #include "modules/chords/FrelkStereoSideChainMixer.h"
 #include "modules/chords/FrelkStringMixer.h"
 #include "modules/control/DirectMidiToCvBasicModule.h"
@@ -161,6 +164,9 @@ static const t_standard_module_row lua_synth_custom_rows[] = {
     standard_module_row<Res2InputModModule>(),
     standard_module_row<FrelkStereoSideChainMixer>(),
     standard_module_row<FrelkPMToneModulationAmount>(),
+    standard_module_row<Frelk2KeyswitchModule>(),
+    standard_module_row<FrelkSortKeyswitchModule>(),
+    standard_module_row<FrelkModeKeyswitchModule>(),
     {nullptr, nullptr, 0, 0},
 };
 

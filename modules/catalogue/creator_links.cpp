@@ -2,7 +2,9 @@
 
 #include "modules/adapters/standard_module_adapter.h"
 #include "modules/chords/FrelkChordDetectorModule.h"
+#include "modules/chords/FrelkKeyswitchModule.h"
 #include "modules/chords/FrelkMidiToCvModule.h"
+#include "modules/chords/FrelkStringMapperModule.h"
 #include "modules/control/MidiInputModule.h"
 #include "modules/control/MidiMergerModule.h"
 #include "modules/control/creators.h"
@@ -55,7 +57,9 @@ const t_creator_link creator_links[] = {
     {"flute_resonator", create_flute_resonator},
     {"fork", create_fork},
     {"frelk_chord_detector", create_standard_module<FrelkChordDetectorModule>},
+    {"frelk_keyswitch", create_standard_module<FrelkKeyswitchModule>},
     {"frelk_midi_to_cv", create_standard_module<FrelkMidiToCvModule>},
+    {"frelk_string_mapper", create_standard_module<FrelkStringMapperModule>},
     {"gain", create_gain},
     {"gain2", create_gain2},
     {"gain3", create_gain3},

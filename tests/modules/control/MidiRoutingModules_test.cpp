@@ -22,39 +22,18 @@
 
 namespace
 {
-struct Step
-{
-    std::vector<Midi> in;                             // into input 1, one block of 64 frames
-    std::vector<std::pair<int, float>> settings = {}; // plain values set before the block
-};
-
-// Runs the blocks and answers what output 1 (and 2) brought, times counted from the first block.
-std::vector<MidiList> run(module_creator creator, const std::vector<Step> &steps)
-{
-    MidiRig rig(creator("44100 1024 m"));
-    for (const Step &step : steps)
-    {
-        for (const auto &setting : step.settings)
-            rig.set(setting.first, setting.second);
-        for (const Midi &e : step.in)
-            rig.play(1, e.time - (uint32_t)rig.rendered, e.status, e.data1, e.data2, e.extra);
-        rig.render(64);
-    }
-    return rig.events;
-}
-
 struct Case
 {
     const char *name;
     module_creator creator;
-    std::vector<Step> steps;
+    std::vector<MidiStep> steps;
     std::vector<MidiList> out;
 };
 
 void check(const std::vector<Case> &cases)
 {
     for (const Case &c : cases)
-        EXPECT_EQ(run(c.creator, c.steps), c.out) << c.name;
+        EXPECT_EQ(run_midi_steps(c.creator, c.steps), c.out) << c.name;
 }
 } // namespace
 
@@ -265,12 +244,12 @@ TEST(MidiRoutingModules, NoteNumbersAbove127TouchNoTable)
     };
     for (const auto &t : types)
     {
-        const std::vector<MidiList> out = run(t.creator, {{{{0, 0x90, 200, 100},
-                                                            {1, 0x80, 200, 64},
-                                                            {2, 0x90, 255, 1},
-                                                            {3, 0xB0, 120, 0},
-                                                            {4, 0xB0, 123, 0},
-                                                            {5, 0xB0, 64, 0}}}});
+        const std::vector<MidiList> out = run_midi_steps(t.creator, {{{{0, 0x90, 200, 100},
+                                                                       {1, 0x80, 200, 64},
+                                                                       {2, 0x90, 255, 1},
+                                                                       {3, 0xB0, 120, 0},
+                                                                       {4, 0xB0, 123, 0},
+                                                                       {5, 0xB0, 64, 0}}}});
         for (const Midi &e : out[0])
             EXPECT_FALSE((e.status & 0xE0) == 0x80 && e.data1 > 127) << t.type << ' ' << e;
     }

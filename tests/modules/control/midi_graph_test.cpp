@@ -96,6 +96,11 @@ TEST(MidiGraph, EachTypeIsCreatedRendersFiniteOutputAndRoundTripsItsState)
         {"itpolyvkey", true, "0.5 1 4 ", {}},
         {"multi_midi_file_player", false, "", {{18, 2.0f}, {19, 0.5f}}},
         {"frelk_midi_to_cv", true, "", {{4, 0.25f}, {6, -0.25f}}},
+        {"frelk_keyswitch", true, "", {{1, 1.0f}, {2, 1.0f}}},
+        {"frelk_string_mapper", true, "", {}},
+        {"frelk_2_keyswitch", false, "", {{0x10000, 1.0f}, {0xFFFF, 0.0f}}},
+        {"frelk_sort_keyswitch", false, "", {}},
+        {"frelk_mode_keyswitch", false, "", {{100, 2.0f}}},
     };
     for (const Entry &e : entries)
     {

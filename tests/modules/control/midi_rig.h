@@ -6,12 +6,14 @@
 #include "modular/MidiEventList.h"
 #include "modular/midi_bus.h"
 #include "modular/setup_messages.h"
+#include "modular/type_repository_interfaces.h"
 #include "modular/wires.h"
 #include "tests/modular/module_rig.h"
 
 #include <ostream>
 #include <stdint.h>
 #include <string.h>
+#include <utility>
 #include <vector>
 
 struct Midi
@@ -134,3 +136,31 @@ struct MidiRig
     float *signal(int k) { return module_output(signalSource, k); }
     float at(int output, int sample) const { return signals[(size_t)output - 1][(size_t)sample]; }
 };
+
+// One block of 64 frames for run_midi_steps.
+struct MidiStep
+{
+    std::vector<Midi> in;                             // into input 1, times from the first block
+    std::vector<std::pair<int, float>> settings = {}; // plain values set before the block
+};
+
+// Runs the blocks and answers what each output brought, times counted from the first block.
+inline std::vector<MidiList> run_midi_steps(t_module *module, const std::vector<MidiStep> &steps)
+{
+    MidiRig rig(module);
+    for (const MidiStep &step : steps)
+    {
+        for (const auto &setting : step.settings)
+            rig.set(setting.first, setting.second);
+        for (const Midi &e : step.in)
+            rig.play(1, e.time - (uint32_t)rig.rendered, e.status, e.data1, e.data2, e.extra);
+        rig.render(64);
+    }
+    return rig.events;
+}
+
+inline std::vector<MidiList> run_midi_steps(module_creator creator,
+                                            const std::vector<MidiStep> &steps)
+{
+    return run_midi_steps(creator("44100 1024 m"), steps);
+}

@@ -1,0 +1,8 @@
+#include "modules/chords/FrelkStringMapperModule.h"
+
+void FrelkStringMapperModule::setup(std::istream &)
+{
+    setAllPortsEventPorts();
+}
+
+void FrelkStringMapperModule::process(int) {}
