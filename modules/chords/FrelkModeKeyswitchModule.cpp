@@ -169,6 +169,11 @@ void FrelkModeKeyswitchModule::loopsNote(const t_midi_event &e)
 void FrelkModeKeyswitchModule::loopNote(const t_midi_event &e)
 {
     const int note = e.data1;
+    if (note > 127)
+    {
+        route(e); // no MIDI note: nothing to hold
+        return;
+    }
     const bool on = keyswitch::isNoteOn(e);
     const bool first = !notes[note] && on && note >= 40 && note <= 71;
     notes[note] = on;
