@@ -8,6 +8,7 @@
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
+#include <xmmintrin.h>
 
 static float *t_modal_bank::*const modal_bank_arrays[] = {&t_modal_bank::damping_per_sample,
                                                           &t_modal_bank::damping_rate,
@@ -126,6 +127,110 @@ void modal_bank_design(t_modal_bank *bank, float p, float damp_freq, float dampe
         bank->in_gain[j] = 2.0f * p * bank->mode_gain[j] * nn * in_scale;
         bank->a1[j] = 2.0f * (big_g - 4.0f) * nn;
         bank->a2[j] = (big_g + 4.0f - jj) * nn;
+    }
+}
+
+// Four modes one sample on: ((gain x - a1 y1) - a2 y2) + 1e-22, lane by lane as the scalar form.
+static inline __m128 modal_bank_lanes(const __m128 *c, __m128 *y1, __m128 *y2, __m128 x)
+{
+    const __m128 y = _mm_add_ps(
+        _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(c[0], x), _mm_mul_ps(c[1], *y1)), _mm_mul_ps(c[2], *y2)),
+        _mm_set1_ps(1e-22f));
+    *y2 = *y1;
+    *y1 = y;
+    return y;
+}
+
+// G groups of four modes from `first` on (`lanes` of them real, the rest zero and left out of the
+// sums), run side by side so that their recursions overlap. Four samples at a time, each group's
+// outputs are turned into one vector per mode over the samples and added to the sums in mode order,
+// so every sum is formed in the order of the sample-by-sample loop.
+template <int G>
+static void modal_bank_render_groups(t_modal_bank *bank, int first, int lanes, const float *x,
+                                     float *sum, int from, int to)
+{
+    alignas(16) float c[G][3][4] = {}, s1[G][4] = {}, s2[G][4] = {};
+    for (int l = 0; l < lanes; ++l)
+    {
+        const int j = first + l;
+        c[l / 4][0][l % 4] = bank->in_gain[j];
+        c[l / 4][1][l % 4] = bank->a1[j];
+        c[l / 4][2][l % 4] = bank->a2[j];
+        s1[l / 4][l % 4] = bank->y1[j];
+        s2[l / 4][l % 4] = bank->y2[j];
+    }
+    __m128 coef[G][3], y1[G], y2[G];
+    for (int q = 0; q < G; ++q)
+    {
+        for (int r = 0; r < 3; ++r)
+            coef[q][r] = _mm_load_ps(c[q][r]);
+        y1[q] = _mm_load_ps(s1[q]);
+        y2[q] = _mm_load_ps(s2[q]);
+    }
+    int k = from;
+    for (; k + 4 <= to; k += 4)
+    {
+        __m128 y[G][4];
+        for (int t = 0; t < 4; ++t)
+        {
+            const __m128 v = _mm_set1_ps(x[k + t]);
+            for (int q = 0; q < G; ++q)
+                y[q][t] = modal_bank_lanes(coef[q], &y1[q], &y2[q], v);
+        }
+        __m128 acc = _mm_loadu_ps(sum + k);
+        for (int q = 0; q < G; ++q)
+        {
+            _MM_TRANSPOSE4_PS(y[q][0], y[q][1], y[q][2], y[q][3]);
+            for (int l = 0; l < 4 && 4 * q + l < lanes; ++l)
+                acc = _mm_add_ps(acc, y[q][l]);
+        }
+        _mm_storeu_ps(sum + k, acc);
+    }
+    for (; k < to; ++k)
+    {
+        const __m128 v = _mm_set1_ps(x[k]);
+        alignas(16) float y[G][4];
+        for (int q = 0; q < G; ++q)
+            _mm_store_ps(y[q], modal_bank_lanes(coef[q], &y1[q], &y2[q], v));
+        float acc = sum[k];
+        for (int l = 0; l < lanes; ++l)
+            acc += y[l / 4][l % 4];
+        sum[k] = acc;
+    }
+    for (int q = 0; q < G; ++q)
+    {
+        _mm_store_ps(s1[q], y1[q]);
+        _mm_store_ps(s2[q], y2[q]);
+    }
+    for (int l = 0; l < lanes; ++l)
+    {
+        bank->y1[first + l] = s1[l / 4][l % 4];
+        bank->y2[first + l] = s2[l / 4][l % 4];
+    }
+}
+
+void modal_bank_render(t_modal_bank *bank, const float *x, float *sum, int from, int to)
+{
+    for (int k = from; k < to; ++k)
+        sum[k] = 0.0f;
+    for (int first = 0; first < bank->active_count; first += 16)
+    {
+        const int lanes = bank->active_count - first < 16 ? bank->active_count - first : 16;
+        switch ((lanes + 3) / 4)
+        {
+            case 1:
+                modal_bank_render_groups<1>(bank, first, lanes, x, sum, from, to);
+                break;
+            case 2:
+                modal_bank_render_groups<2>(bank, first, lanes, x, sum, from, to);
+                break;
+            case 3:
+                modal_bank_render_groups<3>(bank, first, lanes, x, sum, from, to);
+                break;
+            default:
+                modal_bank_render_groups<4>(bank, first, lanes, x, sum, from, to);
+                break;
+        }
     }
 }
 

@@ -69,6 +69,10 @@ static inline float modal_bank_step(t_modal_bank *bank, float x)
     return s;
 }
 
+// The active modes driven by x[from] ... x[to - 1] (at most 512 samples), each sample's sum of
+// the modes into sum[], exactly as modal_bank_step gives it sample by sample.
+void modal_bank_render(t_modal_bank *bank, const float *x, float *sum, int from, int to);
+
 // The controls both banks answer; each bank names the ids it carries them under.
 typedef enum t_bank_control
 {

@@ -91,6 +91,76 @@ static void multi_mode_recompute(t_multi_mode *x, float d)
         multi_mode_retarget_highpass(x, x->bank.omega[x->bank.active_count - 1]);
 }
 
+#define MULTI_MODE_CHUNK 512
+
+// The high-passed force for one sample (x1, x2: the force one and two samples before); its
+// coefficients move one step.
+static float multi_mode_residue(t_multi_mode *x, float in, float x1, float x2)
+{
+    const float h = (x->hp_b0.current * in + x->hp_b1.current * x1 + x->hp_b2.current * x2 -
+                     x->hp_a1.current * x->hp_y1 - x->hp_a2.current * x->hp_y2) /
+                    x->hp_a0.current;
+    for (t_smooth_var t_multi_mode::*v : multi_mode_highpass)
+        (x->*v).step();
+    x->hp_y2 = x->hp_y1;
+    x->hp_y1 = h;
+    return h;
+}
+
+// One chunk of at most 512 samples. The gate, pitch and residue run sample by sample, in locals,
+// and note where the coefficients change; the modes are rendered over the stretches between.
+static void multi_mode_chunk(t_multi_mode *x, const float *damper, const float *force,
+                             const float *pitch, float *out, int n)
+{
+    float drive[MULTI_MODE_CHUNK] = {}, sum[MULTI_MODE_CHUNK];
+    const float level = x->amp_highpass.getValue(), modulation = x->bank.modulation;
+    const bool residual = x->amp_highpass.getMidiValue() > 0;
+    const bool asked = x->bank.recompute != 0;
+    x->bank.recompute = 0;
+    int start = 0, gate = x->gate, countdown = x->countdown;
+    float x1 = x->x1, x2 = x->x2, last_pitch = x->last_pitch;
+    for (int k = 0; k < n; ++k)
+    {
+        const float in = multi_mode_finite(force[k]);
+        const int high = (double)damper[k] > MULTI_MODE_GATE ? 1 : 0;
+        bool now = high != gate;
+        gate = high;
+        const float d = modulation * multi_mode_finite(pitch[k]);
+        // Held at -1 once run out, so a long-running module never wraps it.
+        const int before = countdown;
+        if (before >= 0)
+            countdown = before - 1;
+        if ((before < 0 && fabsf(d - last_pitch) > 1e-5f) || (k == 0 && asked))
+            now = true;
+        if (now)
+        {
+            modal_bank_render(&x->bank, drive, sum, start, k);
+            start = k;
+            x->gate = gate;
+            multi_mode_recompute(x, d);
+            countdown = x->countdown;
+            last_pitch = x->last_pitch;
+        }
+        drive[k] = in - x2;
+        if (residual) // the residue waits in the output until the modes' sum joins it
+            out[k] = level * multi_mode_residue(x, in, x1, x2);
+        x2 = x1;
+        x1 = in;
+    }
+    x->gate = gate;
+    x->countdown = countdown;
+    x->x1 = x1;
+    x->x2 = x2;
+    modal_bank_render(&x->bank, drive, sum, start, n);
+    const float amplitude = x->bank.amplitude;
+    if (residual)
+        for (int k = 0; k < n; ++k)
+            out[k] = (sum[k] + out[k]) * amplitude;
+    else
+        for (int k = 0; k < n; ++k)
+            out[k] = sum[k] * amplitude;
+}
+
 static void multi_mode_process(t_module *m, int n)
 {
     t_multi_mode *x = (t_multi_mode *)m;
@@ -98,53 +168,10 @@ static void multi_mode_process(t_module *m, int n)
     const float *force = module_input(m, 2);
     const float *pitch = module_input(m, 3);
     float *out = module_output(m, 1);
-    const float level = x->amp_highpass.getValue();
-    const bool residual = x->amp_highpass.getMidiValue() > 0;
-    for (int k = 0; k < n; ++k)
+    for (int k = 0; k < n; k += MULTI_MODE_CHUNK)
     {
-        const float in = multi_mode_finite(force[k]);
-        bool now = false;
-        if ((double)damper[k] > MULTI_MODE_GATE)
-        {
-            if (x->gate == 0)
-            {
-                x->gate = 1;
-                now = true;
-            }
-        }
-        else if (x->gate == 1)
-        {
-            x->gate = 0;
-            now = true;
-        }
-        const float d = x->bank.modulation * multi_mode_finite(pitch[k]);
-        // Held at -1 once run out, so a long-running module never wraps it.
-        const int before = x->countdown;
-        if (before >= 0)
-            x->countdown = before - 1;
-        if ((before < 0 && fabsf(d - x->last_pitch) > 1e-5f) || x->bank.recompute != 0)
-            now = true;
-        if (k == 0)
-            x->bank.recompute = 0;
-        if (now)
-            multi_mode_recompute(x, d);
-
-        float s = modal_bank_step(&x->bank, in - x->x2);
-        if (residual)
-        {
-            const float h =
-                (x->hp_b0.current * in + x->hp_b1.current * x->x1 + x->hp_b2.current * x->x2 -
-                 x->hp_a1.current * x->hp_y1 - x->hp_a2.current * x->hp_y2) /
-                x->hp_a0.current;
-            for (t_smooth_var t_multi_mode::*v : multi_mode_highpass)
-                (x->*v).step();
-            s += level * h;
-            x->hp_y2 = x->hp_y1;
-            x->hp_y1 = h;
-        }
-        out[k] = s * x->bank.amplitude;
-        x->x2 = x->x1;
-        x->x1 = in;
+        const int c = n - k < MULTI_MODE_CHUNK ? n - k : MULTI_MODE_CHUNK;
+        multi_mode_chunk(x, damper + k, force + k, pitch + k, out + k, c);
     }
     x->bank.recompute = 0;
 }
