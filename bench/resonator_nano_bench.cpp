@@ -2,7 +2,9 @@
 // 256 frames: a low-pass biquad element with its cutoff moving every block, the audio nodes (gain
 // gliding, adder, crossfader, switch, RMS meter) one after another, the modal resonator of each
 // kind at 64 and 71 modes, and the dynamics blocks (stereo limiter, gate, expander and envelope
-// matcher of both channels).
+// matcher of both channels), and the whole effect as the "object" module runs it (512-frame blocks
+// through the engine wrapper), awake on noise and asleep on silence.
+#include "modules/resonator/NanoObject.h"
 #include "modules/resonator/nano/NanoAdder.h"
 #include "modules/resonator/nano/NanoAmp.h"
 #include "modules/resonator/nano/NanoBiquadFilter.h"
@@ -15,6 +17,7 @@
 #include "modules/resonator/nano/NanoRmsGate.h"
 #include "modules/resonator/nano/NanoRmsMeter.h"
 #include "modules/resonator/nano/NanoSwitch.h"
+#include "plugin/NanoDSPSynthWrapper.h"
 
 #include <benchmark/benchmark.h>
 
@@ -165,4 +168,30 @@ void BM_NanoDynamics(benchmark::State &state)
     countSamples(state, frames);
 }
 BENCHMARK(BM_NanoDynamics)->Arg(44)->Arg(256);
+// Argument 1: awake on noise at a quarter of full scale; 0: silence, after the elements fell
+// asleep.
+void BM_ResonatorObject(benchmark::State &state)
+{
+    const bool awake = state.range(0) != 0;
+    const int frames = 512;
+    std::vector<float> left(frames), right(frames);
+    const std::vector<float> n = noise();
+    for (int j = 0; j < frames; ++j)
+        left[j] = right[j] = awake ? 0.25f * n[j % kNanoMaxFrames] : 0.0f;
+    const float *inputs[2] = {left.data(), right.data()};
+    std::vector<float> outLeft(frames), outRight(frames);
+    float *outputs[2] = {outLeft.data(), outRight.data()};
+    NanoDSPSynthWrapper<NanoObject> wrapper;
+    wrapper.setSampleRate(RATE);
+    wrapper.setParameter(5, 2.63438f); // the module's default decay
+    for (int b = 0; b < 200; ++b)      // 2.3 s: asleep on silence
+        wrapper.render(inputs, outputs, frames);
+    for (auto _ : state)
+    {
+        wrapper.render(inputs, outputs, frames);
+        benchmark::DoNotOptimize(outLeft[frames - 1]);
+    }
+    countSamples(state, frames);
+}
+BENCHMARK(BM_ResonatorObject)->Arg(1)->Arg(0);
 } // namespace

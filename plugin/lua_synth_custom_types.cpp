@@ -81,6 +81,7 @@
 #include "modules/voice/RepeatingGateSignal.h"
 #include "modules/voice/VoltageVibrato.h"
 #include "plugin/NKSRecorder.h"
+#include "plugin/Object.h"
 
 #include <string.h>
 
@@ -91,6 +92,7 @@ static const t_standard_module_row lua_synth_custom_rows[] = {
     standard_module_row<MonoTimeSaver>(),
     standard_module_row<EffectController>(),
     standard_module_row<NKSRecorder>(),
+    standard_module_row<Object>(),
     standard_module_row<PmVadsr2Module>(),
     standard_module_row<MultiEffectController>(),
     standard_module_row<DoubleStereoMixer>(),
