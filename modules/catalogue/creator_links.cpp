@@ -135,6 +135,7 @@ const t_creator_link creator_links[] = {
     {"qel_flanger", create_qel_flanger},
     {"qel_limiter", create_qel_limiter},
     {"qel_mallet", create_qel_mallet},
+    {"qel_resonator", create_qel_resonator},
     {"qel_st_compressor", create_qel_st_compressor},
     {"qel_stereo_chorus", create_qel_stereo_chorus},
     {"qel_stst_chorus", create_qel_stst_chorus},

@@ -23,6 +23,7 @@ extern "C"
     t_module *create_plate(const char *text);
     t_module *create_plectre(const char *text);
     t_module *create_qel_mallet(const char *text);
+    t_module *create_qel_resonator(const char *text);
     t_module *create_soundboard(const char *text);
     t_module *create_string(const char *text);
     t_module *create_vd_mallet(const char *text);

@@ -79,6 +79,7 @@ TEST(ModalGraph, EachShapeIsCreatedByNameRingsFiniteAndRoundTripsItsState)
         {"bowed_membrane", "1.2 1 261.62 10 25 0.3 0.3 0.5 0.6 ", "bowed_multi_mode", false},
         {"qel_mallet", "", "qel_mallet", false},
         {"vd_mallet", "", "vd_mallet", false},
+        {"qel_resonator", "", "qel_resonator", false},
     };
     for (const auto &e : entries)
     {

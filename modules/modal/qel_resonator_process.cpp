@@ -1,0 +1,344 @@
+// qel_resonator processing: parameters taken in at the block start and smoothed every ten
+// samples, the damper's strikes and releases with the decay ramps, table rebuilds, excitation
+// gains and coefficients when something they rest on moved, and per sample the two resonators in
+// the chosen topology.
+#include "modular/signals.h"
+#include "modules/dsp/fast_exp2.h"
+#include "modules/dsp/rand15.h"
+#include "modules/modal/circular_membrane_table.h"
+#include "modules/modal/modal_finite.h"
+#include "modules/modal/qel_resonator.h"
+#include "modules/modal/resonator_kernels.h"
+
+#include <math.h>
+#include <string.h>
+
+#define QEL_DAMPED_LIMIT   0.89999997615814209f
+#define QEL_EXCI_JITTER_ON 0.019999999552965164
+
+// What moved for one resonator at this sample.
+typedef struct t_qel_flags
+{
+    bool changed[QEL_SMOOTHED_COUNT]; // at the control step
+    bool modes;                       // type or quality: the table is rebuilt
+    bool decay;                       // decay, decay0_damped or decay0_mod at the control step
+    bool decay_marked;                // a ramp step or a strike moved the decay ramp
+    bool frequency;
+    bool manual;
+    bool imp_mod;
+    bool excite;
+} t_qel_flags;
+
+int qel_resonator_mode_count(int geometry, int quality)
+{
+    return resonator_rolloff_mode_count(geometry == QEL_MANUAL, quality);
+}
+
+static void qel_take_parameters(t_qel_resonator *x)
+{
+    x->topologie_requested = (int)x->topologie.getValue();
+    for (t_qel_reso_params *p : {&x->params_a, &x->params_b})
+    {
+        p->type_requested = (int)p->type.getValue();
+        p->quality_requested = (int)p->quality.getValue();
+        p->exci_requested[QEL_EXCI_X] = p->exci_x.getValue();
+        p->exci_requested[QEL_EXCI_ERROR] = p->exci_error.getValue();
+        p->exci_requested[QEL_EXCI_MOD_V] = p->exci_mod_v.getValue();
+        p->exci_requested[QEL_EXCI_MOD_K] = p->exci_mod_k.getValue();
+        p->low_cut_requested[0] = p->low_cut_mode.getValue();
+        p->low_cut_requested[1] = p->low_cut_slope.getValue();
+        for (int k = 0; k < QEL_SMOOTHED_COUNT; ++k)
+        {
+            const float v = p->smoothed[k]->getValue();
+            t_smooth_var &ramp = p->ramp[k];
+            if (x->params_loaded != 0)
+            {
+                ramp.current = ramp.target = v;
+                ramp.remaining = 0;
+                ramp.rampLength = QEL_RAMP_STEPS;
+                x->control_countdown = 0;
+            }
+            else
+                ramp.rampTo(v);
+        }
+    }
+    x->params_dirty = x->params_loaded = 0;
+}
+
+// The control step: choices take their requested values, the smoothed values step their ramps.
+static bool qel_control_step(t_qel_resonator *x, t_qel_flags f[2])
+{
+    const bool topologie_changed = x->topologie_current != x->topologie_requested;
+    x->topologie_current = x->topologie_requested;
+    for (int s = 0; s < 2; ++s)
+    {
+        t_qel_reso_params *p = s == 0 ? &x->params_a : &x->params_b;
+        t_qel_flags &fl = f[s];
+        fl.modes =
+            p->type_current != p->type_requested || p->quality_current != p->quality_requested;
+        for (int k = 0; k < QEL_SMOOTHED_COUNT; ++k)
+        {
+            p->ramp[k].step();
+            const double v = p->ramp[k].current;
+            fl.changed[k] = v != p->last_used[k];
+            p->last_used[k] = v;
+        }
+        fl.decay =
+            fl.changed[QEL_DECAY] || fl.changed[QEL_DECAY0_DAMPED] || fl.changed[QEL_DECAY0_MOD];
+        fl.frequency = fl.changed[QEL_FREQUENCY];
+        fl.manual = fl.changed[QEL_MANUAL_F1] || fl.changed[QEL_MANUAL_F1 + 1] ||
+                    fl.changed[QEL_MANUAL_F1 + 2] || fl.changed[QEL_MANUAL_F1 + 3];
+        fl.imp_mod = fl.changed[QEL_IMP_MOD];
+    }
+    return topologie_changed;
+}
+
+// A strike latches the excitation values and lifts the damper: the decay jumps to its undamped
+// value.
+static void qel_strike(t_qel_reso_params *p, t_qel_reso_side *side, t_qel_flags *fl, double pitch)
+{
+    bool moved = false;
+    for (int q = 0; q < QEL_EXCI_COUNT; ++q)
+    {
+        moved = moved || p->exci_requested[q] != p->exci_current[q];
+        p->exci_current[q] = p->exci_requested[q];
+    }
+    for (int q = 0; q < 2; ++q)
+    {
+        moved = moved || p->low_cut_requested[q] != p->low_cut_current[q];
+        p->low_cut_current[q] = p->low_cut_requested[q];
+    }
+    fl->excite = fl->excite || fl->modes || moved || p->exci_current[QEL_EXCI_MOD_V] != 0.0 ||
+                 p->exci_current[QEL_EXCI_ERROR] > QEL_EXCI_JITTER_ON ||
+                 p->exci_current[QEL_EXCI_MOD_K] != 0.0;
+    if (fabs(p->last_used[QEL_IMP_MOD]) > 0.02)
+        fl->imp_mod = true;
+    if (fabs(side->pitch_term - pitch * p->last_used[QEL_FREQUENCY_MOD]) > 0.00079999997979030013)
+        fl->frequency = true;
+    side->decay_ramp.current = side->decay_ramp.target = (float)p->last_used[QEL_DECAY];
+    side->decay_ramp.remaining = 0;
+    fl->decay_marked = true;
+}
+
+// A release glides each decay whose damped factor is below 0.9 to its damped value in N steps.
+static void qel_release(t_qel_resonator *x, const t_qel_block &b)
+{
+    for (int s = 0; s < 2; ++s)
+    {
+        const t_qel_reso_params *p = s == 0 ? &x->params_a : &x->params_b;
+        t_smooth_var &ramp = (s == 0 ? x->side_a : x->side_b).decay_ramp;
+        if (!((float)p->last_used[QEL_DECAY0_DAMPED] < QEL_DAMPED_LIMIT))
+            continue;
+        ramp.target = (float)(p->last_used[QEL_DECAY] * p->last_used[QEL_DECAY0_DAMPED]);
+        ramp.remaining = b.damping_steps;
+        ramp.increment = (ramp.target - ramp.current) * b.inv_damping_steps;
+        if (b.damping_steps <= 0)
+            ramp.snapToTarget();
+    }
+}
+
+static void qel_step_decay_ramps(t_qel_resonator *x, t_qel_flags f[2])
+{
+    if (x->side_a.decay_ramp.step())
+        f[0].decay_marked = true;
+    if (x->side_b.decay_ramp.step())
+        f[1].decay_marked = true;
+    x->ramp_countdown = QEL_CONTROL_STEP;
+}
+
+static void qel_damper(t_qel_resonator *x, t_qel_flags f[2], bool high, double pitch_a,
+                       double pitch_b, const t_qel_block &b)
+{
+    bool strike = false, release = false;
+    int &state = x->damper_state;
+    if (high)
+    {
+        strike = state >= 2;
+        state = strike ? 0 : 1;
+    }
+    else
+    {
+        release = state <= 1;
+        state = release ? 2 : 3;
+    }
+    if (strike)
+    {
+        qel_strike(&x->params_a, &x->side_a, &f[0], pitch_a);
+        qel_strike(&x->params_b, &x->side_b, &f[1], pitch_b);
+    }
+    else if (release)
+    {
+        qel_release(x, b);
+        qel_step_decay_ramps(x, f);
+    }
+    else if (x->ramp_countdown > 0)
+        --x->ramp_countdown;
+    else
+        qel_step_decay_ramps(x, f);
+}
+
+// The table of the requested geometry and quality; a tube starts from silent lines.
+static void qel_rebuild(t_qel_reso_side *side, t_qel_reso_params *p)
+{
+    p->type_current = p->type_requested;
+    p->quality_current = p->quality_requested;
+    const int geometry = qel_geometry(p);
+    const int n = qel_resonator_mode_count(geometry, p->quality_current);
+    int points = side->grid_points;
+    side->two_d = 0;
+    switch (geometry)
+    {
+        case QEL_FREE_BAR:
+            resonator_bar_table<double>(n, side->ratios, side->shapes, &points);
+            break;
+        case QEL_TUNED_BAR:
+            resonator_tuned_bar_table<double>(n, side->ratios, side->shapes, &points);
+            break;
+        case QEL_CIRCULAR_MEMBRANE:
+            qel_resonator_compute_circular_membrane_ratios(side->ratios, side->shapes, n, &points);
+            break;
+        case QEL_RECT_MEMBRANE:
+        case QEL_RECT_PLATE:
+            resonator_rect_table(geometry == QEL_RECT_PLATE ? RECT_PLATE : RECT_MEMBRANE, n,
+                                 side->ratios, side->shapes, &points);
+            side->two_d = 1;
+            break;
+        case QEL_TUBE_ODD:
+        case QEL_TUBE_ALL:
+            break;
+        case QEL_MANUAL:
+            resonator_string_table<double>(4, side->ratios, side->shapes, &points);
+            for (int k = 0; k < 4; ++k)
+                side->ratios[k] = p->last_used[QEL_MANUAL_F1 + k];
+            break;
+        default:
+            resonator_string_table<double>(n, side->ratios, side->shapes, &points);
+            break;
+    }
+    side->grid_points = points;
+    qel_resonator_clear_side(side, p);
+}
+
+// The strike position, moved by velocity and pitch and spread at random, and the gains of the
+// modes there.
+static void qel_excite(t_qel_reso_side *side, const t_qel_reso_params *p, double velocity,
+                       double pitch)
+{
+    const double x0 = p->exci_current[QEL_EXCI_X];
+    const double mod_v = p->exci_current[QEL_EXCI_MOD_V];
+    const double error = p->exci_current[QEL_EXCI_ERROR];
+    double e = mod_v >= 0.0 ? x0 + velocity * mod_v * (0.5 - x0) : (1.0 + velocity * mod_v) * x0;
+    e *= 1.0 + 0.25 * pitch * p->exci_current[QEL_EXCI_MOD_K];
+    if (error > QEL_EXCI_JITTER_ON)
+    {
+        const double r1 = rand15(), r2 = rand15();
+        e += sqrt(-2.0 * log(1.0 - r1 / 32768.0)) * error * e *
+             cosf((float)(6.2831854820251465 * (1.0 - r2 / 32768.0)));
+    }
+    e = e < 0.0099999997764825821 ? 0.0099999997764825821
+                                  : (e > 0.99000000953674316 ? 0.99000000953674316 : e);
+    const int geometry = qel_geometry(p);
+    resonator_rolloff_exci_gains(
+        side->ratios, side->shapes, qel_resonator_mode_count(geometry, p->quality_current),
+        side->grid_points, side->two_d != 0, p->low_cut_current[0], p->low_cut_current[1], e,
+        0.89999997615814209 * e, side->exci_gain_ratio, side->exci_gain);
+}
+
+// A changed decay jumps the ramp to the decay in force: damped while the damper is down.
+static void qel_jump_decay(t_qel_reso_side *side, const t_qel_reso_params *p, int damper_state)
+{
+    const double decay = p->last_used[QEL_DECAY];
+    side->decay_ramp.current = side->decay_ramp.target =
+        (float)(damper_state > 1 ? decay * p->last_used[QEL_DECAY0_DAMPED] : decay);
+    side->decay_ramp.remaining = 0;
+}
+
+// Steps 3 to 11 of a sample: what the flags of the control step and the damper ask for.
+static void qel_update(t_qel_resonator *x, t_qel_flags f[2], bool topologie_changed,
+                       const double pitch[2], const double velocity[2], const t_qel_block &b)
+{
+    t_qel_reso_params *params[2] = {&x->params_a, &x->params_b};
+    t_qel_reso_side *sides[2] = {&x->side_a, &x->side_b};
+    if (topologie_changed)
+        for (int s = 0; s < 2; ++s)
+            qel_resonator_clear_side(sides[s], params[s]);
+    for (int s = 0; s < 2; ++s)
+        if (f[s].modes)
+        {
+            qel_rebuild(sides[s], params[s]);
+            x->force_w1 = x->force_w2 = 0.0;
+            f[s].frequency = f[s].excite = true;
+        }
+    for (int s = 0; s < 2; ++s)
+        if (qel_geometry(params[s]) == QEL_MANUAL && f[s].manual)
+        {
+            for (int k = 0; k < 4; ++k)
+                sides[s]->ratios[k] = params[s]->last_used[QEL_MANUAL_F1 + k];
+            f[s].frequency = true;
+        }
+    for (int s = 0; s < 2; ++s)
+    {
+        t_qel_flags &fl = f[s];
+        if (fl.decay)
+            qel_jump_decay(sides[s], params[s], x->damper_state);
+        if (fl.excite)
+        {
+            qel_excite(sides[s], params[s], velocity[s], pitch[s]);
+            if (s == 1 && x->topologie_current != QEL_COUPLED)
+                for (int k = 0; k < sides[1]->active_modes; ++k)
+                {
+                    sides[1]->state_y1[k] /= sides[1]->exci_gain_ratio[k];
+                    sides[1]->state_y2[k] /= sides[1]->exci_gain_ratio[k];
+                }
+        }
+        const bool own = fl.frequency || fl.changed[QEL_FREQUENCY_MOD] || fl.decay ||
+                         fl.decay_marked || fl.changed[QEL_TONE] || fl.changed[QEL_IMP_FREQ];
+        const bool coupling = s == 1 && (f[0].changed[QEL_IMPEDANCE] || fl.changed[QEL_IMPEDANCE] ||
+                                         fl.imp_mod || f[0].imp_mod);
+        if (own || coupling)
+            qel_resonator_coefficients(x, s == 1, pitch[s], fl.frequency, b);
+    }
+}
+
+void qel_resonator_process(t_module *m, int n)
+{
+    t_qel_resonator *x = (t_qel_resonator *)m;
+    if (x->params_dirty != 0)
+        qel_take_parameters(x);
+    t_qel_block b;
+    b.sr = x->sample_rate;
+    b.damping_steps = (int)((float)(0.1 * b.sr) * 0.02f);
+    b.inv_damping_steps = 1.0f / (float)b.damping_steps;
+    b.inv_sr = 1.0 / b.sr;
+    b.two_pi_sr = 6.2831854820251465 / b.sr;
+    const float *damper = module_input(m, 1), *force_in = module_input(m, 2);
+    const float *pitch_a = module_input(m, 3), *mod_a = module_input(m, 4);
+    const float *velocity_a = module_input(m, 5), *pitch_b = module_input(m, 6);
+    const float *velocity_b = module_input(m, 8);
+    float *out_1 = module_output(m, 1), *out_2 = module_output(m, 2);
+    for (int i = 0; i < n; ++i)
+    {
+        t_qel_flags f[2] = {};
+        bool topologie_changed = false;
+        if (x->control_countdown <= 0)
+        {
+            x->control_countdown = QEL_CONTROL_STEP - 1;
+            topologie_changed = qel_control_step(x, f);
+        }
+        else
+            --x->control_countdown;
+        const double pitch[2] = {modal_finite(pitch_a[i]), modal_finite(pitch_b[i])};
+        const double velocity[2] = {modal_finite(velocity_a[i]), modal_finite(velocity_b[i])};
+        qel_damper(x, f, (double)damper[i] > 0.1, pitch[0], pitch[1], b);
+        qel_update(x, f, topologie_changed, pitch, velocity, b);
+        const double in = modal_finite(force_in[i]);
+        const double force =
+            x->force_b0 * in + x->force_k1 * x->force_w1 + x->force_k2 * x->force_w2;
+        const float out = (float)qel_resonator_render(x, force, modal_finite(mod_a[i]));
+        out_1[i] = out;
+        out_2[i] = out;
+        const double w1 = in - x->force_a1 * x->force_w1 - x->force_a2 * x->force_w2;
+        x->force_w2 = x->force_w1;
+        x->force_w1 = w1;
+    }
+}
