@@ -146,7 +146,8 @@ static void qel_step_decay_ramps(t_qel_resonator *x, t_qel_flags f[2])
     x->ramp_countdown = QEL_CONTROL_STEP;
 }
 
-static void qel_damper(t_qel_resonator *x, t_qel_flags f[2], bool high, double pitch_a,
+// Whether the sample struck, released or stepped the decay ramps.
+static bool qel_damper(t_qel_resonator *x, t_qel_flags f[2], bool high, double pitch_a,
                        double pitch_b, const t_qel_block &b)
 {
     bool strike = false, release = false;
@@ -165,16 +166,17 @@ static void qel_damper(t_qel_resonator *x, t_qel_flags f[2], bool high, double p
     {
         qel_strike(&x->params_a, &x->side_a, &f[0], pitch_a);
         qel_strike(&x->params_b, &x->side_b, &f[1], pitch_b);
+        return true;
     }
-    else if (release)
-    {
+    if (release)
         qel_release(x, b);
-        qel_step_decay_ramps(x, f);
-    }
     else if (x->ramp_countdown > 0)
+    {
         --x->ramp_countdown;
-    else
-        qel_step_decay_ramps(x, f);
+        return false;
+    }
+    qel_step_decay_ramps(x, f);
+    return true;
 }
 
 // The table of the requested geometry and quality; a tube starts from silent lines.
@@ -316,21 +318,27 @@ void qel_resonator_process(t_module *m, int n)
     const float *velocity_a = module_input(m, 5), *pitch_b = module_input(m, 6);
     const float *velocity_b = module_input(m, 8);
     float *out_1 = module_output(m, 1), *out_2 = module_output(m, 2);
+    // Flags are cleared after each sample that raised any; most samples raise none and skip the
+    // updates.
+    t_qel_flags f[2] = {};
     for (int i = 0; i < n; ++i)
     {
-        t_qel_flags f[2] = {};
-        bool topologie_changed = false;
+        bool control = false, topologie_changed = false;
         if (x->control_countdown <= 0)
         {
             x->control_countdown = QEL_CONTROL_STEP - 1;
             topologie_changed = qel_control_step(x, f);
+            control = true;
         }
         else
             --x->control_countdown;
         const double pitch[2] = {modal_finite(pitch_a[i]), modal_finite(pitch_b[i])};
-        const double velocity[2] = {modal_finite(velocity_a[i]), modal_finite(velocity_b[i])};
-        qel_damper(x, f, (double)damper[i] > 0.1, pitch[0], pitch[1], b);
-        qel_update(x, f, topologie_changed, pitch, velocity, b);
+        if (qel_damper(x, f, (double)damper[i] > 0.1, pitch[0], pitch[1], b) || control)
+        {
+            const double velocity[2] = {modal_finite(velocity_a[i]), modal_finite(velocity_b[i])};
+            qel_update(x, f, topologie_changed, pitch, velocity, b);
+            memset(f, 0, sizeof f);
+        }
         const double in = modal_finite(force_in[i]);
         const double force =
             x->force_b0 * in + x->force_k1 * x->force_w1 + x->force_k2 * x->force_w2;

@@ -1,6 +1,24 @@
 // qel_resonator per sample: the two resonators in the chosen topology.
 #include "modules/modal/qel_resonator.h"
 
+#include <string.h>
+
+// Two modes side by side in one vector; sums run in several partial sums so that an addition need
+// not wait for the one before.
+typedef double t_qel_pair __attribute__((vector_size(16)));
+
+static inline t_qel_pair qel_load(const double *p)
+{
+    t_qel_pair v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
+static inline void qel_store(double *p, t_qel_pair v)
+{
+    memcpy(p, &v, sizeof v);
+}
+
 // One pass of a tube: the line-1 input, the fractional read with its history, the low-pass and
 // reflection into line 2; every index moves on by one.
 static void qel_tube_step(t_qel_reso_side *side, double drive)
@@ -23,24 +41,29 @@ static void qel_tube_step(t_qel_reso_side *side, double drive)
     side->write_2 = (side->write_2 + 1) & QEL_TUBE_MASK;
 }
 
-// The mode loops keep two partial sums, so that one addition need not wait for the last. Without
-// pitch modulation A's coefficients are the ones held to their limits at the last computation.
+// Without pitch modulation A's coefficients are the ones held to their limits at the last
+// computation.
 
 // Sum over n modes of c1 y1 + c2 y2.
 static double qel_weighted_sum(const double *c1, const double *c2, const t_qel_reso_side *side,
                                int n)
 {
     const double *y1 = side->state_y1, *y2 = side->state_y2;
-    double s0 = 0.0, s1 = 0.0;
+    t_qel_pair s = {0.0, 0.0}, t = {0.0, 0.0};
     int k = 0;
-    for (; k + 1 < n; k += 2)
+    for (; k + 3 < n; k += 4)
     {
-        s0 += c1[k] * y1[k] + c2[k] * y2[k];
-        s1 += c1[k + 1] * y1[k + 1] + c2[k + 1] * y2[k + 1];
+        s += qel_load(c1 + k) * qel_load(y1 + k) + qel_load(c2 + k) * qel_load(y2 + k);
+        t += qel_load(c1 + k + 2) * qel_load(y1 + k + 2) +
+             qel_load(c2 + k + 2) * qel_load(y2 + k + 2);
     }
+    s += t;
+    for (; k + 1 < n; k += 2)
+        s += qel_load(c1 + k) * qel_load(y1 + k) + qel_load(c2 + k) * qel_load(y2 + k);
+    double even = s[0];
     if (k < n)
-        s0 += c1[k] * y1[k] + c2[k] * y2[k];
-    return s0 + s1;
+        even += c1[k] * y1[k] + c2[k] * y2[k];
+    return even + s[1];
 }
 
 // A's pre-output: its modes through the pitch-modulated output weights.
@@ -82,14 +105,24 @@ static double qel_update_a(t_qel_reso_side *a, double force, double e, double mo
     int k = 0;
     if (mod == 0.0)
     {
-        const double *a1 = a->coef_a1_rest;
+        double *y1 = a->state_y1, *y2 = a->state_y2;
+        const t_qel_pair f = {force, force}, ev = {e, e};
+        const t_qel_pair gain = {QEL_STATE_GAIN, QEL_STATE_GAIN};
+        t_qel_pair o = {0.0, 0.0};
         for (; k + 1 < n; k += 2)
         {
-            qel_mode_a(a, k, a1[k], g[k] * force - e, &o0);
-            qel_mode_a(a, k + 1, a1[k + 1], g[k + 1] * force - e, &o1);
+            const t_qel_pair i = qel_load(g + k) * f - ev;
+            const t_qel_pair old1 = qel_load(y1 + k), old2 = qel_load(y2 + k);
+            o += qel_load(a->coef_c1 + k) * old1 + qel_load(a->coef_c2 + k) * old2 +
+                 qel_load(a->coef_cpl + k) * i;
+            qel_store(y1 + k, gain * i - qel_load(a->coef_a2 + k) * old2 -
+                                  qel_load(a->coef_a1_rest + k) * old1);
+            qel_store(y2 + k, old1);
         }
+        o0 = o[0];
+        o1 = o[1];
         if (k < n)
-            qel_mode_a(a, k, a1[k], g[k] * force - e, &o0);
+            qel_mode_a(a, k, a->coef_a1_rest[k], g[k] * force - e, &o0);
         return o0 + o1;
     }
     for (; k < n; ++k)
@@ -106,7 +139,15 @@ static void qel_update_b(t_qel_reso_side *b, double drive)
     double *y1 = b->state_y1, *y2 = b->state_y2;
     const double *a1 = b->coef_a1, *a2 = b->coef_a2;
     const double in = QEL_STATE_GAIN * drive;
-    for (int k = 0; k < n; ++k)
+    const t_qel_pair in2 = {in, in};
+    int k = 0;
+    for (; k + 1 < n; k += 2)
+    {
+        const t_qel_pair old = qel_load(y1 + k);
+        qel_store(y1 + k, in2 - qel_load(a1 + k) * old - qel_load(a2 + k) * qel_load(y2 + k));
+        qel_store(y2 + k, old);
+    }
+    if (k < n)
     {
         const double old = y1[k];
         y1[k] = in - a1[k] * old - a2[k] * y2[k];
