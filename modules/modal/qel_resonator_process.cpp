@@ -147,8 +147,8 @@ static void qel_step_decay_ramps(t_qel_resonator *x, t_qel_flags f[2])
 }
 
 // Whether the sample struck, released or stepped the decay ramps.
-static bool qel_damper(t_qel_resonator *x, t_qel_flags f[2], bool high, double pitch_a,
-                       double pitch_b, const t_qel_block &b)
+static bool qel_damper(t_qel_resonator *x, t_qel_flags f[2], bool high, float pitch_a,
+                       float pitch_b, const t_qel_block &b)
 {
     bool strike = false, release = false;
     int &state = x->damper_state;
@@ -164,8 +164,8 @@ static bool qel_damper(t_qel_resonator *x, t_qel_flags f[2], bool high, double p
     }
     if (strike)
     {
-        qel_strike(&x->params_a, &x->side_a, &f[0], pitch_a);
-        qel_strike(&x->params_b, &x->side_b, &f[1], pitch_b);
+        qel_strike(&x->params_a, &x->side_a, &f[0], modal_finite(pitch_a));
+        qel_strike(&x->params_b, &x->side_b, &f[1], modal_finite(pitch_b));
         return true;
     }
     if (release)
@@ -321,6 +321,7 @@ void qel_resonator_process(t_module *m, int n)
     // Flags are cleared after each sample that raised any; most samples raise none and skip the
     // updates.
     t_qel_flags f[2] = {};
+    double w1 = x->force_w1, w2 = x->force_w2; // the force filter's memory, in the loop
     for (int i = 0; i < n; ++i)
     {
         bool control = false, topologie_changed = false;
@@ -332,21 +333,26 @@ void qel_resonator_process(t_module *m, int n)
         }
         else
             --x->control_countdown;
-        const double pitch[2] = {modal_finite(pitch_a[i]), modal_finite(pitch_b[i])};
-        if (qel_damper(x, f, (double)damper[i] > 0.1, pitch[0], pitch[1], b) || control)
+        if (qel_damper(x, f, (double)damper[i] > 0.1, pitch_a[i], pitch_b[i], b) || control)
         {
+            const double pitch[2] = {modal_finite(pitch_a[i]), modal_finite(pitch_b[i])};
             const double velocity[2] = {modal_finite(velocity_a[i]), modal_finite(velocity_b[i])};
+            x->force_w1 = w1;
+            x->force_w2 = w2;
             qel_update(x, f, topologie_changed, pitch, velocity, b);
+            w1 = x->force_w1; // a table rebuild clears them
+            w2 = x->force_w2;
             memset(f, 0, sizeof f);
         }
         const double in = modal_finite(force_in[i]);
-        const double force =
-            x->force_b0 * in + x->force_k1 * x->force_w1 + x->force_k2 * x->force_w2;
+        const double force = x->force_b0 * in + x->force_k1 * w1 + x->force_k2 * w2;
         const float out = (float)qel_resonator_render(x, force, modal_finite(mod_a[i]));
         out_1[i] = out;
         out_2[i] = out;
-        const double w1 = in - x->force_a1 * x->force_w1 - x->force_a2 * x->force_w2;
-        x->force_w2 = x->force_w1;
-        x->force_w1 = w1;
+        const double w0 = in - x->force_a1 * w1 - x->force_a2 * w2;
+        w2 = w1;
+        w1 = w0;
     }
+    x->force_w1 = w1;
+    x->force_w2 = w2;
 }
