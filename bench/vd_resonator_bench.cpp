@@ -1,16 +1,16 @@
-// Per-sample cost of vd_resonator, tail included: a string of 30 modes, a plate of 70 modes and the
-// open tube, each struck once a second by a gate edge and a force impulse with the damper lifted,
-// to be read beside BM_StkModalBarMarimba (the toolkit's modal bar struck as often) in the same
-// program.
+// Per-sample cost of vd_resonator and vd_reso_col, tail included: a string of 30 modes, a plate of
+// 70 modes and (vd_resonator) the open tube, each struck once a second by a gate edge and a force
+// impulse with the damper lifted, to be read beside BM_StkModalBarMarimba (the toolkit's modal bar
+// struck as often) in the same program.
 #include "bench/modal_bench_runs.h"
 #include "modular/DenormalGuard.h"
 #include "modules/modal/creators.h"
 
 namespace
 {
-void run_vd_resonator(benchmark::State &state, int type, int selector)
+void run_vd_body(benchmark::State &state, t_module *body, int type, int selector)
 {
-    ModuleBench b(create_vd_resonator("44100 512 0 vd"));
+    ModuleBench b(body);
     b.set(60, MESSAGE_MIDI_INT, (float)type);
     b.set(45, MESSAGE_MIDI_INT, (float)selector);
     b.set(40, MESSAGE_MIDI_INT, 1.0f); // stereo
@@ -34,18 +34,30 @@ void run_vd_resonator(benchmark::State &state, int type, int selector)
 
 static void BM_VdResonatorString30(benchmark::State &state)
 {
-    run_vd_resonator(state, 0, 2);
+    run_vd_body(state, create_vd_resonator("44100 512 0 vd"), 0, 2);
 }
 BENCHMARK(BM_VdResonatorString30);
 
 static void BM_VdResonatorPlate70(benchmark::State &state)
 {
-    run_vd_resonator(state, 5, 3);
+    run_vd_body(state, create_vd_resonator("44100 512 0 vd"), 5, 3);
 }
 BENCHMARK(BM_VdResonatorPlate70);
 
 static void BM_VdResonatorOpenTube(benchmark::State &state)
 {
-    run_vd_resonator(state, 7, 2);
+    run_vd_body(state, create_vd_resonator("44100 512 0 vd"), 7, 2);
 }
 BENCHMARK(BM_VdResonatorOpenTube);
+
+static void BM_VdResoColString30(benchmark::State &state)
+{
+    run_vd_body(state, create_vd_reso_col("44100 512 0 col"), 0, 2);
+}
+BENCHMARK(BM_VdResoColString30);
+
+static void BM_VdResoColPlate70(benchmark::State &state)
+{
+    run_vd_body(state, create_vd_reso_col("44100 512 0 col"), 5, 3);
+}
+BENCHMARK(BM_VdResoColPlate70);

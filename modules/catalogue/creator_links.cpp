@@ -179,6 +179,7 @@ const t_creator_link creator_links[] = {
     {"vco", create_vco},
     {"vcs", create_vcs},
     {"vd_mallet", create_vd_mallet},
+    {"vd_reso_col", create_vd_reso_col},
     {"vd_resonator", create_vd_resonator},
     {"vd_stereo_lfo", create_standard_module<VdStereoLfoModule>},
     {"vhighpass2", create_vhighpass2},

@@ -27,5 +27,6 @@ extern "C"
     t_module *create_soundboard(const char *text);
     t_module *create_string(const char *text);
     t_module *create_vd_mallet(const char *text);
+    t_module *create_vd_reso_col(const char *text);
     t_module *create_vd_resonator(const char *text);
 }

@@ -3,7 +3,7 @@
 // state a type change with reset leaves.
 #include "modules/modal/creators.h"
 #include "modules/modal/resonator_body.h"
-#include "modules/modal/vd_resonator_record.h"
+#include "modules/modal/vd_body.h"
 #include "tests/modules/control/control_bench.h"
 #include "tests/modules/modal/tone_power.h"
 
@@ -21,7 +21,7 @@ const float NODES[5] = {-0.75f, 0.25f, 1.25f, 2.25f, 3.25f};
 struct Tube
 {
     ModuleBench t{create_vd_resonator("44100 1024 0 t")};
-    t_vd_resonator *x = (t_vd_resonator *)t.m;
+    t_vd_body *x = (t_vd_body *)t.m;
     explicit Tube(int type)
     {
         t.set(60, MESSAGE_MIDI_INT, (float)type);
@@ -158,7 +158,7 @@ TEST(ResonatorTube, ADamperChangeBetweenRecomputesChangesTheLossAtOnceButNotTheD
 TEST(ResonatorBody, ATypeChangeWithResetClearsTheModesAndAimsThemAtMiddleC)
 {
     ModuleBench t(create_vd_resonator("44100 1024 0 s"));
-    t_vd_resonator *x = (t_vd_resonator *)t.m;
+    t_vd_body *x = (t_vd_body *)t.m;
     t.in[0].assign(512, 1.0f);
     t.in[1][0] = 1.0f;
     t.in[5].assign(512, 1.0f);

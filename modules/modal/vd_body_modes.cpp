@@ -1,0 +1,133 @@
+// The coefficients and excitation gains of the stereo resonator bodies' mode banks: per mode a
+// two-pole resonator at the stretched ratio of the pitch, its damping tilted by the tone, and the
+// excitation point jittered by a normal deviate from the engine's random source.
+#include "modules/dsp/fast_exp2.h"
+#include "modules/dsp/rand15.h"
+#include "modules/modal/resonator_kernels.h"
+#include "modules/modal/vd_body.h"
+
+#include <math.h>
+
+namespace
+{
+inline float held(float v, float lo, float hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+float decay_factor(const t_vd_recompute &r, float l, float d, float g, float tone)
+{
+    const float dm = r.decay_octaves;
+    const float e = tone < 0.0f ? -(dm + tone * l) : -(dm + tone * (l - 5.0f));
+    const float delta = d * fast_exp2(e);
+    return r.damped ? delta * g : delta;
+}
+
+} // namespace
+
+void vd_body_take_inharmonicity(t_vd_body *x, float input)
+{
+    const float i = x->p.inharmonicity.getValue() + x->p.inharm_opening_mod.getValue() * input;
+    x->effective_inharmonicity = held(i * i * i, -1.0f, 1.0f);
+}
+
+void vd_body_coefficients(t_vd_body *x, const t_vd_recompute &r)
+{
+    t_mode_bank *b = &x->bank;
+    const t_vd_body_parameters &p = x->p;
+    const float inharm = x->effective_inharmonicity;
+    const float decay = p.decay.getValue();
+    const float d = 8.0f / decay;
+    const float g = decay / ((decay - 0.05f) * p.decay_muted.getValue() + 0.05f);
+    const float tone = r.tone;
+    const float amp = p.amp.getValue(), amp_freq = p.amp_freq.getValue();
+    const float amp_mod = r.amp_octaves;
+    const float fs = b->sample_rate, limit = 2.61799383f * fs; // 5 pi / 6 of the rate
+    const float pitch = fast_exp2(r.pitch);
+    const int previous = x->body.active_modes;
+    float rescale = 1.0f;
+    for (int k = 0; k < b->mode_count; ++k)
+    {
+        const float l = 1.44269502f * logf(b->ratios[k]);
+        const float w = 1643.807f * b->ratios[k] * pitch * fast_exp2(inharm * l);
+        if (!(w < limit))
+        {
+            x->body.active_modes = k;
+            mode_bank_mute_from(b, k);
+            x->hp_term_on = false;
+            x->body.coefs_dirty = false;
+            x->body.last_pitch = r.pitch;
+            return;
+        }
+        if (k < previous)
+        {
+            rescale = b->last_omega[k] / w;
+            const float y1 = b->state_y1[k], y2 = b->state_y2[k];
+            b->state_y1[k] = rescale * y1;
+            b->state_y2[k] = rescale * y1 - (y1 - y2);
+        }
+        else
+            b->state_y1[k] = b->state_y2[k] = 0.0f;
+        b->last_omega[k] = w;
+        const float delta = decay_factor(r, l, d, g, tone);
+        const float theta = w / fs;
+        const float bw = sinf(theta) * delta * (3.14159274f / (3.14159274f - theta)) / w;
+        const float n = 1.0f / (1.0f + bw);
+        b->mode_gain[k] =
+            bw / (2.0f * delta) * amp * n * fast_exp2(amp_mod + (l - 2.0f) * amp_freq);
+        b->coef_a1[k] = -2.0f * n * cosf(theta);
+        b->coef_a2[k] = (1.0f - bw) * n;
+    }
+    x->body.active_modes = b->mode_count;
+    mode_bank_mute_from(b, b->mode_count); // and the heard weights
+    // The term above the last mode.
+    const int q = b->mode_count - 1;
+    const float w = b->last_omega[q], theta = w / fs;
+    const float l = 1.44269502f * logf(b->ratios[q]);
+    if (x->hp_term_on)
+    {
+        const float s1 = x->hp_s1, s2 = x->hp_s2;
+        x->hp_s1 = rescale * s1;
+        x->hp_s2 = rescale * s1 - (s1 - s2);
+    }
+    else
+        x->hp_s1 = x->hp_s2 = 0.0f;
+    const float delta = decay_factor(r, l, d, g, tone);
+    const float bq = sinf(theta) * delta * (100.530968f / (3.14159274f - theta)) / w; // 32 pi
+    const float nq = 1.0f / (1.0f + bq);
+    const float c = cosf(theta);
+    x->hp_gain = amp * 0.5f * (c + 1.0f) * nq * fast_exp2((l - 2.0f) * amp_freq + amp_mod) / w;
+    x->hp_c1 = -2.0f * c * nq;
+    x->hp_c2 = (1.0f - bq) * nq;
+    x->hp_term_on = true;
+    x->body.coefs_dirty = false;
+    x->body.last_pitch = r.pitch;
+}
+
+void vd_body_excitation(t_vd_body *x, float lo, float hi, float x4, float x5)
+{
+    t_mode_bank *b = &x->bank;
+    const t_vd_body_parameters &p = x->p;
+    const float xc = held(p.exci_x.getValue() + p.exci_x_mod.getValue() * x4, lo, hi);
+    const float u1 = (float)rand15(), u2 = (float)rand15();
+    const float g = sqrtf(-2.0f * logf(1.0f - u1 / 32768.0f)) *
+                    cosf((1.0f - u2 / 32768.0f) * 6.28318548f); // a normal deviate
+    const float err = p.exci_error.getValue();
+    const float s = 0.2f * err * err;
+    float at;
+    if (g >= 0.0f)
+    {
+        const float spread = xc + s > 1.0f ? 1.0f - xc : s;
+        at = spread * g + xc;
+        if (at > 1.0f)
+            at = 2.0f - at;
+    }
+    else
+    {
+        const float spread = xc - s < 0.0f ? xc : s;
+        at = fabsf(spread * g + xc);
+    }
+    at = held(at, 0.02f, 0.98f);
+    const float y = held(p.exci_y.getValue() + p.exci_y_mod.getValue() * x5, 0.05f, 0.95f);
+    resonator_shape_gains(b->shapes, b->mode_count, b->grid_points, b->two_d, at, y, b->exci_gain);
+}
