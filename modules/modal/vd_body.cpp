@@ -424,14 +424,9 @@ void vd_body_set_type(t_vd_body *x, bool reset_states)
     resonator_body_set_type(&x->module, &x->bank, &x->body, &s, reset_states);
 }
 
-void vd_body_listen_step(t_vd_body *x)
+void vd_body_listen_update(t_vd_body *x)
 {
     t_resonator_body *body = &x->body;
-    if (body->listen_countdown > 0)
-    {
-        --body->listen_countdown;
-        return;
-    }
     if (body->listen_dirty)
     {
         x->ramp_l_x.rampTo(x->p.list_l_x.getValue());

@@ -111,8 +111,17 @@ void vd_body_set_midi(Parameter *parameter, int v);
 // The type switch with the body's routines.
 void vd_body_set_type(t_vd_body *x, bool reset_states);
 
-// The listening stage of a sample: every 20 samples the glides step and the gains follow.
-void vd_body_listen_step(t_vd_body *x);
+// The listening stage every 20 samples: the glides step and the gains follow.
+void vd_body_listen_update(t_vd_body *x);
+
+// The listening stage of a sample.
+static inline void vd_body_listen_step(t_vd_body *x)
+{
+    if (x->body.listen_countdown > 0)
+        --x->body.listen_countdown;
+    else
+        vd_body_listen_update(x);
+}
 
 // What a coefficient computation reads at its sample.
 typedef struct t_vd_recompute
