@@ -4,6 +4,7 @@
 
 #include "modular/signals.h"
 #include "modules/wave_guide/creators.h"
+#include "modules/wave_guide/flute_bore.h"
 #include "modules/wave_guide/flute_excitation.h"
 #include "modules/wave_guide/waveguide_module.h"
 #include "parameters/parameter_math.h"
@@ -437,6 +438,8 @@ void free_flute_resonator(t_module *m)
     f->jet_filters = nullptr;
     free(f->tanh_table);
     f->tanh_table = nullptr;
+    flute_bore_free(f->bore);
+    f->bore = nullptr;
     if (f->resonator != nullptr)
         module_free(f->resonator);
     f->resonator = nullptr;

@@ -121,6 +121,7 @@ typedef struct t_flute
     const float *inputs[3];
     float *outputs[1];
     t_jet_filter *jet_filters; // distance_count tables of velocity_count entries, one block
+    struct t_flute_bore *bore; // the flute's bore laid out for its block loop, or null
 } t_flute;
 
 typedef struct t_flute_module

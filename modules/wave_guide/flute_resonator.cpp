@@ -4,6 +4,7 @@
 // the bore keeps sounding. Inputs gate, driving pressure and pitch (octaves, 0 = note 60); one
 // output. Notes 60 to 91 are voiced, every other note is silent.
 #include "modules/wave_guide/creators.h"
+#include "modules/wave_guide/flute_bore.h"
 #include "modules/wave_guide/flute_common.h"
 #include "modules/wave_guide/flute_excitation.h"
 #include "modules/wave_guide/waveguide_module.h"
@@ -243,16 +244,47 @@ int create_pipes_chimneys_flute(t_resonator *r)
     return find_pipe_element(r);
 }
 
-void flute_resonator_process(t_module *m, int n)
+// The bore stepped element by element, as the network's steps go.
+struct ElementBore
 {
-    t_flute *f = flute_of(m);
-    t_flute_work w;
-    flute_begin_block(m, &w);
+    t_resonator *r;
+    t_cell_float *entrance, *back;
+
+    float returning(int) const { return back->value; }
+    void step(int, float entering)
+    {
+        entrance->value = entering;
+        for (int32_t k = 0; k < r->node_count; ++k)
+            r->nodes[k].step(&r->nodes[k]);
+        for (int32_t k = 0; k < r->ending_count; ++k)
+            r->endings[k].step(&r->endings[k]);
+        entrance = entrance->prev;
+        back = back->prev;
+    }
+};
+
+// The bore on its stretches, frame i of a run at slots - i.
+struct StretchBore
+{
+    const t_flute_bore *bore;
+
+    float returning(int i) const { return bore->slots[bore->mouth_read - i]; }
+    void step(int i, float entering)
+    {
+        float *s = bore->slots - i;
+        s[bore->mouth_write] = entering;
+        flute_bore_step(bore, s);
+    }
+};
+
+// Frames from to end of a block; counter counts the samples since the block start or the last
+// lengthening, and frame i is the bore's frame i - from.
+template <typename Bore>
+void run_frames(t_flute *f, t_flute_work &w, Bore &bore, int from, int end, int &counter)
+{
     t_resonator *r = f->network;
     const int32_t period = r->fade_period;
-    t_cell_float *entrance = f->entrance, *back = f->return_cursor;
-    int counter = 0; // samples since the block start or the last lengthening
-    for (int i = 0; i < n; ++i)
+    for (int i = from; i < end; ++i)
     {
         const int32_t d = flute_note(w.pitch[i], r->row);
         if (d != r->row)
@@ -273,20 +305,40 @@ void flute_resonator_process(t_module *m, int n)
                 ++r->fade_counter;
         }
         ++counter;
-        w.out[i] = flute_excite(&w, w.gate0, w.pressure[i], back->value, f->pressure_gain, 0.98f,
-                                0.01f, counter == 200);
+        w.out[i] = flute_excite(&w, w.gate0, w.pressure[i], bore.returning(i - from),
+                                f->pressure_gain, 0.98f, 0.01f, counter == 200);
         if (w.lengthened)
             counter = 0;
-        entrance->value = w.wave_z1;
-        for (int32_t k = 0; k < r->node_count; ++k)
-            r->nodes[k].step(&r->nodes[k]);
-        for (int32_t k = 0; k < r->ending_count; ++k)
-            r->endings[k].step(&r->endings[k]);
-        entrance = entrance->prev;
-        back = back->prev;
+        bore.step(i - from, w.wave_z1);
     }
-    f->entrance = entrance;
-    f->return_cursor = back;
+}
+
+void flute_resonator_process(t_module *m, int n)
+{
+    t_flute *f = flute_of(m);
+    t_flute_work w;
+    flute_begin_block(m, &w);
+    int counter = 0;
+    t_flute_bore *stretches = f->bore;
+    if (stretches != nullptr && flute_bore_begin(stretches))
+    {
+        StretchBore bore{stretches};
+        for (int from = 0; from < n; from += FLUTE_BORE_RUN)
+        {
+            const int end = n - from > FLUTE_BORE_RUN ? from + FLUTE_BORE_RUN : n;
+            flute_bore_fill(stretches);
+            run_frames(f, w, bore, from, end, counter);
+            flute_bore_drain(stretches, end - from);
+        }
+        flute_bore_end(stretches);
+    }
+    else
+    {
+        ElementBore bore{f->network, f->entrance, f->return_cursor};
+        run_frames(f, w, bore, 0, n, counter);
+        f->entrance = bore.entrance;
+        f->return_cursor = bore.back;
+    }
     flute_store_work(f, &w);
 }
 } // namespace
@@ -332,5 +384,6 @@ t_module *create_flute_resonator(const char *text)
     f->entrance = r->inputs[0].line->first;
     f->return_cursor = r->inputs[0].line->last;
     f->pressure_gain = 0.0f;
+    f->bore = flute_bore_create(r, &f->entrance, &f->return_cursor); // none: stepped one by one
     return &x->module;
 }

@@ -295,22 +295,36 @@ inline void delay_node_feedback_step(t_ending *ending)
     ending->write = ending->write->prev;
 }
 
-inline void node_chimney(t_node *node)
+// The tone-hole junction's scattering and its stubs' ends, on the cells its positions address
+// (in that order, so that positions sharing a cell behave as in the line).
+inline void chimney_scatter(t_node *node, float *left_read, float *left_write, float *right_read,
+                            float *right_write, float *open_read, float *open_write,
+                            float *open_far_before, float *open_far, float *closed_read,
+                            float *closed_write, float *closed_far_before, float *closed_far)
 {
-    const float a = node->left_read->value, b = node->right_read->value;
-    const float o = node->open_read->value, q = node->closed_read->value;
+    const float a = *left_read, b = *right_read;
+    const float o = *open_read, q = *closed_read;
     const float p = ((node->coef_left * a + node->coef_right * b) + node->coef_open * o) +
                     node->coef_closed * q;
-    node->left_write->value = p - a;
-    node->right_write->value = p - b;
-    node->open_write->value = node->gain_open * (p - o);
-    node->closed_write->value = (p - q) * node->gain_closed;
-    const float u = node->open_far->prev->value;
+    *left_write = p - a;
+    *right_write = p - b;
+    *open_write = node->gain_open * (p - o);
+    *closed_write = (p - q) * node->gain_closed;
+    const float u = *open_far_before;
     const float y = node->coef_a * (u + node->x1) - node->coef_b * node->y1;
-    node->open_far->value = y;
+    *open_far = y;
     node->y1 = y;
     node->x1 = u;
-    node->closed_far->value = 0.99f * node->closed_far->prev->value;
+    *closed_far = 0.99f * *closed_far_before;
+}
+
+inline void node_chimney(t_node *node)
+{
+    chimney_scatter(node, &node->left_read->value, &node->left_write->value,
+                    &node->right_read->value, &node->right_write->value, &node->open_read->value,
+                    &node->open_write->value, &node->open_far->prev->value, &node->open_far->value,
+                    &node->closed_read->value, &node->closed_write->value,
+                    &node->closed_far->prev->value, &node->closed_far->value);
     junction_move_two_ports(node);
     node->open_read = node->open_read->prev;
     node->open_write = node->open_write->prev;

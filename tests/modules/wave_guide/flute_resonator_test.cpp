@@ -1,6 +1,7 @@
 // The flute: its bore with twelve tone holes, the fingerings that notes select, the cross-fade
 // of the holes that move and the jet delay's growth every 200 samples of a block.
 #include "modules/wave_guide/creators.h"
+#include "modules/wave_guide/flute_bore.h"
 #include "modules/wave_guide/flute_common.h"
 #include "tests/modules/control/control_bench.h"
 
@@ -8,8 +9,10 @@
 
 #include <algorithm>
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -46,6 +49,44 @@ struct Flute
         return s;
     }
 };
+
+// Whether two flutes' bores hold the same cells and positions (as cell numbers in their lines).
+void expect_same_bore(const t_flute *a, const t_flute *b, const char *text)
+{
+    const t_resonator *r = a->network, *q = b->network;
+    auto index = [](const t_chained_list_float *line, const t_cell_float *cell)
+    { return cell - line->cells; };
+    for (int32_t k = 0; k < r->cylinder_count; ++k)
+    {
+        const t_cylinder &c = r->cylinders[k], &d = q->cylinders[k];
+        for (auto lines :
+             {std::make_pair(c.line, d.line), std::make_pair(c.chimney_open, d.chimney_open),
+              std::make_pair(c.chimney_closed, d.chimney_closed)})
+        {
+            if (lines.first == nullptr)
+                continue;
+            for (int32_t i = 0; i < lines.first->count; ++i)
+                ASSERT_EQ(lines.second->cells[i].value, lines.first->cells[i].value)
+                    << text << " " << c.name << " cell " << i;
+        }
+    }
+    const t_chained_list_float *mouth = r->cylinders[0].line;
+    EXPECT_EQ(index(mouth, a->entrance), index(q->cylinders[0].line, b->entrance)) << text;
+    EXPECT_EQ(index(mouth, a->return_cursor), index(q->cylinders[0].line, b->return_cursor));
+    for (int32_t k = 0; k < r->node_count; ++k)
+    {
+        const t_node &m = r->nodes[k], &n = q->nodes[k];
+        const t_chained_list_float *open = r->cylinders[13 + k].chimney_open;
+        const t_chained_list_float *open_twin = q->cylinders[13 + k].chimney_open;
+        EXPECT_EQ(index(r->cylinders[k].line, m.left_read),
+                  index(q->cylinders[k].line, n.left_read));
+        EXPECT_EQ(index(r->cylinders[k + 1].line, m.right_write),
+                  index(q->cylinders[k + 1].line, n.right_write));
+        EXPECT_EQ(index(open, m.open_far), index(open_twin, n.open_far)) << text << " hole " << k;
+    }
+    EXPECT_EQ(index(r->cylinders[12].line, r->endings[0].read),
+              index(q->cylinders[12].line, q->endings[0].read));
+}
 
 float energy(const std::vector<float> &samples)
 {
@@ -225,6 +266,57 @@ TEST(FluteResonator, ALengtheningWantedAfterTheBlocksTwoHundredthSampleWaitsForT
     const int waiting = fl.f->jet_delay;
     fl.play(512, 0.0f, 0.02f);
     EXPECT_EQ(fl.f->jet_delay, waiting + 2);
+}
+
+// The bore runs its blocks on stretches of slots. A twin without them, stepped element by element,
+// must come out sample for sample the same: through note changes inside blocks and their
+// cross-fades, blocks split into several runs, and at 11025 Hz, where the short tubes' ends share
+// their cells. Then a hole's position is moved apart in both: the fast one must notice and step
+// its elements, going on from the cells and positions its runs left in the record.
+TEST(FluteBore, BlocksMatchSteppingEveryElement)
+{
+    const int blocks[] = {512, 129, 1, 300, 128, 512, 200, 77};
+    const float pitches[] = {0.0f, 1.0f / 12, 1.0f, 0.5f, 2.0f, -0.25f, 11.0f / 12, 1.25f};
+    for (const char *text : {"44100 512 f", "11025 512 f", "96000 512 f"})
+    {
+        ModuleBench fast(create_flute_resonator(text)), twin(create_flute_resonator(text));
+        ASSERT_NE(nullptr, fast.m) << text;
+        ASSERT_NE(nullptr, flute_of(fast.m)->bore) << text;
+        flute_bore_free(flute_of(twin.m)->bore);
+        flute_of(twin.m)->bore = nullptr;
+        for (int round = 0; round < 2; ++round)
+        {
+            float heard = 0.0f;
+            for (int k = 0; k < 8; ++k)
+            {
+                const int n = blocks[k];
+                for (ModuleBench *b : {&fast, &twin})
+                {
+                    for (int i = 0; i < n; ++i)
+                    {
+                        b->in[0][(size_t)i] = 1.0f;
+                        b->in[1][(size_t)i] = 0.8f + 0.3f * sinf(0.001f * (float)(512 * k + i));
+                        b->in[2][(size_t)i] = pitches[(k + (2 * i > n ? 1 : 0)) % 8];
+                    }
+                    srand(100u + (unsigned)k); // the same turbulence for both
+                    b->process(n);
+                }
+                for (int i = 0; i < n; ++i)
+                {
+                    ASSERT_EQ(twin.out[0][(size_t)i], fast.out[0][(size_t)i])
+                        << text << " round " << round << " block " << k << " frame " << i;
+                    heard += fabsf(fast.out[0][(size_t)i]);
+                }
+            }
+            EXPECT_GT(heard, 0.0f) << text;
+            expect_same_bore(flute_of(fast.m), flute_of(twin.m), text);
+            for (ModuleBench *b : {&fast, &twin})
+            {
+                t_node *hole = &flute_of(b->m)->network->nodes[4];
+                hole->closed_far = hole->closed_far->prev;
+            }
+        }
+    }
 }
 
 TEST(FluteResonator, UnreadableCreationTextsGiveNoModule)
