@@ -64,6 +64,8 @@ public:
     // "frelk_eq" as a custom type with one "In" and one "Out"; null when the name exists. Defined
     // by the module catalogue.
     CModuleType *addFrelkEqType();
+    // "frelk_frelkmer_ht4" likewise. Defined by the module catalogue.
+    CModuleType *addFrelkFrelkmerType();
 
 private:
     std::vector<CCategory *> categories;

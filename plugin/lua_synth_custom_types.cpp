@@ -7,6 +7,7 @@
 #include "modules/chords/Frelk2KeyswitchModule.h"
 #include "modules/chords/Frelk2LowCut.h"
 #include "modules/chords/Frelk2StringMixer.h"
+#include "modules/chords/FrelkFrelkmerModule.h"
 #include "modules/chords/FrelkModeKeyswitchModule.h"
 #include "modules/chords/FrelkPMToneModulationAmount.h"
 #include "modules/chords/FrelkSlowRms.h"
@@ -153,6 +154,9 @@ static const t_standard_module_row lua_synth_custom_rows[] = {
     standard_module_row<FrelkEq>(),
     standard_module_row<ChannelEq>(),
     standard_module_row<GuitarAmplifierKp5Module>(),
+    standard_module_row<FrelkFrelkmerModuleHT4>(),
+    standard_module_row<FrelkFrelkmerModuleHT4Zanu>(),
+    standard_module_row<FrelkFrelkmerModuleHT4Quendral>(),
     standard_module_row<GuitarCabinet2Module>(),
     standard_module_row<GuitarSpringReverbModule>(),
     standard_module_row<MirdelFilter>(),

@@ -160,6 +160,11 @@ int register_lua_synth_extra_types(CTypeRepository *repository)
             added += repository->addFrelkEqType() != nullptr ? 1 : 0;
             continue;
         }
+        if (strcmp(row.type_name, "frelk_frelkmer_ht4") == 0)
+        {
+            added += repository->addFrelkFrelkmerType() != nullptr ? 1 : 0;
+            continue;
+        }
         const module_creator creator = lua_synth_extra_type_creator(row);
         if (creator == nullptr)
             continue;

@@ -2,6 +2,7 @@
 
 #include "modules/adapters/standard_module_adapter.h"
 #include "modules/chords/FrelkChordDetectorModule.h"
+#include "modules/chords/FrelkFrelkmerModule.h"
 #include "modules/chords/FrelkKeyswitchModule.h"
 #include "modules/chords/FrelkMidiToCvModule.h"
 #include "modules/chords/FrelkStringMapperModule.h"
@@ -57,6 +58,7 @@ const t_creator_link creator_links[] = {
     {"flute_resonator", create_flute_resonator},
     {"fork", create_fork},
     {"frelk_chord_detector", create_standard_module<FrelkChordDetectorModule>},
+    {"frelk_frelkmer", create_standard_module<FrelkFrelkmerModule>},
     {"frelk_keyswitch", create_standard_module<FrelkKeyswitchModule>},
     {"frelk_midi_to_cv", create_standard_module<FrelkMidiToCvModule>},
     {"frelk_string_mapper", create_standard_module<FrelkStringMapperModule>},

@@ -4,7 +4,7 @@
 
 #include "modules/adapters/standard_module_adapter.h"
 #include "modules/chords/FrelkChordDetectorModule.h"
-#include "tests/modules/control/midi_rig.h"
+#include "tests/modules/chords/chord_midi_rig.h"
 
 #include <string>
 #include <vector>
@@ -16,30 +16,15 @@ struct TracedChordDetector : FrelkChordDetectorModule
     void diagnostic(const char *line) override { lines.push_back(line); }
 };
 
-struct ChordDetectorRig
+struct ChordDetectorRig : ChordMidiRig
 {
-    MidiRig midi{create_standard_module<TracedChordDetector>("44100 1024 cd1")};
-    TracedChordDetector *detector = standard_module_adapter::object<TracedChordDetector>(midi.dut);
+    TracedChordDetector *detector;
 
-    // Events at absolute times (counted from the first block) into the next block.
-    void play(const MidiList &events)
+    ChordDetectorRig()
+        : ChordMidiRig(create_standard_module<TracedChordDetector>("44100 1024 cd1")),
+          detector(standard_module_adapter::object<TracedChordDetector>(midi.dut))
     {
-        for (const Midi &e : events)
-            midi.play(1, e.time - (uint32_t)midi.rendered, e.status, e.data1, e.data2);
     }
-    void render(int blocks = 1)
-    {
-        for (int i = 0; i < blocks; ++i)
-            midi.render(512);
-    }
-    void set(int id, float value) { midi.set(id, value); }
     float value(int id) const { return detector->parameterById(id)->getValue(); }
     std::string name() const { return *detector->parameterById(30)->getStringValue(); }
-    // What the output brought since the last call.
-    MidiList take()
-    {
-        MidiList taken = midi.events[0];
-        midi.events[0].clear();
-        return taken;
-    }
 };
