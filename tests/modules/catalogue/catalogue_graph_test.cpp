@@ -28,7 +28,6 @@ TEST(CatalogueGraph, TypeWithoutCreatorRaisesAndLeavesTheGraphAsItWas)
         {"lib.add, 'm', 'pr'", "Module type pr cannot be created"},
         {"lib.addPoly, 'm', 'inlet_3'", "Module type inlet_3 cannot be created"},
         // Listed entries whose modules have not come yet: refused the same way.
-        {"lib.add, 'm', 'frelk_frelkmer'", "Module type frelk_frelkmer cannot be created"},
         {"lib.add, 'm', 'divider'", "Module type divider cannot be created"},
         {"lib.add, 'm', 'multi_mode'", "Module type multi_mode cannot be created"},
         {"lib.addPoly, 'm', 'bowed_multi_mode'", "Module type bowed_multi_mode cannot be created"},

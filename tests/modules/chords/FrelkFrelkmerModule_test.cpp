@@ -462,3 +462,96 @@ TEST(FrelkFrelkmer, NaturalStrokeProfiles)
         EXPECT_EQ(rig.plucks(), strokePlucks(512, 551, {5, 4, 3, 2, 1, 0}, c.velocities)) << c.what;
     }
 }
+
+// Without chord notes a natural stroke plays all six strings; under bass exclusion its profile
+// starts at entry 4, so the sixth pluck takes entry 0 again instead of a value before the profile.
+TEST(FrelkFrelkmer, NaturalStrokeWithoutNotesUnderBassExclusionStaysInsideItsProfile)
+{
+    StrokeRig rig;
+    rig.set(typeId, 1);
+    rig.play({{0, 0xB6, 55, 1}, {0, 0xB6, 16, 100}});
+    rig.render(6);
+    EXPECT_EQ(rig.plucks(), strokePlucks(0, 551, {5, 4, 3, 2, 1, 0}, {100, 84, 51, 22, 6, 6}))
+        << "no string with a note sounds open, so the width is narrowed by 0.67";
+}
+
+TEST(FrelkFrelkmer, KeyswitchAndAlternativeRanges)
+{
+    struct Case
+    {
+        const char *what;
+        bool alternative;
+        int keyswitch; // held on channel 8, 0 for none
+        std::vector<int> strings;
+    };
+    const std::vector<Case> cases = {
+        {"From 4 To 3", false, 0, {3, 2}},
+        {"keyswitch 10: all six", false, 10, {5, 4, 3, 2, 1, 0}},
+        {"alternative, keyswitch 10", true, 10, {5, 4, 3}},
+        {"alternative, keyswitch 11", true, 11, {4, 3, 2, 1}},
+        {"alternative, keyswitch 12", true, 12, {2, 1, 0}},
+        {"alternative From 5 To 2", true, 0, {4, 3, 2, 1}},
+    };
+    for (const Case &c : cases)
+    {
+        StrokeRig rig;
+        rig.set(fromId, 2);
+        rig.set(toId, 1);
+        rig.set(7, 1); // "alt_frelk_from": From 5
+        rig.set(8, 2); // "alt_frelk_to": To 2
+        rig.chord({0, 1, 2, 3, 4, 5});
+        if (c.keyswitch != 0)
+            rig.play({{512, 0x97, c.keyswitch, 100}});
+        rig.play({{512, 0xB6, 56, c.alternative ? 127 : 0}, {512, 0xB6, 16, 64}});
+        rig.render(6);
+        std::vector<int> strings;
+        for (const Midi &e : rig.plucks())
+            strings.push_back(e.data1 - 30);
+        EXPECT_EQ(strings, c.strings) << c.what;
+        EXPECT_EQ(rig.value(10), c.alternative ? 1.0f : 0.0f) << c.what;
+    }
+}
+
+// Fingers 4 to 0 (controllers 24 to 28) outside direct-note mode, by the type's picking style.
+TEST(FrelkFrelkmer, FingerPluckStrings)
+{
+    struct Case
+    {
+        const char *what;
+        module_creator creator;
+        std::vector<int> strings;
+        int controller, plucked;
+    };
+    const module_creator counting = create_standard_module<FrelkFrelkmerModule>;
+    const module_creator pitch = create_standard_module<FrelkFrelkmerModuleHT4Zanu>;
+    const module_creator fixed = create_standard_module<FrelkFrelkmerModuleHT4Quendral>;
+    const std::vector<Case> cases = {
+        {"no notes: the finger's string", counting, {}, 24, 4},
+        {"one note", counting, {2}, 28, 2},
+        {"two notes: the lower index", counting, {1, 3}, 24, 1},
+        {"three notes, finger 2", counting, {1, 2, 4}, 26, 1},
+        {"three notes, finger 3: the middle", counting, {1, 2, 4}, 25, 2},
+        {"four notes, finger 4: the highest index", counting, {0, 1, 2, 3}, 24, 3},
+        {"four notes, finger 3", counting, {0, 1, 2, 3}, 25, 2},
+        {"four notes, finger 0: the last found", counting, {0, 1, 2, 3}, 28, 0},
+        {"five, string 5 free", counting, {0, 1, 2, 3, 4}, 25, 3},
+        {"five, string 0 free", counting, {1, 2, 3, 4, 5}, 25, 4},
+        {"five, string 2 free, finger 4", counting, {0, 1, 3, 4, 5}, 24, 5},
+        {"five, string 2 free, finger 1", counting, {0, 1, 3, 4, 5}, 27, 1},
+        {"pitch order, finger 4", pitch, {0, 1, 2, 3, 4, 5}, 24, 4},
+        {"pitch order, finger 0", pitch, {0, 1, 2, 3, 4, 5}, 28, 0},
+        {"pitch order padded", pitch, {2, 3}, 28, 2},
+        {"fixed table, finger 3", fixed, {0, 1, 2}, 25, 2},
+        {"fixed table, finger 4 on the low string alone", fixed, {5}, 24, 5},
+        {"fixed table, finger 0", fixed, {5}, 28, 5},
+    };
+    for (const Case &c : cases)
+    {
+        StrokeRig rig(c.creator);
+        rig.set(speedId, 1.0f);
+        rig.chord(c.strings);
+        rig.play({{600, 0xB6, c.controller, 90}});
+        rig.render();
+        EXPECT_EQ(rig.plucks(), (MidiList{{600, 0xB6, 30 + c.plucked, 90}})) << c.what;
+    }
+}
