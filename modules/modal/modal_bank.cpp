@@ -211,8 +211,7 @@ static void modal_bank_render_groups(t_modal_bank *bank, int first, int lanes, c
 
 void modal_bank_render(t_modal_bank *bank, const float *x, float *sum, int from, int to)
 {
-    for (int k = from; k < to; ++k)
-        sum[k] = 0.0f;
+    memset(sum + from, 0, sizeof(float) * (size_t)(to > from ? to - from : 0));
     for (int first = 0; first < bank->active_count; first += 16)
     {
         const int lanes = bank->active_count - first < 16 ? bank->active_count - first : 16;

@@ -15,15 +15,18 @@
 #include "modules/modal/mode_matrix.h"
 #include "parameters/Parameter_T.h"
 
+#include <float.h>
 #include <math.h>
 #include <new>
 #include <stdlib.h>
 #include <string.h>
+#include <xmmintrin.h>
 
 typedef Parameter_T<SquareDriver, ParameterFloatValue> SquareParameter;
 
 #define MULTI_MODE_LOWEST_HP 0.0018849557f
-#define MULTI_MODE_GATE      0.1
+// A gate sample is high above 0.1 in double precision, that is from the float 0.1f on.
+#define MULTI_MODE_GATE      0.1f
 #define MULTI_MODE_COUNTDOWN 20
 
 enum
@@ -107,31 +110,82 @@ static float multi_mode_residue(t_multi_mode *x, float in, float x1, float x2)
     return h;
 }
 
-// One chunk of at most 512 samples. The gate, pitch and residue run sample by sample, in locals,
-// and note where the coefficients change; the modes are rendered over the stretches between.
+// The forces of a chunk, two earlier ones first (samples that are no finite number count as 0),
+// and the bank's drive: each force less the one two samples before.
+static void multi_mode_forces(t_multi_mode *x, const float *force, float *forces, float *drive,
+                              int n)
+{
+    forces[0] = x->x2;
+    forces[1] = x->x1;
+    const __m128 largest = _mm_set1_ps(FLT_MAX), magnitude = _mm_set1_ps(-0.0f);
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        const __m128 f = _mm_loadu_ps(force + k);
+        const __m128 finite = _mm_cmple_ps(_mm_andnot_ps(magnitude, f), largest);
+        _mm_storeu_ps(forces + k + 2, _mm_and_ps(f, finite));
+    }
+    for (; k < n; ++k)
+        forces[k + 2] = multi_mode_finite(force[k]);
+    k = 0;
+    for (; k + 4 <= n; k += 4)
+        _mm_storeu_ps(drive + k,
+                      _mm_sub_ps(_mm_loadu_ps(forces + k + 2), _mm_loadu_ps(forces + k)));
+    for (; k < n; ++k)
+        drive[k] = forces[k + 2] - forces[k];
+    x->x2 = forces[n];
+    x->x1 = forces[n + 1];
+}
+
+// Whether four samples leave the coefficients as they are, once the countdown has run out: the
+// gate keeps its state and the pitch stays within 1e-5 of the last, as the per-sample test has it.
+static bool multi_mode_quiet(const float *damper, const float *pitch, int gate, float modulation,
+                             float last_pitch)
+{
+    const __m128 high = _mm_cmpge_ps(_mm_loadu_ps(damper), _mm_set1_ps(MULTI_MODE_GATE));
+    if (_mm_movemask_ps(high) != (gate != 0 ? 15 : 0))
+        return false;
+    const __m128 sign = _mm_set1_ps(-0.0f), p = _mm_loadu_ps(pitch);
+    const __m128 finite = _mm_cmple_ps(_mm_andnot_ps(sign, p), _mm_set1_ps(FLT_MAX));
+    const __m128 d = _mm_mul_ps(_mm_set1_ps(modulation), _mm_and_ps(p, finite));
+    const __m128 moved = _mm_andnot_ps(sign, _mm_sub_ps(d, _mm_set1_ps(last_pitch)));
+    return _mm_movemask_ps(_mm_cmpgt_ps(moved, _mm_set1_ps(1e-5f))) == 0;
+}
+
+// One chunk of at most 512 samples. The gate, pitch and residue run sample by sample and note
+// where the coefficients change; the modes are rendered over the stretches between.
 static void multi_mode_chunk(t_multi_mode *x, const float *damper, const float *force,
                              const float *pitch, float *out, int n)
 {
-    float drive[MULTI_MODE_CHUNK] = {}, sum[MULTI_MODE_CHUNK];
+    float forces[MULTI_MODE_CHUNK + 2], drive[MULTI_MODE_CHUNK], sum[MULTI_MODE_CHUNK];
+    multi_mode_forces(x, force, forces, drive, n);
     const float level = x->amp_highpass.getValue(), modulation = x->bank.modulation;
     const bool residual = x->amp_highpass.getMidiValue() > 0;
     const bool asked = x->bank.recompute != 0;
     x->bank.recompute = 0;
     int start = 0, gate = x->gate, countdown = x->countdown;
-    float x1 = x->x1, x2 = x->x2, last_pitch = x->last_pitch;
+    float last_pitch = x->last_pitch;
     for (int k = 0; k < n; ++k)
     {
-        const float in = multi_mode_finite(force[k]);
-        const int high = (double)damper[k] > MULTI_MODE_GATE ? 1 : 0;
-        bool now = high != gate;
+        if (!residual && countdown < 0 && k + 4 <= n && (k > 0 || !asked) &&
+            multi_mode_quiet(damper + k, pitch + k, gate, modulation, last_pitch))
+        {
+            k += 3;
+            continue;
+        }
+        const int high = damper[k] >= MULTI_MODE_GATE ? 1 : 0;
+        bool now = high != gate || (k == 0 && asked);
         gate = high;
-        const float d = modulation * multi_mode_finite(pitch[k]);
         // Held at -1 once run out, so a long-running module never wraps it.
         const int before = countdown;
         if (before >= 0)
             countdown = before - 1;
-        if ((before < 0 && fabsf(d - last_pitch) > 1e-5f) || (k == 0 && asked))
-            now = true;
+        float d = 0.0f;
+        if (now || before < 0)
+        {
+            d = modulation * multi_mode_finite(pitch[k]);
+            now = now || fabsf(d - last_pitch) > 1e-5f;
+        }
         if (now)
         {
             modal_bank_render(&x->bank, drive, sum, start, k);
@@ -141,24 +195,30 @@ static void multi_mode_chunk(t_multi_mode *x, const float *damper, const float *
             countdown = x->countdown;
             last_pitch = x->last_pitch;
         }
-        drive[k] = in - x2;
         if (residual) // the residue waits in the output until the modes' sum joins it
-            out[k] = level * multi_mode_residue(x, in, x1, x2);
-        x2 = x1;
-        x1 = in;
+            out[k] = level * multi_mode_residue(x, forces[k + 2], forces[k + 1], forces[k]);
     }
     x->gate = gate;
     x->countdown = countdown;
-    x->x1 = x1;
-    x->x2 = x2;
     modal_bank_render(&x->bank, drive, sum, start, n);
     const float amplitude = x->bank.amplitude;
+    const __m128 a = _mm_set1_ps(amplitude);
+    int k = 0;
     if (residual)
-        for (int k = 0; k < n; ++k)
+    {
+        for (; k + 4 <= n; k += 4)
+            _mm_storeu_ps(out + k,
+                          _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(sum + k), _mm_loadu_ps(out + k)), a));
+        for (; k < n; ++k)
             out[k] = (sum[k] + out[k]) * amplitude;
+    }
     else
-        for (int k = 0; k < n; ++k)
+    {
+        for (; k + 4 <= n; k += 4)
+            _mm_storeu_ps(out + k, _mm_mul_ps(_mm_loadu_ps(sum + k), a));
+        for (; k < n; ++k)
             out[k] = sum[k] * amplitude;
+    }
 }
 
 static void multi_mode_process(t_module *m, int n)
@@ -180,7 +240,7 @@ static void multi_mode_tick(t_module *m)
 {
     t_multi_mode *x = (t_multi_mode *)m;
     const float in = multi_mode_finite(module_input(m, 2)[0]);
-    const bool high = (double)module_input(m, 1)[0] > MULTI_MODE_GATE;
+    const bool high = module_input(m, 1)[0] >= MULTI_MODE_GATE;
     if (high && x->gate == 0)
     {
         x->bank.recompute = 1;

@@ -75,7 +75,13 @@ static void plectre_process(t_module *m, int n)
                     state = CONTACT;
                 }
                 else
+                {
+                    // Idle up to the next sample that plucks.
                     out[i] = force = 0.0f;
+                    const bool armed = x->strength > 0.0f;
+                    while (i + 1 < n && !(armed && trig[i + 1] > 0.1f))
+                        out[++i] = 0.0f;
+                }
                 break;
             case CONTACT:
                 force = rate * target - decay * force;
