@@ -86,17 +86,19 @@ static double qel_output_b(const t_qel_reso_side *b)
     return qel_weighted_sum(b->coef_c1, b->coef_c2, b, b->active_modes);
 }
 
-// One mode of A driven by i; adds its output with the unmodulated weights to *out.
+// One mode of A driven by i; adds its output with the unmodulated weights to *out, all but the
+// direct share of i.
 static inline void qel_mode_a(t_qel_reso_side *a, int k, double a1, double i, double *out)
 {
     const double y1 = a->state_y1[k], y2 = a->state_y2[k];
-    *out += a->coef_c1[k] * y1 + a->coef_c2[k] * y2 + a->coef_cpl[k] * i;
+    *out += a->coef_c1[k] * y1 + a->coef_c2[k] * y2;
     a->state_y1[k] = QEL_STATE_GAIN * i - a->coef_a2[k] * y2 - a1 * y1;
     a->state_y2[k] = y1;
 }
 
 // A's modes driven by their share of the force less the coupling e; returns their output with
-// the unmodulated weights (used outside the coupled topology).
+// the unmodulated weights (used outside the coupled topology). The modes' direct shares of their
+// drives add up to cpl_gain_sum force - cpl_sum e, taken once instead of per mode.
 static double qel_update_a(t_qel_reso_side *a, double force, double e, double mod)
 {
     const int n = a->active_modes;
@@ -113,8 +115,7 @@ static double qel_update_a(t_qel_reso_side *a, double force, double e, double mo
         {
             const t_qel_pair i = qel_load(g + k) * f - ev;
             const t_qel_pair old1 = qel_load(y1 + k), old2 = qel_load(y2 + k);
-            o += qel_load(a->coef_c1 + k) * old1 + qel_load(a->coef_c2 + k) * old2 +
-                 qel_load(a->coef_cpl + k) * i;
+            o += qel_load(a->coef_c1 + k) * old1 + qel_load(a->coef_c2 + k) * old2;
             qel_store(y1 + k, gain * i - qel_load(a->coef_a2 + k) * old2 -
                                   qel_load(a->coef_a1_rest + k) * old1);
             qel_store(y2 + k, old1);
@@ -123,14 +124,15 @@ static double qel_update_a(t_qel_reso_side *a, double force, double e, double mo
         o1 = o[1];
         if (k < n)
             qel_mode_a(a, k, a->coef_a1_rest[k], g[k] * force - e, &o0);
-        return o0 + o1;
     }
-    for (; k < n; ++k)
-    {
-        const double a1 = qel_clamp(a->coef_a1[k] + a->coef_a1_slope[k] * mod, a->coef_a1_limit[k]);
-        qel_mode_a(a, k, a1, g[k] * force - e, (k & 1) ? &o1 : &o0);
-    }
-    return o0 + o1;
+    else
+        for (; k < n; ++k)
+        {
+            const double a1 =
+                qel_clamp(a->coef_a1[k] + a->coef_a1_slope[k] * mod, a->coef_a1_limit[k]);
+            qel_mode_a(a, k, a1, g[k] * force - e, (k & 1) ? &o1 : &o0);
+        }
+    return o0 + o1 + (a->cpl_gain_sum * force - a->cpl_sum * e);
 }
 
 static void qel_update_b(t_qel_reso_side *b, double drive)
