@@ -1,6 +1,8 @@
 #include "modules/chords/FrelkChordDetectorModule.h"
 
 #include "modular/MidiEventList.h"
+#include "modules/adapters/standard_module_adapter.h"
+#include "modules/chords/FrelkMidiToCvModule.h"
 #include "modules/chords/midi_stamp_order.h"
 #include "platform/debug_trace.h"
 
@@ -139,7 +141,7 @@ void FrelkChordDetectorModule::parameterChanged(int id, intptr_t how)
         rockOpenGOn = rockOpenG.value > 0.5f;
 }
 
-// Answers whether the record names a MIDI-to-control module of this graph; a record of another
+// Answers whether the record is a MIDI-to-control module of this graph; a record of another
 // graph, or one that is gone, is never read.
 int FrelkChordDetectorModule::handleMessage(int kind, va_list &args)
 {
@@ -148,7 +150,10 @@ int FrelkChordDetectorModule::handleMessage(int kind, va_list &args)
     const t_module *m = static_cast<const t_module *>(setup_read_pointer(args));
     if (m == nullptr || owner == nullptr || !module_graph_holds(owner, m))
         return 0;
-    return m->type_name != nullptr && strcmp(m->type_name, "frelk_midi_to_cv") == 0 ? 1 : 0;
+    return m->type_name != nullptr && strcmp(m->type_name, FrelkMidiToCvModule::typeName) == 0 &&
+                   m->process == standard_module_process<FrelkMidiToCvModule>
+               ? 1
+               : 0;
 }
 
 void FrelkChordDetectorModule::setInt(Parameter_T<LinearDriver, ParameterIntValue> &p, int value)

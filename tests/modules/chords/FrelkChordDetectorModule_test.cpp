@@ -3,6 +3,7 @@
 // the pedal, triggers and keyswitches, the displays and the diagnostic lines.
 #include "modular/module.h"
 #include "modular/setup_messages.h"
+#include "modules/chords/FrelkMidiToCvModule.h"
 #include "tests/modules/chords/chord_detector_rig.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,27 @@ TEST(ChordDetector, TriggerWithoutAutoStrokeFollowsTheChordNotes)
                                     {1, 0x95, 43, 0},
                                     {1, 0xB6, 53, 0},
                                     {1, 0xB6, 20, 77}}));
+}
+
+// With "auto_frelk" on, the first trigger within the window is held back, restarts the window
+// and goes out in the stroke's place; a second one passes at the end of the detection time.
+TEST(ChordDetector, HeldBackTriggerReplacesTheAutomaticStroke)
+{
+    ChordDetectorRig rig;
+    rig.set(autoStroke, 1);
+    MidiList in = chord(0, {48, 52, 55});
+    in.push_back({10, 0xB6, 20, 77});
+    in.push_back({20, 0xB6, 21, 66});
+    rig.play(in);
+    rig.render(4);
+    MidiList controllers;
+    for (const Midi &e : rig.take())
+        if (e.status == 0xB6)
+            controllers.push_back(e);
+    EXPECT_EQ(controllers, (MidiList{{1112, 0xB6, 51, 5 * 16 + 4},
+                                     {1112, 0xB6, 53, 0},
+                                     {1112, 0xB6, 20, 77},
+                                     {1122, 0xB6, 21, 66}}));
 }
 
 TEST(ChordDetector, PassThroughTimesOfChannels7And8)
@@ -315,19 +337,22 @@ TEST(ChordDetector, NoNoteOutsideTheMidiRangeGoesOutOrIsHeld)
     EXPECT_EQ(rig.detector->stringNote(1), 127);
 }
 
-// Kind 17 only answers for a live module of this graph named exactly "frelk_midi_to_cv".
+// Kind 17 only answers for a live MIDI-to-control module of this graph: exactly that type and
+// class.
 TEST(ChordDetector, MidiToControlLinkAcceptsOnlyThatModuleOfItsGraph)
 {
     ChordDetectorRig rig;
-    t_module *exact = rig.midi.rig.probe("a", 0, 0);
-    module_set_names(exact, "frelk_midi_to_cv", "a");
-    t_module *longer = rig.midi.rig.probe("b", 0, 0);
-    module_set_names(longer, "frelk_midi_to_cv_2", "b");
+    t_module *real = rig.midi.rig.add(create_standard_module<FrelkMidiToCvModule>("44100 1024 a"));
+    ASSERT_NE(real, nullptr);
+    t_module *impostor = rig.midi.rig.probe("b", 0, 0);
+    module_set_names(impostor, "frelk_midi_to_cv", "b");
+    t_module *longer = rig.midi.rig.probe("c", 0, 0);
+    module_set_names(longer, "frelk_midi_to_cv_2", "c");
     ModuleRig other;
-    t_module *elsewhere = other.probe("c", 0, 0);
-    module_set_names(elsewhere, "frelk_midi_to_cv", "c");
+    t_module *elsewhere = other.add(create_standard_module<FrelkMidiToCvModule>("44100 1024 d"));
     t_module *dut = rig.midi.dut;
-    EXPECT_EQ(dut->handle_message(dut, SETUP_POINTER, (void *)exact), 1);
+    EXPECT_EQ(dut->handle_message(dut, SETUP_POINTER, (void *)real), 1);
+    EXPECT_EQ(dut->handle_message(dut, SETUP_POINTER, (void *)impostor), 0) << "another class";
     EXPECT_EQ(dut->handle_message(dut, SETUP_POINTER, (void *)longer), 0);
     EXPECT_EQ(dut->handle_message(dut, SETUP_POINTER, (void *)elsewhere), 0);
     EXPECT_EQ(dut->handle_message(dut, SETUP_POINTER, (void *)nullptr), 0);
