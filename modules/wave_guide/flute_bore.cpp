@@ -9,6 +9,13 @@
 
 namespace
 {
+// Whether the cell is one of the line's (addresses compared as numbers, the arrays being apart).
+bool holds(const t_chained_list_float *line, const t_cell_float *cell)
+{
+    const uintptr_t first = (uintptr_t)line->cells, at = (uintptr_t)cell;
+    return at >= first && at < first + sizeof(t_cell_float) * (size_t)line->count;
+}
+
 // The line of the network whose cells hold the cell, or null.
 t_chained_list_float *line_of(const t_resonator *r, const t_cell_float *cell)
 {
@@ -17,7 +24,7 @@ t_chained_list_float *line_of(const t_resonator *r, const t_cell_float *cell)
         t_chained_list_float *lines[3] = {r->cylinders[k].line, r->cylinders[k].chimney_open,
                                           r->cylinders[k].chimney_closed};
         for (t_chained_list_float *line : lines)
-            if (line != nullptr && cell >= line->cells && cell < line->cells + line->count)
+            if (line != nullptr && holds(line, cell))
                 return line;
     }
     return nullptr;
@@ -162,7 +169,7 @@ int flute_bore_begin(t_flute_bore *bore)
         t_bore_line *l = &bore->lines[p->line];
         const int32_t count = l->cells->count;
         const t_cell_float *cell = *p->where;
-        if (cell < l->cells->cells || cell >= l->cells->cells + count)
+        if (!holds(l->cells, cell))
             return 0;
         const int32_t shift = wrap((int32_t)(cell - l->cells->cells) - p->place, count);
         if (l->shift < 0)
