@@ -22,9 +22,9 @@ fi
 
 if [ "${QEL_SKIP_TSAN:-0}" != "1" ]; then
     cmake --preset tsan >/dev/null
-    cmake --build build-tsan --parallel "$jobs" --target test_platform test_parameters test_plugin
+    cmake --build build-tsan --parallel "$jobs" --target test_platform test_parameters test_plugin test_threads
     # The stuck-worker test leaves a detached thread behind on purpose; ThreadSanitizer cannot
     # order its last reads before the process's exit, so that test runs in the other two stages.
     (cd build-tsan && ctest --output-on-failure --parallel "$jobs" --timeout 600 \
-        -L '^(platform|parameters|plugin)$' -E 'CloseWhileTheWorkerIsStuck')
+        -L '^(platform|parameters|plugin|threads)$' -E 'CloseWhileTheWorkerIsStuck')
 fi

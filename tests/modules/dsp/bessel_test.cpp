@@ -2,32 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-#include <vector>
-
-namespace
-{
-std::vector<float> all_zeros()
-{
-    std::vector<float> zeros;
-    for (int order = 0; order < 20; ++order)
-        for (int index = 1; index <= 20; ++index)
-            zeros.push_back(bessel_zero(order, index));
-    return zeros;
-}
-} // namespace
-
-// First in the file so that, run alone or first, its threads are the ones that fill the table.
-TEST(BesselZero, TwoThreadsAskingFirstAtOnceGetTheSameTable)
-{
-    std::vector<float> first, second;
-    std::thread a([&first] { first = all_zeros(); });
-    std::thread b([&second] { second = all_zeros(); });
-    a.join();
-    b.join();
-    EXPECT_EQ(first, second);
-    EXPECT_EQ(first, all_zeros());
-}
 
 TEST(BesselZero, LowZerosFromTheTableAndTheEstimateOutsideIt)
 {

@@ -6,10 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <math.h>
 #include <string.h>
-#include <thread>
 #include <utility>
 
 namespace
@@ -232,45 +230,4 @@ TEST(QelBigEq, LeavingCurveZeroStoresItAndCurvesLoadWithTheirReports)
     a.set(144, MESSAGE_MIDI_FLOAT, 0.0f);
     EXPECT_EQ(reports(listener), (std::vector<std::pair<int, int>>{{144, 1}}));
     EXPECT_EQ(plain(a.m, 150), 0.0f);
-}
-
-TEST(QelBigEq, CurveZeroIsNeverReadHalfWritten)
-{
-    const auto curve_of = [](int k)
-    {
-        t_qel_big_eq_curve c;
-        for (int band = 0; band < QEL_BIG_EQ_BANDS; ++band)
-        {
-            c.on[band] = c.type[band] = k;
-            c.gain[band] = c.frequency[band] = c.q[band] = (float)k;
-        }
-        c.main_gain = (float)k;
-        return c;
-    };
-    t_qel_big_eq_curve before;
-    qel_big_eq_curve_read(0, &before);
-    const t_qel_big_eq_curve first = curve_of(1);
-    qel_big_eq_curve_store_edit(&first);
-    std::atomic<bool> done{false};
-    std::thread writer(
-        [&]
-        {
-            for (int k = 2; k <= 20000; ++k)
-            {
-                const t_qel_big_eq_curve c = curve_of(k);
-                qel_big_eq_curve_store_edit(&c);
-            }
-            done = true;
-        });
-    int torn = 0;
-    while (!done)
-    {
-        t_qel_big_eq_curve c;
-        qel_big_eq_curve_read(0, &c);
-        const t_qel_big_eq_curve whole = curve_of(c.on[0]);
-        torn += memcmp(&c, &whole, sizeof c) != 0;
-    }
-    writer.join();
-    EXPECT_EQ(torn, 0);
-    qel_big_eq_curve_store_edit(&before);
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
-#include <thread>
 #include <vector>
 
 namespace
@@ -16,28 +15,6 @@ void expectRatiosStartWith(int kind, const std::vector<float> &expected, float t
         EXPECT_NEAR(table.ratios[k], expected[k], tolerance) << "kind " << kind << " entry " << k;
 }
 } // namespace
-
-// First in the file so that, run alone or first, it is the call that builds the tables.
-TEST(NanoModeTables, ThreadsAskingFirstAtOnceSeeOneFinishedSetOfTables)
-{
-    std::vector<float> seen(4);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back(
-            [&seen, t]
-            {
-                const NanoModeTable &table = nanoModeTable(t + 2);
-                seen[t] = table.ratios[1] + table.shapes[NANO_MODE_COUNT * table.shapeStride - 1];
-            });
-    for (std::thread &thread : threads)
-        thread.join();
-    for (int t = 0; t < 4; ++t)
-    {
-        const NanoModeTable &table = nanoModeTable(t + 2);
-        EXPECT_EQ(seen[t], table.ratios[1] + table.shapes[NANO_MODE_COUNT * table.shapeStride - 1])
-            << t;
-    }
-}
 
 TEST(NanoModeTables, EveryKindStartsAtOneAndAscendsOverItsModes)
 {
