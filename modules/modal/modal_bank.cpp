@@ -141,10 +141,30 @@ static inline __m128 modal_bank_lanes(const __m128 *c, __m128 *y1, __m128 *y2, _
     return y;
 }
 
+// One group of four modes over four samples: its outputs turned into one vector per mode over the
+// samples, the first `count` of them added to the sums in mode order.
+static inline __m128 modal_bank_tile(const __m128 *c, __m128 *y1, __m128 *y2, const __m128 *v,
+                                     __m128 acc, int count)
+{
+    __m128 r0 = modal_bank_lanes(c, y1, y2, v[0]);
+    __m128 r1 = modal_bank_lanes(c, y1, y2, v[1]);
+    __m128 r2 = modal_bank_lanes(c, y1, y2, v[2]);
+    __m128 r3 = modal_bank_lanes(c, y1, y2, v[3]);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    acc = _mm_add_ps(acc, r0);
+    if (count > 1)
+        acc = _mm_add_ps(acc, r1);
+    if (count > 2)
+        acc = _mm_add_ps(acc, r2);
+    if (count > 3)
+        acc = _mm_add_ps(acc, r3);
+    return acc;
+}
+
 // G groups of four modes from `first` on (`lanes` of them real, the rest zero and left out of the
-// sums), run side by side so that their recursions overlap. Four samples at a time, each group's
-// outputs are turned into one vector per mode over the samples and added to the sums in mode order,
-// so every sum is formed in the order of the sample-by-sample loop.
+// sums), run side by side so that their recursions overlap. Four samples at a time, the groups'
+// outputs are added to the sums in mode order, so every sum is formed in the order of the
+// sample-by-sample loop.
 template <int G>
 static void modal_bank_render_groups(t_modal_bank *bank, int first, int lanes, const float *x,
                                      float *sum, int from, int to)
@@ -167,23 +187,20 @@ static void modal_bank_render_groups(t_modal_bank *bank, int first, int lanes, c
         y1[q] = _mm_load_ps(s1[q]);
         y2[q] = _mm_load_ps(s2[q]);
     }
+    const int last = lanes - 4 * (G - 1); // modes in the last group
     int k = from;
     for (; k + 4 <= to; k += 4)
     {
-        __m128 y[G][4];
-        for (int t = 0; t < 4; ++t)
-        {
-            const __m128 v = _mm_set1_ps(x[k + t]);
-            for (int q = 0; q < G; ++q)
-                y[q][t] = modal_bank_lanes(coef[q], &y1[q], &y2[q], v);
-        }
+        const __m128 v[4] = {_mm_set1_ps(x[k]), _mm_set1_ps(x[k + 1]), _mm_set1_ps(x[k + 2]),
+                             _mm_set1_ps(x[k + 3])};
         __m128 acc = _mm_loadu_ps(sum + k);
-        for (int q = 0; q < G; ++q)
-        {
-            _MM_TRANSPOSE4_PS(y[q][0], y[q][1], y[q][2], y[q][3]);
-            for (int l = 0; l < 4 && 4 * q + l < lanes; ++l)
-                acc = _mm_add_ps(acc, y[q][l]);
-        }
+        acc = modal_bank_tile(coef[0], &y1[0], &y2[0], v, acc, G == 1 ? last : 4);
+        if constexpr (G > 1)
+            acc = modal_bank_tile(coef[1], &y1[1], &y2[1], v, acc, G == 2 ? last : 4);
+        if constexpr (G > 2)
+            acc = modal_bank_tile(coef[2], &y1[2], &y2[2], v, acc, G == 3 ? last : 4);
+        if constexpr (G > 3)
+            acc = modal_bank_tile(coef[3], &y1[3], &y2[3], v, acc, last);
         _mm_storeu_ps(sum + k, acc);
     }
     for (; k < to; ++k)
