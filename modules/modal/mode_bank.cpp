@@ -91,6 +91,29 @@ void mode_bank_refresh_heard(t_mode_bank *b)
 // program loads. Both give the same sums: the operations and their order are the same.
 typedef float t_mode_lanes __attribute__((vector_size(32), aligned(16), may_alias));
 
+namespace
+{
+// The per-mode arrays as groups of 8.
+struct t_lanes_view
+{
+    t_mode_lanes *y1, *y2;
+    const t_mode_lanes *e, *a1, *a2, *hl, *hr;
+};
+
+inline t_lanes_view lanes_of(t_mode_bank *b)
+{
+    return {(t_mode_lanes *)b->state_y1,         (t_mode_lanes *)b->state_y2,
+            (const t_mode_lanes *)b->exci_gain,  (const t_mode_lanes *)b->coef_a1,
+            (const t_mode_lanes *)b->coef_a2,    (const t_mode_lanes *)b->heard_left,
+            (const t_mode_lanes *)b->heard_right};
+}
+
+inline float lanes_sum(const t_mode_lanes &v)
+{
+    return ((v[0] + v[4]) + (v[1] + v[5])) + ((v[2] + v[6]) + (v[3] + v[7]));
+}
+} // namespace
+
 __attribute__((target_clones("avx2", "default"))) void
 mode_bank_run(t_mode_bank *b, int active, float force, float *left, float *right)
 {
@@ -98,12 +121,9 @@ mode_bank_run(t_mode_bank *b, int active, float force, float *left, float *right
     const float t = 1e-22f; // keeps the states off denormal numbers
     const t_mode_lanes tiny = {t, t, t, t, t, t, t, t};
     t_mode_lanes l = {0, 0, 0, 0, 0, 0, 0, 0}, r = l;
-    t_mode_lanes *y1 = (t_mode_lanes *)b->state_y1, *y2 = (t_mode_lanes *)b->state_y2;
-    const t_mode_lanes *e = (const t_mode_lanes *)b->exci_gain;
-    const t_mode_lanes *a1 = (const t_mode_lanes *)b->coef_a1;
-    const t_mode_lanes *a2 = (const t_mode_lanes *)b->coef_a2;
-    const t_mode_lanes *hl = (const t_mode_lanes *)b->heard_left;
-    const t_mode_lanes *hr = (const t_mode_lanes *)b->heard_right;
+    const t_lanes_view v = lanes_of(b);
+    t_mode_lanes *y1 = v.y1, *y2 = v.y2;
+    const t_mode_lanes *e = v.e, *a1 = v.a1, *a2 = v.a2, *hl = v.hl, *hr = v.hr;
     const int groups = (active + 7) / 8;
     for (int k = 0; k < groups; ++k)
     {
@@ -116,7 +136,38 @@ mode_bank_run(t_mode_bank *b, int active, float force, float *left, float *right
         y2[k] = y1[k];
         y1[k] = y;
     }
-    const t_mode_lanes ls = l, rs = r;
-    *left = ((ls[0] + ls[4]) + (ls[1] + ls[5])) + ((ls[2] + ls[6]) + (ls[3] + ls[7]));
-    *right = ((rs[0] + rs[4]) + (rs[1] + rs[5])) + ((rs[2] + rs[6]) + (rs[3] + rs[7]));
+    *left = lanes_sum(l);
+    *right = lanes_sum(r);
+}
+
+__attribute__((target_clones("avx2", "default"))) void
+mode_bank_run_pair(t_mode_bank *b, int active, const float force[2], float left[2], float right[2])
+{
+    const float f0 = force[0], f1 = force[1], t = 1e-22f;
+    const t_mode_lanes x0 = {f0, f0, f0, f0, f0, f0, f0, f0};
+    const t_mode_lanes x1 = {f1, f1, f1, f1, f1, f1, f1, f1};
+    const t_mode_lanes tiny = {t, t, t, t, t, t, t, t};
+    t_mode_lanes l0 = {0, 0, 0, 0, 0, 0, 0, 0}, r0 = l0, l1 = l0, r1 = l0;
+    const t_lanes_view v = lanes_of(b);
+    t_mode_lanes *y1 = v.y1, *y2 = v.y2;
+    const t_mode_lanes *e = v.e, *a1 = v.a1, *a2 = v.a2, *hl = v.hl, *hr = v.hr;
+    const int groups = (active + 7) / 8;
+    for (int k = 0; k < groups; ++k)
+    {
+        const t_mode_lanes older = y2[k], old = y1[k];
+        const t_mode_lanes ya = x0 * e[k] + tiny - a2[k] * older - a1[k] * old;
+        const t_mode_lanes da = ya - older;
+        l0 += hl[k] * da;
+        r0 += hr[k] * da;
+        const t_mode_lanes yb = x1 * e[k] + tiny - a2[k] * old - a1[k] * ya;
+        const t_mode_lanes db = yb - old;
+        l1 += hl[k] * db;
+        r1 += hr[k] * db;
+        y2[k] = ya;
+        y1[k] = yb;
+    }
+    left[0] = lanes_sum(l0);
+    right[0] = lanes_sum(r0);
+    left[1] = lanes_sum(l1);
+    right[1] = lanes_sum(r1);
 }

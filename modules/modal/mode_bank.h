@@ -85,6 +85,9 @@ void mode_bank_refresh_heard(t_mode_bank *b);
 // mode's two-pole recursion, and its output difference summed with the heard weights at both
 // listening points.
 void mode_bank_run(t_mode_bank *b, int active, float force, float *left, float *right);
+// mode_bank_run for two successive samples at once, with the same result.
+void mode_bank_run_pair(t_mode_bank *b, int active, const float force[2], float left[2],
+                        float right[2]);
 
 // Clears the states of the table's modes.
 void mode_bank_clear_states(t_mode_bank *b);

@@ -168,6 +168,24 @@ typedef struct t_vd_tube_sample
 // sample of the lines. The output, the same for both sides.
 float vd_body_tube_sample(t_vd_body *x, const t_vd_tube_sample &s);
 
+// The ports a block renders through.
+typedef struct t_vd_body_block
+{
+    const float *damper, *force, *gate;
+    float *left, *right;
+    int n;
+    float amp_hp;    // level of the term above the last mode
+    float hp_offset; // added at that term's input
+    bool stereo;
+} t_vd_body_block;
+
+// The modes and the term above them at sample j, and at j + 1 too when that sample is plain: no
+// gate edge, no damper change and no countdown due, so that its control stage only counts down
+// (done here). The number of samples rendered, 1 or 2.
+int vd_body_render(t_vd_body *x, const t_vd_body_block &k, int j);
+// The block's ports (damper 1, force 2, gate 6, both outputs) and output settings.
+t_vd_body_block vd_body_block(t_vd_body *x, int n, float hp_offset);
+
 void vd_resonator_process(t_module *m, int n);
 void vd_resonator_process_tube(t_module *m, int n);
 void vd_resonator_process_silent(t_module *m, int n);

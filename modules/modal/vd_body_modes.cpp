@@ -1,8 +1,10 @@
 // The coefficients and excitation gains of the stereo resonator bodies' mode banks: per mode a
 // two-pole resonator at the stretched ratio of the pitch, its damping tilted by the tone, and the
 // excitation point jittered by a normal deviate from the engine's random source.
+#include "modular/wires.h"
 #include "modules/dsp/fast_exp2.h"
 #include "modules/dsp/rand15.h"
+#include "modules/modal/modal_finite.h"
 #include "modules/modal/resonator_kernels.h"
 #include "modules/modal/vd_body.h"
 
@@ -130,4 +132,42 @@ void vd_body_excitation(t_vd_body *x, float lo, float hi, float x4, float x5)
     at = held(at, 0.02f, 0.98f);
     const float y = held(p.exci_y.getValue() + p.exci_y_mod.getValue() * x5, 0.05f, 0.95f);
     resonator_shape_gains(b->shapes, b->mode_count, b->grid_points, b->two_d, at, y, b->exci_gain);
+}
+
+int vd_body_render(t_vd_body *x, const t_vd_body_block &k, int j)
+{
+    t_resonator_body *body = &x->body;
+    float force[2] = {modal_finite(k.force[j]), 0.0f}, sum_l[2], sum_r[2];
+    int count = 1;
+    if (j + 1 < k.n && !(k.gate[j + 1] > 0.1f && body->gate_armed) &&
+        (k.damper[j + 1] <= 0.1f) == body->damped && body->exci_countdown > 0 &&
+        body->listen_countdown > 0)
+    {
+        if (!(k.gate[j + 1] > 0.1f))
+            body->gate_armed = true;
+        --body->exci_countdown;
+        --body->listen_countdown;
+        force[1] = modal_finite(k.force[j + 1]);
+        mode_bank_run_pair(&x->bank, body->active_modes, force, sum_l, sum_r);
+        count = 2;
+    }
+    else
+        mode_bank_run(&x->bank, body->active_modes, force[0], sum_l, sum_r);
+    for (int i = 0; i < count; ++i)
+    {
+        const float t =
+            x->hp_term_on ? k.amp_hp * vd_body_high_term(x, force[i], k.hp_offset) : 0.0f;
+        const float l = 3000.0f * (sum_l[i] + t);
+        k.left[j + i] = l;
+        k.right[j + i] = k.stereo ? 3000.0f * (sum_r[i] + t) : l;
+    }
+    return count;
+}
+
+t_vd_body_block vd_body_block(t_vd_body *x, int n, float hp_offset)
+{
+    t_module *m = &x->module;
+    return {module_input(m, 1),     module_input(m, 2),  module_input(m, 6),
+            module_output(m, 1),    module_output(m, 2), n,
+            x->p.amp_hp.getValue(), hp_offset,           x->p.mono_stero.value.value == 1};
 }

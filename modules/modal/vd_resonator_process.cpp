@@ -25,22 +25,18 @@ inline float held(float v, float lo, float hi)
 void vd_resonator_process(t_module *m, int n)
 {
     t_vd_body *x = (t_vd_body *)m;
-    t_mode_bank *b = &x->bank;
     t_resonator_body *body = &x->body;
-    const float *damper = module_input(m, 1), *force = module_input(m, 2);
     const float *pitch_in = module_input(m, 3), *exci_in = module_input(m, 4);
-    const float *y_in = module_input(m, 5), *gate = module_input(m, 6);
-    float *left = module_output(m, 1), *right = module_output(m, 2);
+    const float *y_in = module_input(m, 5);
     const float frequency = x->p.frequency.getValue(), depth = x->p.frequency_mod.getValue();
-    const float amp_hp = x->p.amp_hp.getValue();
-    const bool stereo = x->p.mono_stero.value.value == 1;
-    for (int j = 0; j < n; ++j)
+    const t_vd_body_block k = vd_body_block(x, n, 0.0f);
+    for (int j = 0; j < n;)
     {
-        const float x2 = modal_finite(force[j]), x3 = modal_finite(pitch_in[j]);
+        const float x3 = modal_finite(pitch_in[j]);
         const float p = resonator_body_pitch(frequency, depth, x3);
         const bool moved = fabsf(p - body->last_pitch) > 0.00083f;
-        const bool changed = resonator_body_damper_changed(body, damper[j]);
-        const bool edge = resonator_body_gate_edge(body, gate[j]);
+        const bool changed = resonator_body_damper_changed(body, k.damper[j]);
+        const bool edge = resonator_body_gate_edge(body, k.gate[j]);
         const bool zone = edge || body->exci_countdown <= 0;
         bool recompute = false;
         if (zone && body->table_dirty)
@@ -77,11 +73,7 @@ void vd_resonator_process(t_module *m, int n)
         else
             --body->exci_countdown;
         vd_body_listen_step(x);
-        float sum_l = 0.0f, sum_r = 0.0f;
-        mode_bank_run(b, body->active_modes, x2, &sum_l, &sum_r);
-        const float t = x->hp_term_on ? amp_hp * vd_body_high_term(x, x2, 0.0f) : 0.0f;
-        left[j] = 3000.0f * (sum_l + t);
-        right[j] = stereo ? 3000.0f * (sum_r + t) : left[j];
+        j += vd_body_render(x, k, j);
     }
 }
 
