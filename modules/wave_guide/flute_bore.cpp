@@ -139,12 +139,13 @@ t_flute_bore *flute_bore_create(t_resonator *network, t_cell_float **mouth_write
         flute_bore_free(bore);
         return nullptr;
     }
-    bore->slots = (float *)calloc((size_t)a.slot_count, sizeof(float));
-    if (bore->slots == nullptr)
+    bore->memory = (float *)calloc((size_t)a.slot_count + FLUTE_BORE_RUN, sizeof(float));
+    if (bore->memory == nullptr)
     {
         flute_bore_free(bore);
         return nullptr;
     }
+    bore->slots = bore->memory + FLUTE_BORE_RUN;
     return bore;
 }
 
@@ -155,7 +156,7 @@ void flute_bore_free(t_flute_bore *bore)
     free(bore->lines);
     free(bore->junctions);
     free(bore->positions);
-    free(bore->slots);
+    free(bore->memory);
     free(bore);
 }
 

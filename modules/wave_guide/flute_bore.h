@@ -52,6 +52,7 @@ typedef struct t_flute_bore
     t_ending *ending;
     int32_t mouth_write, mouth_read; // the first tube's left end
     int32_t end_read;                // the last tube's right end; its write is the next slot
+    float *memory; // the stretches, after FLUTE_BORE_RUN floats that keep slots - i inside it
     float *slots;
 } t_flute_bore;
 
