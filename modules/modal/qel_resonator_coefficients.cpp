@@ -6,9 +6,11 @@
 #include <math.h>
 #include <string.h>
 
-#define QEL_OMEGA_LIMIT    2.9845131039619446 // 0.95 pi radians per sample
-#define QEL_HALF_PI        1.5707963705062866 // above it a mode's state is not rescaled
-#define QEL_TUBE_MAX_DELAY 1.0e6              // samples; keeps the whole-sample delay an int
+#define QEL_OMEGA_LIMIT 2.9845131039619446 // 0.95 pi radians per sample
+#define QEL_HALF_PI     1.5707963705062866 // above it a mode's state is not rescaled
+// The longest delay whose read point and the five samples of history behind it still lie in the
+// line: a longer one would wrap around it and sound at another pitch.
+#define QEL_TUBE_MAX_DELAY (QEL_TUBE_LENGTH - 5.25)
 
 // Decay time in seconds from the ramp, tracked by pitch and held to 0.01 ... 250.
 static double qel_decay_time(const t_qel_reso_side *side, const t_qel_reso_params *p, double pitch)

@@ -304,23 +304,28 @@ TEST(QelResonatorProcess, ToneTiltsTheDecayOverTheModes)
     }
 }
 
-TEST(QelResonatorProcess, TubeDelayAndFractionFollowThePitchAndTheRate)
+TEST(QelResonatorProcess, TubeDelayFollowsThePitchAndTheRateAndNeverWrapsAroundItsLine)
 {
     const struct
     {
-        int type, rate, whole;
+        int type, rate;
+        float frequency;
+        int whole;
         double fraction;
         bool inverts;
     } cases[] = {
-        {56, 44100, 41, 0.7826, false},
-        {57, 44100, 83, 1.0652, true},
-        {56, 22050, 20, 0.6413, false},
+        {56, 44100, 0.0f, 41, 0.7826, false},
+        {57, 44100, 0.0f, 83, 1.0652, true},
+        {56, 22050, 0.0f, 20, 0.6413, false},
+        // About 16.35 Hz at 96 kHz asks for 2935 samples: held to the line's 2042.75.
+        {57, 96000, -4.0f, 2042, 0.0, true},
     };
     for (const auto &c : cases)
     {
         Qel q;
         q.m->set_sample_rate(q.m, c.rate);
         q.m->set_sample_rate(q.m, 0); // ignored
+        q.plain(1, c.frequency);
         q.press(c.type);
         q.run(1);
         const t_qel_reso_side &a = q->side_a;
