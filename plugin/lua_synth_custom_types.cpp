@@ -7,6 +7,7 @@
 #include "modules/chords/Frelk2KeyswitchModule.h"
 #include "modules/chords/Frelk2LowCut.h"
 #include "modules/chords/Frelk2StringMixer.h"
+#include "modules/chords/FrelkAutoChordModule.h"
 #include "modules/chords/FrelkFrelkmerModule.h"
 #include "modules/chords/FrelkModeKeyswitchModule.h"
 #include "modules/chords/FrelkPMToneModulationAmount.h"
@@ -173,6 +174,8 @@ static const t_standard_module_row lua_synth_custom_rows[] = {
     standard_module_row<Frelk2KeyswitchModule>(),
     standard_module_row<FrelkSortKeyswitchModule>(),
     standard_module_row<FrelkModeKeyswitchModule>(),
+    standard_module_row<FrelkAutoChordModule>(),
+    standard_module_row<FrelkAutoChordImmediateRefreshModule>(),
     {nullptr, nullptr, 0, 0},
 };
 

@@ -107,6 +107,16 @@ inline void send_plain_value(t_module *m, int id, float value)
     m->set_parameter(m, &message);
 }
 
+// A MIDI-scale integer (a choice index) into a module's set_parameter slot.
+inline void send_midi_value(t_module *m, int id, int value)
+{
+    t_message message{};
+    message.kind = MESSAGE_MIDI_INT;
+    message.id = id;
+    message.value.i = value;
+    m->set_parameter(m, &message);
+}
+
 // A node's creation arguments: inputs, outputs, value, MIDI channel, flags.
 std::string node_args(int inputs, int outputs, float value = 0.0f, int channel = 0, int flags = 0);
 // The module state text of the whole graph, as a save writes it.
