@@ -4,6 +4,7 @@
 #include "modular/MidiPolyphonyManagerModule.h"
 #include "modular/MonoTimeSaver.h"
 #include "modules/adapters/standard_module_row.h"
+#include "modules/chords/Frelk2ChordDetectorModule.h"
 #include "modules/chords/Frelk2KeyswitchModule.h"
 #include "modules/chords/Frelk2LowCut.h"
 #include "modules/chords/Frelk2StringMixer.h"
@@ -176,6 +177,7 @@ static const t_standard_module_row lua_synth_custom_rows[] = {
     standard_module_row<FrelkModeKeyswitchModule>(),
     standard_module_row<FrelkAutoChordModule>(),
     standard_module_row<FrelkAutoChordImmediateRefreshModule>(),
+    standard_module_row<Frelk2ChordDetectorModule>(),
     {nullptr, nullptr, 0, 0},
 };
 

@@ -97,16 +97,19 @@ void FrelkChordDetectorModule::setup(std::istream &)
     }
     detectionTime.init(detectionTimeId, 0.001f, 0.05f, 0.025f, "chord_detection_time", 14);
     addParameter(&detectionTime, 0);
-    chordMode.init(chordModeId, 0, "chord_mode", "Movable-Root", "Movable-Lowest", "Open-Root",
-                   "Open-Lowest", "Drop-Lowest", "Powerchord");
+    // The second generation numbers its performance parameters from 100.
+    chordMode.init(secondGeneration ? 101 : chordModeId, 0, "chord_mode", "Movable-Root",
+                   "Movable-Lowest", "Open-Root", "Open-Lowest", "Drop-Lowest", "Powerchord");
     addParameter(&chordMode, 0);
     autoHammerOn.init(autoHammerOnId, 0.0f, 1.0f, 1.0f, "auto_hammer_on", 9);
     addParameter(&autoHammerOn, 0);
-    autoStrokeParam.init(autoStrokeId, 0.0f, 1.0f, 0.0f, "auto_frelk", 9);
+    autoStrokeParam.init(secondGeneration ? 103 : autoStrokeId, 0.0f, 1.0f, 0.0f, "auto_frelk", 9);
     addParameter(&autoStrokeParam, 0);
-    rootPosition.init(rootPositionId, 0, "root_position", "1st Fret", "2nd Fret", "3rd Fret",
-                      "4th Fret", "5th Fret", "6th Fret", "7th Fret", "8th Fret");
+    rootPosition.init(secondGeneration ? 102 : rootPositionId, 0, "root_position", "1st Fret",
+                      "2nd Fret", "3rd Fret", "4th Fret", "5th Fret", "6th Fret", "7th Fret",
+                      "8th Fret");
     addParameter(&rootPosition, 0);
+    declarePlayingMode();
     displayLowestFret.init(displayLowestFretId, 0.0f, 25.0f, 25.0f, "DisplayLowestFret", 0);
     addParameter(&displayLowestFret, kDisplayFlags);
     chordName.init(chordNameId, 128, "", nullptr);
@@ -127,7 +130,7 @@ void FrelkChordDetectorModule::setup(std::istream &)
 
 void FrelkChordDetectorModule::parameterChanged(int id, intptr_t how)
 {
-    if (id == chordModeId && how != 0)
+    if (id == chordMode.getIndex() && how != 0)
     {
         const int mode = chordMode.getMidiValue();
         const int wanted = mode == openRoot || mode == openLowest ? 0 : 1;
@@ -169,7 +172,7 @@ uint32_t FrelkChordDetectorModule::detectionSamples() const
 
 uint32_t FrelkChordDetectorModule::passDelay() const
 {
-    return autoStroke() ? detectionSamples() : 1u;
+    return windowInUse() ? detectionSamples() : 1u;
 }
 
 void FrelkChordDetectorModule::startWindow()
@@ -218,6 +221,7 @@ void FrelkChordDetectorModule::process(int numFrames)
     if (out == nullptr)
         return;
     const uint32_t n = numFrames > 0 ? (uint32_t)numFrames : 0u;
+    beginBlock();
     uint32_t d = 0;
     const int64_t count = in != nullptr ? in->size() : 0;
     for (int64_t i = 0; i < count; ++i)
@@ -235,7 +239,8 @@ void FrelkChordDetectorModule::process(int numFrames)
                 handleChannel7(e);
                 break;
             case 7:
-                trackChannel8Notes(channel8, e);
+                if (!secondGeneration)
+                    trackChannel8Notes(channel8, e);
                 out->insert(e);
                 break;
             default:
@@ -247,6 +252,7 @@ void FrelkChordDetectorModule::process(int numFrames)
     if (lastEmissionTime >= kNoEmission + 1)
         lastEmissionTime -= (int32_t)n;
     orderOutput();
+    endBlock(n);
 }
 
 void FrelkChordDetectorModule::handleChannel7(const t_midi_event &e)
@@ -261,7 +267,7 @@ void FrelkChordDetectorModule::handleChannel7(const t_midi_event &e)
     }
     if (window == 0)
         startWindow();
-    if (triggerPending || !autoStroke() || e.data1 == 54)
+    if (triggerPending || !windowInUse() || e.data1 == 54)
     {
         t_midi_event late = e;
         late.time = e.time + delay;
@@ -302,11 +308,13 @@ void FrelkChordDetectorModule::handleChannel1(const t_midi_event &e)
     }
     else if (e.data1 == 123)
     {
+        clearStringLegato();
         releaseAllHeld(h);
         memset(assigned, 0, sizeof assigned);
     }
     else if (e.data1 == 120)
     {
+        clearStringLegato();
         if (sustain)
             releasePedal(h);
         releaseAllHeld(h);
@@ -343,6 +351,8 @@ void FrelkChordDetectorModule::noteOff(int32_t time, int note)
     held[note] = 0;
     --heldCount;
     --chordNoteCount;
+    if (releaseNoteByString(time, note))
+        return;
     const int32_t t = emissionTime(time);
     if (strokeDone && legatoActive && stringNotes[legatoString] == note)
     {
@@ -376,6 +386,8 @@ void FrelkChordDetectorModule::noteOff(int32_t time, int note)
         bassString = altBassString = s;
         bassNote = altBassNote = stringNotes[s];
         sendController(t, 51, s * 17);
+        if (secondGeneration)
+            sendController(t, 52, bassNote);
         sendController(t, 53, s);
         pluckOverride = false;
         break;
@@ -393,6 +405,7 @@ void FrelkChordDetectorModule::releaseAllHeld(int32_t time)
 
 void FrelkChordDetectorModule::releasePedal(int32_t time)
 {
+    releaseUnheldStrings(time);
     sustain = false;
     if (heldCount == 0)
         switchOffStrings(emissionTime(time));
@@ -473,20 +486,26 @@ void FrelkChordDetectorModule::updateChordDisplay(const Chord *chord, int bass, 
     {
         const int d = pitchClass(bass - chord->bassInterval);
         int e = 0;
-        for (int s = kGuitarStringCount - 1; s >= 0; --s)
+        bool sounding = false;
+        for (int s = kGuitarStringCount - 1; s >= 0 && !sounding; --s)
             if (stringNotes[s] >= 0)
             {
                 e = pitchClass(stringNotes[s]);
-                break;
+                sounding = true;
             }
         std::string name = chord->names[d].substr(0, kChordNameLength);
-        if (e != d)
+        // The second generation names a chord that no string sounds by itself alone.
+        if (e != d && (sounding || !secondGeneration))
             name += std::string("/") + kPitchNames[e];
         chordName.setString(name);
-        const int word = (int)mask + d * 2048 + e * 32768 + (e == d ? e * 32768 : 0);
-        char line[48];
-        snprintf(line, sizeof line, "Setting bit pattern to %d\n", word);
-        diagnostic(line);
+        const int word =
+            (int)mask + d * 2048 + e * 32768 + (e == d && !secondGeneration ? e * 32768 : 0);
+        if (!secondGeneration)
+        {
+            char line[48];
+            snprintf(line, sizeof line, "Setting bit pattern to %d\n", word);
+            diagnostic(line);
+        }
         intervalWord.updateValue((float)word);
         setInt(omitInfo, 2 * (chord->hasFifth ? 0 : 1) + (chord->quality == 2 ? 1 : 0));
     }

@@ -79,7 +79,27 @@ protected:
     // Diagnostic lines of the evaluation; they go to the engine's trace.
     virtual void diagnostic(const char *line);
 
-private:
+    // What the second generation changes (Frelk2ChordDetectorModule); the first generation's
+    // answers are those below.
+    // Whether the detection window (and the pending trigger) is in use.
+    virtual bool windowInUse() const { return autoStroke(); }
+    // Whether each note is played on a string of its own.
+    virtual bool playsByString() const { return false; }
+    // Declared after "root_position".
+    virtual void declarePlayingMode() {}
+    virtual void beginBlock() {}
+    virtual void endBlock(uint32_t) {}
+    // Places the held notes one by one on the working frets.
+    virtual void placeNotes(std::array<int32_t, 7> &, int &, int32_t) {}
+    // Releases a note string by string; false when the first generation's rules apply.
+    virtual bool releaseNoteByString(int32_t, int) { return false; }
+    // Sends the per-string plucks and slurs of a by-string emission.
+    virtual void strokeByString(int32_t) {}
+    // Lets go of the per-string slurs.
+    virtual void clearStringLegato() {}
+    // Lets go of the strings whose note is no longer held, before a pedal release.
+    virtual void releaseUnheldStrings(int32_t) {}
+
     // How one evaluation plays: chord mode and its families, fret position and lowest fret.
     struct Mode
     {
@@ -114,9 +134,10 @@ private:
     Mode currentMode() const;
     int stringForNote(int note, const Mode &m) const;
     void evaluateChord(int32_t t);
+    // A floating shape (not bound to a root) may start on any string.
     const ChordShape *findShape(const HeldNoteSet &set, const Chord &chord, bool preferShapes,
-                                const Mode &m, int &transposition) const;
-    void buildFallbackVoicing(const HeldNoteSet &set, int fallbackBass, const Mode &m);
+                                bool floating, const Mode &m, int &transposition) const;
+    void buildFallbackVoicing(const HeldNoteSet &set, int fallbackBass, const Mode &m, int32_t t);
     bool placeTwoNoteVoicing(std::array<int32_t, 7> &frets, int &rootString, const Mode &m);
     void powerChordShape(std::array<int32_t, 7> &frets, int &rootString, const HeldNoteSet &set,
                          const Mode &m) const;
@@ -154,6 +175,7 @@ private:
     MidiEventList *out = nullptr; // output 1 during a block
 
     int32_t generationNumber = 0;
+    bool secondGeneration = false; // set by Frelk2ChordDetectorModule
     uint8_t held[128] = {};
     bool assigned[128] = {};
     int32_t heldCount = 0;

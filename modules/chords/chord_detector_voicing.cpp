@@ -45,10 +45,11 @@ bool hasUsableShape(const std::vector<ChordShape> &shapes, int root)
     return false;
 }
 
-// The chord's root at or above the lowest chord note, from its bass.
-int rootAbove40(int bass, const Chord &chord)
+// The chord's root at or above the lowest chord note, from its bass; the first generation takes
+// a bass interval of 10 or more as lying below the root.
+int rootAbove40(int bass, const Chord &chord, bool secondGeneration)
 {
-    int root = bass - chord.bassInterval + (chord.bassInterval >= 10 ? 12 : 0);
+    int root = bass - chord.bassInterval + (chord.bassInterval >= 10 && !secondGeneration ? 12 : 0);
     while (root < 40)
         root += 12;
     return root;
@@ -68,6 +69,9 @@ FrelkChordDetectorModule::Mode FrelkChordDetectorModule::currentMode() const
         m.mode = chordMode.getMidiValue();
     m.rootFamily = m.mode == movableRoot || m.mode == openRoot || m.mode == powerChord;
     m.open = m.mode == openRoot || m.mode == openLowest;
+    // Played string by string, every mode places from the fret position like a movable one.
+    if (playsByString())
+        m.rootFamily = m.open = false;
     if (m.open)
         m.position = 0;
     else if (channel8[4] >= 10 && channel8[4] <= 89)
@@ -93,12 +97,13 @@ void FrelkChordDetectorModule::evaluateChord(int32_t t)
     HeldNoteSet set = HeldNoteSet::fromHeld(held);
     int b = set.bass();
 
-    const Chord *r = movableLibrary.find(set.mask);
+    // Played string by string, no library is searched.
+    const Chord *r = playsByString() ? nullptr : movableLibrary.find(set.mask);
     if (r != nullptr && r->intervals.size() < 2 && !(r->quality == 2 && r->inversion == 0))
         r = nullptr;
     const auto reroot = [&]()
     {
-        b = rootAbove40(b, *r);
+        b = rootAbove40(b, *r, secondGeneration);
         set = HeldNoteSet::rerooted(set, b);
         r = movableLibrary.find(set.mask);
     };
@@ -116,10 +121,22 @@ void FrelkChordDetectorModule::evaluateChord(int32_t t)
             if (r->hasFifth)
                 power.insert(r->inversion == 0 ? b + r->fifthInterval()
                                                : b + 12 - r->fifthInterval());
+            else if (secondGeneration)
+                power.insert(b + 7);
             power.insert(b + 12);
             power.computeMask();
             set = power;
         }
+    }
+
+    // The second generation completes a chord without its fifth (the name stays the chord's).
+    if (secondGeneration && r != nullptr && !r->hasFifth && m.mode <= openLowest)
+    {
+        int i = 7 - r->bassInterval;
+        while (i < 0)
+            i += 12;
+        set.insert(b + i);
+        set.computeMask();
     }
 
     const auto candidate = [&](const ChordLibrary &library) -> const Chord *
@@ -130,13 +147,13 @@ void FrelkChordDetectorModule::evaluateChord(int32_t t)
         return c;
     };
     const bool preferShapes = !m.rootFamily;
-    const auto attempt = [&](const ChordLibrary &library, bool rootRules,
+    const auto attempt = [&](const ChordLibrary &library, bool rootRules, bool floating,
                              int &x) -> const ChordShape *
     {
         const Chord *c = candidate(library);
         if (c == nullptr)
             return nullptr;
-        const ChordShape *q = findShape(set, *c, preferShapes, m, x);
+        const ChordShape *q = findShape(set, *c, preferShapes, floating, m, x);
         if (q == nullptr)
             return nullptr;
         const int s = lowestStringOf(*q);
@@ -151,17 +168,19 @@ void FrelkChordDetectorModule::evaluateChord(int32_t t)
     bool tried = false;
     if (m.open)
     {
-        q = attempt(openLibrary, m.mode == openRoot, x);
+        q = attempt(openLibrary, m.mode == openRoot, false, x);
         tried = true;
     }
     if (q == nullptr && (m.mode == movableRoot || m.mode == movableLowest || tried))
     {
-        q = attempt(movableLibrary, m.rootFamily, x);
+        q = attempt(movableLibrary, m.rootFamily, false, x);
         tried = true;
     }
     if (q == nullptr && (m.mode == dropLowest || m.mode == powerChord || tried))
-        q = attempt(dropLibrary, false, x);
+        q = attempt(dropLibrary, false, secondGeneration && m.mode == dropLowest, x);
 
+    if (playsByString())
+        q = nullptr;
     if (q != nullptr)
     {
         fallbackActive = false;
@@ -179,6 +198,20 @@ void FrelkChordDetectorModule::evaluateChord(int32_t t)
             notifyParameter(&omitInfo);
             notifyParameter(&intervalWord);
             diagnostic("Hiding chord\n");
+            // The second generation also lets go of the alternate bass of a silent string.
+            if (secondGeneration)
+            {
+                for (int s = 0; s < kGuitarStringCount; ++s)
+                {
+                    if (stringNotes[s] >= 0)
+                    {
+                        sendNote(te, s, stringNotes[s], 0);
+                        stringNotes[s] = -1;
+                    }
+                    else if (s == altBassString && altBassNote >= 0)
+                        sendNote(te, s, altBassNote, 0);
+                }
+            }
             switchOffStrings(te);
         }
         if (triggerPending)
@@ -194,7 +227,7 @@ void FrelkChordDetectorModule::evaluateChord(int32_t t)
             while (a < 40)
                 a += 12;
         }
-        buildFallbackVoicing(set, a, m);
+        buildFallbackVoicing(set, a, m, t);
         fallbackActive = true;
         emitVoicing(t, set.velocity, fallbackShape, 0, r);
         updateChordDisplay(r, b, set.mask);
@@ -208,12 +241,13 @@ void FrelkChordDetectorModule::evaluateChord(int32_t t)
     }
     diagnostic("Displaying chord name...\n");
     updateFretDisplay();
-    updateChordDisplay(r, b, set.mask);
+    if (!secondGeneration)
+        updateChordDisplay(r, b, set.mask);
 }
 
 const ChordShape *FrelkChordDetectorModule::findShape(const HeldNoteSet &set, const Chord &chord,
-                                                      bool preferShapes, const Mode &m,
-                                                      int &transposition) const
+                                                      bool preferShapes, bool floating,
+                                                      const Mode &m, int &transposition) const
 {
     const int b = set.bass();
     const int root = b - chord.bassInterval;
@@ -240,6 +274,12 @@ const ChordShape *FrelkChordDetectorModule::findShape(const HeldNoteSet &set, co
     for (const ChordShape &shape : list)
     {
         if (!usable(shape, root))
+            continue;
+        // The second generation starts a shape that is not bound to a root only on a bass string,
+        // unless floating shapes are asked for.
+        if (secondGeneration && !shape.absolute && !floating &&
+            fretOf(shape, kLowestString) == kUnplayed &&
+            fretOf(shape, kLowestString - 1) == kUnplayed)
             continue;
         int h = shape.shiftFor(root);
         if (anyFretBelow(shape, h, m.minimumFret))
@@ -370,13 +410,15 @@ bool FrelkChordDetectorModule::placeTwoNoteVoicing(std::array<int32_t, 7> &frets
 }
 
 void FrelkChordDetectorModule::buildFallbackVoicing(const HeldNoteSet &set, int fallbackBass,
-                                                    const Mode &m)
+                                                    const Mode &m, int32_t t)
 {
     std::array<int32_t, 7> frets;
     frets.fill(kUnplayed);
     frets[0] = 0;
     int rootString = kLowestString;
-    if (chordNoteCount == 1)
+    if (playsByString())
+        placeNotes(frets, rootString, t);
+    else if (chordNoteCount == 1)
     {
         int k = 40;
         while (k < 127 && held[k] == 0)
@@ -526,7 +568,8 @@ bool FrelkChordDetectorModule::compactVoicing(std::array<int32_t, 7> &frets, con
         f += 12;
         upper[0] = u, upper[1] = e, upper[2] = f;
     }
-    else if (t < m.position + 50)
+    else if (secondGeneration ? !(m.mode == dropLowest && t >= m.position + 50)
+                              : t < m.position + 50)
     {
         root = 4;
         lowest = 3;
@@ -567,7 +610,8 @@ void FrelkChordDetectorModule::emitVoicing(int32_t t, int velocity, const ChordS
         if (notes[s] > 127)
             notes[s] = -1;
     }
-    if (rockOpenGOn && notes == std::array<int32_t, kGuitarStringCount>{67, 59, 55, 50, 47, 43})
+    if (rockOpenGOn && !secondGeneration &&
+        notes == std::array<int32_t, kGuitarStringCount>{67, 59, 55, 50, 47, 43})
         notes[1] = 62;
 
     const int32_t te = emissionTime(t);
@@ -592,9 +636,12 @@ void FrelkChordDetectorModule::emitVoicing(int32_t t, int velocity, const ChordS
     lastEmissionUnchanged = changed == 0;
 
     chooseAlternateBass(shape, chord);
-    sendController(te, 51, altBassString * 16 + bassString);
+    if (!playsByString())
+        sendController(te, 51, altBassString * 16 + bassString);
+    if (secondGeneration && !playsByString())
+        sendController(te, 52, altBassNote);
     lastEmissionTime = te;
-    if (stringNotes[altBassString] < 0 && altBassNote >= 0)
+    if (!secondGeneration && stringNotes[altBassString] < 0 && altBassNote >= 0)
     {
         sendNote(te, altBassString, altBassNote, velocity);
         sendNote(te, altBassString, altBassNote, 0);
@@ -610,9 +657,17 @@ void FrelkChordDetectorModule::emitVoicing(int32_t t, int velocity, const ChordS
     sendController(te, 53, pluckOverride ? pluckOverrideString : first);
     pluckOverride = false;
 
-    if (newNotePending)
+    if (newNotePending && playsByString())
     {
-        if (autoStroke())
+        if (triggerPending)
+            sendController(te, pendingController, strokeVelocity);
+        else
+            strokeByString(te);
+        strokeDone = true;
+    }
+    else if (newNotePending)
+    {
+        if (windowInUse())
         {
             if (triggerPending)
                 sendController(te, pendingController, strokeVelocity);

@@ -294,7 +294,7 @@ const Row customRows[] = {
     ports("frelk_frelkmer_ht4", 1, 1),
     ports("frelk_frelkmer_ht4_zanu", 1, 1),
     ports("frelk_frelkmer_ht4_quendral", 1, 1),
-    notBuilt("frelk_2_chord_detector", 1, 1),
+    ports("frelk_2_chord_detector", 1, 1),
     ports("frelk_auto_chord", 1, 1),
     ports("frelk_auto_chord_immediate_refresh", 1, 1),
     ports("frelk_2_keyswitch", 1, 2),

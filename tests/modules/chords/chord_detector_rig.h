@@ -3,6 +3,7 @@
 #pragma once
 
 #include "modules/adapters/standard_module_adapter.h"
+#include "modules/chords/Frelk2ChordDetectorModule.h"
 #include "modules/chords/FrelkChordDetectorModule.h"
 #include "tests/modules/chords/chord_midi_rig.h"
 
@@ -16,15 +17,19 @@ struct TracedChordDetector : FrelkChordDetectorModule
     void diagnostic(const char *line) override { lines.push_back(line); }
 };
 
-struct ChordDetectorRig : ChordMidiRig
+template <typename Detector>
+struct ChordDetectorRigOf : ChordMidiRig
 {
-    TracedChordDetector *detector;
+    Detector *detector;
 
-    ChordDetectorRig()
-        : ChordMidiRig(create_standard_module<TracedChordDetector>("44100 1024 cd1")),
-          detector(standard_module_adapter::object<TracedChordDetector>(midi.dut))
+    ChordDetectorRigOf()
+        : ChordMidiRig(create_standard_module<Detector>("44100 1024 cd1")),
+          detector(standard_module_adapter::object<Detector>(midi.dut))
     {
     }
     float value(int id) const { return detector->parameterById(id)->getValue(); }
     std::string name() const { return *detector->parameterById(30)->getStringValue(); }
 };
+
+typedef ChordDetectorRigOf<TracedChordDetector> ChordDetectorRig;
+typedef ChordDetectorRigOf<Frelk2ChordDetectorModule> ChordDetector2Rig;

@@ -38,6 +38,7 @@ TEST(ChordTypesGraph, EachTypeIsCreatedByNameProcessesABlockAndRoundTrips)
     const Entry entries[] = {
         {"frelk_auto_chord", 100, 1},
         {"frelk_auto_chord_immediate_refresh", 101, 3},
+        {"frelk_2_chord_detector", 100, 1},
     };
     for (const Entry &e : entries)
     {
@@ -60,6 +61,7 @@ TEST(ChordTypesGraph, EachTypeIsCreatedByNameProcessesABlockAndRoundTrips)
 
         const std::string text = graph_state_text(first);
         EXPECT_NE(text.find(std::string(e.type) + " dut"), std::string::npos) << text;
+        EXPECT_EQ(text.find("DisplayString0"), std::string::npos) << "displays are not saved";
         t_module *copy = nullptr;
         TestSynth second = graph_with(e, &copy);
         ASSERT_TRUE(
