@@ -178,6 +178,7 @@ static const t_standard_module_row lua_synth_custom_rows[] = {
     standard_module_row<FrelkAutoChordModule>(),
     standard_module_row<FrelkAutoChordImmediateRefreshModule>(),
     standard_module_row<Frelk2ChordDetectorModule>(),
+    standard_module_row<Frelk2FrelkmerModule>(),
     {nullptr, nullptr, 0, 0},
 };
 

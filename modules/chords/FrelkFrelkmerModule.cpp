@@ -2,6 +2,7 @@
 
 #include "modular/MidiEventList.h"
 #include "modules/adapters/standard_module_adapter.h"
+#include "modules/chords/Frelk2ChordDetectorModule.h"
 #include "modules/chords/FrelkChordDetectorModule.h"
 #include "modules/dsp/fast_exp2.h"
 
@@ -57,18 +58,9 @@ void FrelkFrelkmerModule::setup(std::istream &)
     addParameter(&speed, 0);
     veloMod.init(veloModId, -3.0f, 3.0f, 0.0f, "frelk_velo_mod", 1);
     addParameter(&veloMod, 0);
-    from.init(fromId, 0, "frelk_from", "From 6", "From 5", "From 4", "From 3");
-    addParameter(&from, 0);
-    to.init(toId, 3, "frelk_to", "To 4", "To 3", "To 2", "To 1");
-    addParameter(&to, 0);
-    altFrom.init(altFromId, 0, "alt_frelk_from", "From 6", "From 5", "From 4", "From 3");
-    addParameter(&altFrom, 0);
-    altTo.init(altToId, 3, "alt_frelk_to", "To 4", "To 3", "To 2", "To 1");
-    addParameter(&altTo, 0);
-    rangeVeloMod.init(rangeVeloModId, 0.0f, 1.0f, 0.0f, "frelk_range_velo_mod", 2);
-    addParameter(&rangeVeloMod, 0);
-    altRangeReport.init(altRangeReportId, 0.0f, 1.0f, 0.0f, nullptr, 0);
-    addParameter(&altRangeReport, 1 | 4 | 0x10);
+    // The second generation has no stroke range settings.
+    if (!secondGeneration)
+        declareRangeParameters();
     strokeType.init(typeId, 0, "frelk_type", "Mechanical", "Natural");
     addParameter(&strokeType, 0);
     centerDown.init(centerDownId, "gaussian_center_down", 4.0f, -kBig, kBig);
@@ -87,6 +79,22 @@ void FrelkFrelkmerModule::setup(std::istream &)
           &route1Type, &route1Target, &route2Type, &route2Target})
         addParameter(p, 0);
     setAllPortsEventPorts();
+}
+
+void FrelkFrelkmerModule::declareRangeParameters()
+{
+    from.init(fromId, 0, "frelk_from", "From 6", "From 5", "From 4", "From 3");
+    addParameter(&from, 0);
+    to.init(toId, 3, "frelk_to", "To 4", "To 3", "To 2", "To 1");
+    addParameter(&to, 0);
+    altFrom.init(altFromId, 0, "alt_frelk_from", "From 6", "From 5", "From 4", "From 3");
+    addParameter(&altFrom, 0);
+    altTo.init(altToId, 3, "alt_frelk_to", "To 4", "To 3", "To 2", "To 1");
+    addParameter(&altTo, 0);
+    rangeVeloMod.init(rangeVeloModId, 0.0f, 1.0f, 0.0f, "frelk_range_velo_mod", 2);
+    addParameter(&rangeVeloMod, 0);
+    altRangeReport.init(altRangeReportId, 0.0f, 1.0f, 0.0f, nullptr, 0);
+    addParameter(&altRangeReport, 1 | 4 | 0x10);
 }
 
 void FrelkFrelkmerModule::setStyle(bool classic, Picking newPicking, bool shortStrokeAndPluckStates)
@@ -144,6 +152,14 @@ int FrelkFrelkmerModule::handleMessage(int kind, va_list &args)
     if (m == nullptr || owner == nullptr || m->type_name == nullptr ||
         !module_graph_holds(owner, m))
         return 0;
+    // The second generation links only a second-generation detector, made by its class.
+    if (secondGeneration)
+    {
+        if (Frelk2ChordDetectorModule::linked(owner, m) == nullptr)
+            return 0;
+        secondDetector = m;
+        return 1;
+    }
     if (strcmp(m->type_name, FrelkChordDetectorModule::typeName) == 0 &&
         m->process == standard_module_process<FrelkChordDetectorModule>)
     {
@@ -296,7 +312,47 @@ void FrelkFrelkmerModule::process(int numFrames)
                 computeBaseTime();
         }
     }
+    if (secondGeneration)
+        mergePlucks();
     blockStart += (double)n / (double)sampleRate;
+}
+
+// Plucks of one string closer than 80 ms become one, at the later time with the louder velocity;
+// the plucks still pending from earlier blocks take part.
+void FrelkFrelkmerModule::mergePlucks()
+{
+    const int64_t d = (int64_t)((double)sampleRate * 0.08);
+    struct Kept
+    {
+        int64_t time;
+        int64_t index; // -1: none
+    };
+    Kept kept[kStringCount];
+    for (Kept &k : kept)
+        k = {-d - 1, -1};
+    for (int64_t i = 0; i < out->size(); ++i)
+    {
+        const t_midi_event &e = out->eventAt(i);
+        if (e.status != kTriggerStatus || e.data1 < 30 || e.data1 > 35)
+            continue;
+        const int s = e.data1 - 30;
+        const int64_t u = e.time;
+        if (kept[s].index < 0 || u - kept[s].time >= d)
+        {
+            kept[s] = {u, i};
+            continue;
+        }
+        const int64_t removed = kept[s].index;
+        const uint8_t earlier = out->eventAt(removed).data2;
+        out->removeAt(removed);
+        --i;
+        t_midi_event &later = out->at(i);
+        later.data2 = std::max(later.data2, earlier);
+        for (Kept &k : kept)
+            if (k.index > removed)
+                --k.index;
+        kept[s] = {-d - 1, -1};
+    }
 }
 
 void FrelkFrelkmerModule::sendController(uint32_t t, int controller, int value)
@@ -374,7 +430,7 @@ void FrelkFrelkmerModule::trigger(const t_midi_event &e)
             setBassStrings(t, v);
             break;
         case 52:
-            altBassNote = (uint8_t)v;
+            setBassNote(t, v);
             break;
         case 54:
             cancelPlucks(t);
@@ -383,6 +439,11 @@ void FrelkFrelkmerModule::trigger(const t_midi_event &e)
             bassExclusion = v != 0;
             break;
         case 56:
+            if (secondGeneration)
+            {
+                out->insert(e);
+                break;
+            }
             altRange = v != 0;
             if (altRangeReport.getMidiValue() != (altRange ? 1 : 0))
             {
@@ -391,11 +452,11 @@ void FrelkFrelkmerModule::trigger(const t_midi_event &e)
             }
             break;
         case 57:
-            if (shortStroke)
+            if (shortStroke || secondGeneration)
                 pluckMute = v != 0;
             break;
         case 58:
-            if (shortStroke)
+            if (shortStroke || secondGeneration)
                 pluckPalm = v != 0;
             break;
         default:
@@ -422,7 +483,9 @@ void FrelkFrelkmerModule::singlePluck(uint32_t t, int controller, int v)
     lastSinglePluck = now;
     const int u = modulatedVelocity(v);
     const int s = chooseString(controller);
-    if ((controller == 22 || controller == 23) && !directNote)
+    if ((controller == 22 || controller == 23) && !directNote && secondGeneration)
+        pluckBassString2(at, controller, u);
+    else if ((controller == 22 || controller == 23) && !directNote)
         pluckBassString(at, s, u);
     else
         pluckString(at, s, u);
@@ -478,6 +541,15 @@ int FrelkFrelkmerModule::chooseString(int controller) const
                 return firstWithNote({0, 1, 2, 3, 4}, hasNote(5) ? 5 : 0);
         }
     };
+    if (secondGeneration && directNote && (controller == 22 || controller == 23))
+    {
+        for (int s = kStringCount - 1; s >= 0; --s)
+            if (hasNote(s))
+                return s;
+        return 4;
+    }
+    if (secondGeneration && controller >= 24)
+        return directTable();
     if (directNote)
     {
         if (controller == 22)
@@ -597,8 +669,37 @@ void FrelkFrelkmerModule::pluckBassString(uint32_t t, int b, int u)
     pluckString(t, b, u);
 }
 
+// Controller 22 plucks bass string A, 23 bass string B after giving it the alternate bass note
+// (as 22 does when both are one string).
+void FrelkFrelkmerModule::pluckBassString2(uint32_t t, int controller, int u)
+{
+    if (controller == 23 || bassA == bassB)
+    {
+        sendNote(t, bassB, altBassNote, sounding[bassA] ? 64 : 0);
+        sounding[bassB] = sounding[bassA];
+    }
+    pluckString(t, controller == 22 ? bassA : bassB, u);
+}
+
+void FrelkFrelkmerModule::setBassNote(uint32_t t, int v)
+{
+    altBassNote = (uint8_t)v;
+    if (!secondGeneration || v == notes[bassB])
+        return;
+    sendNote(t, bassB, notes[bassB], 0);
+    notes[bassB] = (uint8_t)v;
+}
+
 void FrelkFrelkmerModule::setBassStrings(uint32_t t, int v)
 {
+    if (secondGeneration)
+    {
+        const int low = v & 15, high = v >> 4;
+        if (low == bassA && high == bassB)
+            return;
+        if (high != bassB && low != bassB)
+            sendNote(t, bassB, altBassNote, 0);
+    }
     bassA = (uint8_t)std::min(v & 15, 5);
     bassB = (uint8_t)std::min(v >> 4, 5);
     bassSwap = classicStyle && hasNote(bassA) != hasNote(bassB);
@@ -637,7 +738,8 @@ void FrelkFrelkmerModule::trackStringNote(int s, const t_midi_event &e)
     }
     else if (kind == 0x80 || kind == 0x90)
     {
-        if (e.data1 != notes[s] && !(s == bassB && e.data1 == altBassNote))
+        const bool alternateBass = !secondGeneration && s == bassB && e.data1 == altBassNote;
+        if (e.data1 != notes[s] && !alternateBass)
             return;
         hasNoteFlags[s] = sounding[s] = false;
         if (s == bassA && bassSwap && sounding[bassB])
@@ -688,6 +790,17 @@ void FrelkFrelkmerModuleHT4Quendral::setup(std::istream &args)
 }
 
 void FrelkFrelkmerModuleHT4Quendral::parameterChanged(int id, intptr_t how)
+{
+    reactToSpeedAndRoutes(id, how);
+}
+
+void Frelk2FrelkmerModule::setup(std::istream &args)
+{
+    FrelkFrelkmerModule::setup(args);
+    setStyle(false, Picking::counting, false);
+}
+
+void Frelk2FrelkmerModule::parameterChanged(int id, intptr_t how)
 {
     reactToSpeedAndRoutes(id, how);
 }

@@ -66,6 +66,10 @@ public:
     bool leftHandMuted(int s) const { return mutes[s]; }
 
 protected:
+    // The second generation (Frelk2FrelkmerModule) keeps the shared behaviour with its own
+    // parameters, link, fixed range, bass handling and pluck merging.
+    bool secondGeneration = false;
+
     // The playing settings of the type, made at the end of setup.
     void setStyle(bool classic, Picking picking, bool shortStrokeAndPluckStates);
     // The reactions every type keeps: speed and route types.
@@ -100,12 +104,16 @@ private:
     int firstWithNote(std::initializer_list<int> order, int fallback) const;
     void pluckString(uint32_t t, int s, int u);
     void pluckBassString(uint32_t t, int b, int u);
+    void pluckBassString2(uint32_t t, int controller, int u);
+    void setBassNote(uint32_t t, int v);
+    void mergePlucks();
     void moveBassNote(uint32_t t, int from, int to);
     void setBassStrings(uint32_t t, int v);
     void cancelPlucks(uint32_t t);
     void trackStringNote(int s, const t_midi_event &e);
     void sendController(uint32_t t, int controller, int value);
     void sendNote(uint32_t t, int s, int note, int velocity);
+    void declareRangeParameters();
     void fixFromTo(Parameter_T<LinearDriver, ParameterIntValue> &from,
                    Parameter_T<LinearDriver, ParameterIntValue> &to, bool fromChanged);
 
@@ -115,6 +123,7 @@ private:
     bool held(int slot) const { return channel8[slot] != 0; }
     uint32_t stepSamples(float x, int v) const;
     Range strokeRange(int v, bool e) const;
+    Range strokeRange2(bool e) const;
     void bassReturn(uint32_t t);
     void strokeDown(uint32_t t, float x, int v, bool e, int kind);
     void strokeUp(uint32_t t, float x, int v, bool e, int kind);
@@ -193,6 +202,18 @@ class FrelkFrelkmerModuleHT4Quendral : public FrelkFrelkmerModule
 {
 public:
     static constexpr const char *typeName = "frelk_frelkmer_ht4_quendral";
+    void setup(std::istream &args) override;
+    void parameterChanged(int id, intptr_t how) override;
+};
+
+// "frelk_2_frelkmer": the chord-stroke module of the second-generation detector. Its stroke range
+// is fixed (bounded by the bass string), controller 18 always plays the short stroke, single plucks
+// always use the direct-note fingering, and plucks of one string within 80 ms are merged.
+class Frelk2FrelkmerModule : public FrelkFrelkmerModule
+{
+public:
+    static constexpr const char *typeName = "frelk_2_frelkmer";
+    Frelk2FrelkmerModule() { secondGeneration = true; }
     void setup(std::istream &args) override;
     void parameterChanged(int id, intptr_t how) override;
 };

@@ -27,8 +27,39 @@ uint32_t FrelkFrelkmerModule::stepSamples(float x, int v) const
     return sampleCount((float)sampleCount(x * (float)sampleRate) * w);
 }
 
+// The second generation's range: the whole guitar (a three-string shape from its lowest string),
+// ending at the bass string.
+FrelkFrelkmerModule::Range FrelkFrelkmerModule::strokeRange2(bool e) const
+{
+    const int n = noteCount();
+    int lowest = -1, highest = -1;
+    unsigned mask = 0;
+    for (int s = 0; s < kStringCount; ++s)
+        if (hasNote(s))
+        {
+            if (lowest < 0)
+                lowest = s;
+            highest = s;
+            mask |= 1u << s;
+        }
+    if (n == 1 || n == 2)
+        return {lowest, highest};
+    Range r{0, 5};
+    if (mask == 0x07 || mask == 0x1C || mask == 0x38)
+        r.lo = std::max(r.lo, lowest);
+    if (n >= 3)
+    {
+        if (e)
+            r.hi = bassA > 3 ? std::min(r.hi, 3) : std::min(r.hi, bassA - 1);
+        r.hi = std::min(r.hi, (int)bassA);
+    }
+    return r;
+}
+
 FrelkFrelkmerModule::Range FrelkFrelkmerModule::strokeRange(int v, bool e) const
 {
+    if (secondGeneration)
+        return strokeRange2(e);
     const int n = noteCount();
     int lowest = -1, highest = -1;
     for (int s = 0; s < kStringCount; ++s)
@@ -118,7 +149,8 @@ void FrelkFrelkmerModule::strokeDown(uint32_t t, float x, int v, bool e, int kin
 {
     const uint32_t step = stepSamples(x, v);
     int first = 0, last = 0;
-    if (kind == 18 && shortStroke)
+    int lastVelocity = std::min(v, 127);
+    if (kind == 18 && (shortStroke || secondGeneration))
     {
         // The lowest-pitched strings of the chord: two or three from its lowest.
         int j = -1;
@@ -136,7 +168,13 @@ void FrelkFrelkmerModule::strokeDown(uint32_t t, float x, int v, bool e, int kin
             else if (!hasNote(j - 1) && hasNote(j - 2))
                 last = j - 2;
             else
+            {
                 last = v > 64 ? j - 2 : j - 1;
+                // The second generation softens the last of three strings chosen by a mezzo
+                // velocity.
+                if (secondGeneration && v > 64 && v <= 103)
+                    lastVelocity = (int)(0.025f * (float)(v - 64) * (float)v);
+            }
         }
         else if (hasNote(1))
             first = 1, last = 0;
@@ -159,7 +197,8 @@ void FrelkFrelkmerModule::strokeDown(uint32_t t, float x, int v, bool e, int kin
         first = r.hi, last = r.lo;
     }
     for (int k = 0; first - k >= last; ++k)
-        pluck(t + (uint32_t)k * step, first - k, std::min(v, 127));
+        pluck(t + (uint32_t)k * step, first - k,
+              first - k == last ? lastVelocity : std::min(v, 127));
 }
 
 void FrelkFrelkmerModule::strokeUp(uint32_t t, float x, int v, bool e, int kind)

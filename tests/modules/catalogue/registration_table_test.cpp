@@ -290,7 +290,7 @@ const Row customRows[] = {
     ports("frelk_slow_rms", 1, 0),
     ports("frelk_side_chain_mixer", 4, 2, "4"),
     ports("frelk_tone_modulation_amount", 7, 6),
-    notBuilt("frelk_2_frelkmer", 1, 1),
+    ports("frelk_2_frelkmer", 1, 1),
     ports("frelk_frelkmer_ht4", 1, 1),
     ports("frelk_frelkmer_ht4_zanu", 1, 1),
     ports("frelk_frelkmer_ht4_quendral", 1, 1),

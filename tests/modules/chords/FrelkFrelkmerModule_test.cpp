@@ -40,24 +40,6 @@ struct StrokeRig : ChordMidiRig
     {
     }
     float value(int id) const { return module->parameterById(id)->getValue(); }
-    // The chord: one note per listed string, at time 0, then a block.
-    void chord(const std::vector<int> &strings)
-    {
-        static const int kOpen[6] = {64, 59, 55, 50, 45, 40};
-        for (int s : strings)
-            play({{(uint32_t)midi.rendered, 0x90 + s, kOpen[s] + 2, 100}});
-        render();
-        take();
-    }
-    // Only the plucks (controllers 30..35) that came out.
-    MidiList plucks()
-    {
-        MidiList only;
-        for (const Midi &e : take())
-            if (e.status == 0xB6 && e.data1 >= 30 && e.data1 <= 35)
-                only.push_back(e);
-        return only;
-    }
 };
 
 MidiList strokePlucks(uint32_t t, uint32_t step, std::vector<int> strings,

@@ -4,6 +4,8 @@
 
 #include "tests/modules/control/midi_rig.h"
 
+#include <vector>
+
 struct ChordMidiRig
 {
     MidiRig midi;
@@ -27,5 +29,24 @@ struct ChordMidiRig
         MidiList taken = midi.events[0];
         midi.events[0].clear();
         return taken;
+    }
+    // The chord: one note per listed string (a whole tone above its open note) at the next
+    // block's start, then that block; what it brought is dropped.
+    void chord(const std::vector<int> &strings)
+    {
+        static const int kOpen[6] = {64, 59, 55, 50, 45, 40};
+        for (int s : strings)
+            play({{(uint32_t)midi.rendered, 0x90 + s, kOpen[s] + 2, 100}});
+        render();
+        take();
+    }
+    // Only the plucks (controllers 30..35) that came out.
+    MidiList plucks()
+    {
+        MidiList only;
+        for (const Midi &e : take())
+            if (e.status == 0xB6 && e.data1 >= 30 && e.data1 <= 35)
+                only.push_back(e);
+        return only;
     }
 };

@@ -39,6 +39,7 @@ TEST(ChordTypesGraph, EachTypeIsCreatedByNameProcessesABlockAndRoundTrips)
         {"frelk_auto_chord", 100, 1},
         {"frelk_auto_chord_immediate_refresh", 101, 3},
         {"frelk_2_chord_detector", 100, 1},
+        {"frelk_2_frelkmer", 11, 1},
     };
     for (const Entry &e : entries)
     {
