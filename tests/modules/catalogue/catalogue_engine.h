@@ -49,12 +49,13 @@ struct CatalogueEngine
         lua_pop(L, 1);
         return text;
     }
-    // One 512-frame block; both output channels one after the other.
-    std::vector<float> render()
+    // One 512-frame block with the given events; both output channels one after the other.
+    std::vector<float> render(const MidiEventList &events = MidiEventList())
     {
         std::vector<float> left(512, 0.0f), right(512, 0.0f);
         float *outputs[] = {left.data(), right.data()};
         MidiEventList midi;
+        midi.copyFrom(events);
         HostTimeInfo time;
         engine.process(&midi, nullptr, nullptr, outputs, 512, 0, 2, &time);
         left.insert(left.end(), right.begin(), right.end());

@@ -400,9 +400,10 @@ bool inExtraTypeList(const std::string &name)
     return false;
 }
 
-// The module under test named m beside a stereo output, with a constant 0.5 into each of its
-// inputs that takes a signal.
-std::string addScript(const Row &row, const char *call = "lib.add")
+// The module under test named m beside a stereo output, a constant 0.5 and the host's MIDI, with
+// the connections given.
+std::string addScript(const Row &row, const char *call = "lib.add",
+                      const std::string &connections = "")
 {
     std::string add = std::string(call) + ", 'm', '" + row.name + "'";
     if (row.arguments != nullptr)
@@ -410,8 +411,35 @@ std::string addScript(const Row &row, const char *call = "lib.add")
     return "return function(lib)\n"
            "    lib.add('out', 'stereo_audio_out')\n"
            "    lib.add('src', 'constant', '0.5')\n"
+           "    lib.add('keys', 'midi_raw_input')\n"
            "    ok, message = pcall(" +
-           add + ")\n    for k = 1, 64 do pcall(lib.connect, 'src', 1, 'm', k) end\nend";
+           add + ")\n" + connections + "end";
+}
+
+// The MIDI into each event input of m, the constant into each signal input.
+std::string inputConnections(const t_module *m)
+{
+    std::string connections;
+    for (int port = 1; port <= m->num_inputs; ++port)
+        connections += std::string("    lib.connect(") +
+                       (m->inputs[port - 1]->event ? "'keys'" : "'src'") + ", 1, 'm', " +
+                       std::to_string(port) + ")\n";
+    return connections;
+}
+
+// A note on each of the channels the chord and keyswitch modules read (1 to 8), then wheels,
+// pressure, the pedal and a release, so that MIDI modules have something to work on.
+MidiEventList playing()
+{
+    MidiEventList events;
+    for (uint8_t channel = 0; channel < 8; ++channel)
+        events.add(0, 0x90 | channel, (uint8_t)(48 + 3 * channel), 100);
+    events.add(16, 0xB0, 1, 90);
+    events.add(32, 0xE0, 0, 100);
+    events.add(48, 0xD0, 80, 0);
+    events.add(64, 0xB0, 64, 127);
+    events.add(300, 0x80, 48, 0);
+    return events;
 }
 
 } // namespace
@@ -483,16 +511,18 @@ TEST(RegistrationTable, CustomCategoryHoldsTheInterfacesOwnTypesWithTheirPortNam
 
 namespace
 {
-// Made by name as a script's add makes it, one block rendered with every audio output finite, its
-// state text loaded into a fresh graph and saved again unchanged.
+// Made by name as a script's add makes it, its inputs fed, one block rendered with every audio
+// output finite, its state text loaded into a fresh graph and saved again unchanged.
 void createRenderAndRoundTrip(const Row &row)
 {
-    const std::string script = addScript(row);
+    CatalogueEngine probe(addScript(row));
+    ASSERT_GE(probe.find("m"), 0) << probe.scriptError << probe.global("message");
+    const std::string script =
+        addScript(row, "lib.add", inputConnections(probe.engine.graph()->findModule("m")));
     CatalogueEngine a(script);
-    ASSERT_GE(a.find("m"), 0) << a.scriptError << a.global("message");
-    a.render();
     const t_module *m = a.engine.graph()->findModule("m");
-    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m, nullptr) << a.scriptError << a.global("message");
+    a.render(playing());
     for (int port = 1; port <= m->num_outputs; ++port)
     {
         if (m->outputs[port - 1]->event)
