@@ -84,6 +84,8 @@ TEST(ChordDetector, ChordDisplayNamesAndPacksTheChord)
         // mask of E G C above E is 4 + 128, root C, lowest string E once
         {"C over E, lowest note first", 1, {52, 55, 60}, "C/E", 132 + 4 * 32768},
         {"F barre", 0, {41, 45, 48}, "F", 72 + 5 * 2048 + 2 * 5 * 32768},
+        // the root mode re-roots the inversion at C: a root-position voicing and mask 72
+        {"C over E, root mode", 0, {52, 55, 60}, "C", 72},
     };
     for (const Case &c : cases)
     {
