@@ -89,6 +89,15 @@ void mode_bank_refresh_heard(t_mode_bank *b)
 
 // Eight modes at a time; built a second time for processors with 256-bit vectors, chosen when the
 // program loads. Both give the same sums: the operations and their order are the same.
+// The choice is made by a resolver that the dynamic loader runs before any other code; under
+// ThreadSanitizer that resolver is instrumented and runs before the sanitizer's runtime exists, so
+// such builds keep the one portable version.
+#if defined(__SANITIZE_THREAD__)
+#define MODE_BANK_CLONES
+#else
+#define MODE_BANK_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 typedef float t_mode_lanes __attribute__((vector_size(32), aligned(16), may_alias));
 
 namespace
@@ -114,8 +123,8 @@ inline float lanes_sum(const t_mode_lanes &v)
 }
 } // namespace
 
-__attribute__((target_clones("avx2", "default"))) void
-mode_bank_run(t_mode_bank *b, int active, float force, float *left, float *right)
+MODE_BANK_CLONES void mode_bank_run(t_mode_bank *b, int active, float force, float *left,
+                                    float *right)
 {
     const t_mode_lanes x = {force, force, force, force, force, force, force, force};
     const float t = 1e-22f; // keeps the states off denormal numbers
@@ -140,8 +149,8 @@ mode_bank_run(t_mode_bank *b, int active, float force, float *left, float *right
     *right = lanes_sum(r);
 }
 
-__attribute__((target_clones("avx2", "default"))) void
-mode_bank_run_pair(t_mode_bank *b, int active, const float force[2], float left[2], float right[2])
+MODE_BANK_CLONES void mode_bank_run_pair(t_mode_bank *b, int active, const float force[2],
+                                         float left[2], float right[2])
 {
     const float f0 = force[0], f1 = force[1], t = 1e-22f;
     const t_mode_lanes x0 = {f0, f0, f0, f0, f0, f0, f0, f0};
