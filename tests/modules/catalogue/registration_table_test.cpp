@@ -7,12 +7,12 @@
 #include "modular/port.h"
 #include "modular/signals.h"
 #include "plugin/LuaSynth.h"
-#include "plugin/lua_synth_extra_types.h"
 #include "tests/modules/catalogue/catalogue_engine.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,7 +24,6 @@ enum class Expect
 {
     Creates,   // made by name, rendered and its state carried into a fresh graph
     NoCreator, // listed on purpose without a module: refused with the no-creator error
-    NotBuilt,  // its module is still to come: refused today, and the row must change once it is
     Unknown,   // no type has the name: "Unknown module type: %s"
 };
 
@@ -40,11 +39,6 @@ struct Row
 constexpr Row refused(const char *name, const char *reason)
 {
     return {name, Expect::NoCreator, nullptr, reason};
-}
-
-constexpr Row notBuilt(const char *name, int inputs = 0, int outputs = 0)
-{
-    return {name, Expect::NotBuilt, nullptr, "its module is not built yet", inputs, outputs};
 }
 
 constexpr Row ports(const char *name, int inputs, int outputs, const char *arguments = nullptr)
@@ -392,14 +386,6 @@ std::vector<Row> allRows()
     return rows;
 }
 
-bool inExtraTypeList(const std::string &name)
-{
-    for (int i = 0; i < lua_synth_extra_type_count; ++i)
-        if (name == lua_synth_extra_types[i].type_name)
-            return true;
-    return false;
-}
-
 // The module under test named m beside a stereo output, a constant 0.5 and the host's MIDI, with
 // the connections given.
 std::string addScript(const Row &row, const char *call = "lib.add",
@@ -463,23 +449,15 @@ TEST(RegistrationTable, EveryRegisteredTypeHasOneRowAndEveryRowItsRegistration)
         }
         const Row &row = found->second;
         EXPECT_NE(row.expect, Expect::Unknown) << row.name;
-        if (row.expect == Expect::NotBuilt)
-            EXPECT_EQ(type->creator(), nullptr)
-                << row.name << " has a creator now: make its row a creatable one";
-        else
-            EXPECT_EQ(type->creator() != nullptr, row.expect == Expect::Creates)
-                << row.name
-                << (row.expect == Expect::Creates ? " has lost its creator"
-                                                  : " has a creator its row denies");
+        EXPECT_EQ(type->creator() != nullptr, row.expect == Expect::Creates)
+            << row.name
+            << (row.expect == Expect::Creates ? " has lost its creator"
+                                              : " has a creator its row denies");
     }
     for (const auto &[name, row] : byName)
-    {
-        if (repository->lookupModuleType(name.c_str()) != nullptr)
-            continue;
-        // A type the interface has no creator for yet is not registered at all.
-        const bool awaited = row.expect == Expect::NotBuilt && inExtraTypeList(name);
-        EXPECT_TRUE(row.expect == Expect::Unknown || awaited) << name << " is not registered";
-    }
+        EXPECT_EQ(repository->lookupModuleType(name.c_str()) != nullptr,
+                  row.expect != Expect::Unknown)
+            << name << (row.expect == Expect::Unknown ? " is registered" : " is not registered");
 }
 
 TEST(RegistrationTable, CustomCategoryHoldsTheInterfacesOwnTypesWithTheirPortNames)
@@ -487,15 +465,11 @@ TEST(RegistrationTable, CustomCategoryHoldsTheInterfacesOwnTypesWithTheirPortNam
     LuaSynthInterface engine;
     CCategory *custom = engine.typeRepository()->findCategory("Lua Synth Custom Modules");
     ASSERT_NE(custom, nullptr);
-    std::vector<const Row *> expected;
-    for (const Row &row : customRows)
-        if (row.expect != Expect::NotBuilt)
-            expected.push_back(&row);
-    ASSERT_EQ(custom->moduleTypeCount(), expected.size());
+    ASSERT_EQ(custom->moduleTypeCount(), std::size(customRows));
     for (uint32_t i = 0; i < custom->moduleTypeCount(); ++i)
     {
         CModuleType *type = custom->moduleType(i);
-        const Row &row = *expected[i];
+        const Row &row = customRows[i];
         ASSERT_STREQ(type->name(), row.name) << "position " << i;
         EXPECT_STREQ(type->shortName(), row.name);
         EXPECT_STREQ(type->helpText(), "Extra module") << row.name;
@@ -566,20 +540,9 @@ TEST(RegistrationTable, RefusedRowsRaiseTheirErrorAndLeaveTheGraphAsItWas)
         {
             CatalogueEngine engine(addScript(row, call));
             const std::string message = engine.global("message");
-            const bool noCreator = message.find(cannot) != std::string::npos;
-            const bool notKnown = message.find(unknown) != std::string::npos;
-            switch (row.expect)
-            {
-                case Expect::NoCreator:
-                    EXPECT_TRUE(noCreator) << row.name << " (" << row.reason << "): " << message;
-                    break;
-                case Expect::NotBuilt:
-                    EXPECT_TRUE(noCreator || notKnown)
-                        << row.name << " creates now: make its row a creatable one. " << message;
-                    break;
-                default:
-                    EXPECT_TRUE(notKnown) << row.name << ": " << message;
-            }
+            const std::string &expected = row.expect == Expect::NoCreator ? cannot : unknown;
+            EXPECT_NE(message.find(expected), std::string::npos)
+                << row.name << " (" << (row.reason ? row.reason : "misspelled") << "): " << message;
             EXPECT_EQ(engine.find("m"), -1) << row.name;
             EXPECT_EQ(engine.state(), reference.state()) << row.name;
         }
