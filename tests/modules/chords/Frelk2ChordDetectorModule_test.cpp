@@ -259,6 +259,46 @@ TEST(ChordDetector2, ChordWithoutItsFifthIsPlayedWithIt)
     }
 }
 
+// A compact voicing (no library voicing fits 52, 53, 58) roots on string 3 only in Drop-Lowest;
+// Movable-Lowest roots it on string 4 with strings 3, 2 and 1 above (here with the fifth 60 of
+// the chord found, which lacked it).
+TEST(ChordDetector2, CompactVoicingRootsOnString3OnlyInDropLowest)
+{
+    struct Case
+    {
+        int mode;
+        MidiList out;
+    };
+    const Case cases[] = {
+        {1,
+         {{1, 0x91, 65, 100},
+          {1, 0x92, 60, 100},
+          {1, 0x93, 58, 100},
+          {1, 0x94, 52, 100},
+          {1, 0xB6, 51, 4 * 17},
+          {1, 0xB6, 52, 52},
+          {1, 0xB6, 53, 1}}},
+        {4,
+         {{1, 0x90, 65, 100},
+          {1, 0x91, 64, 100},
+          {1, 0x92, 58, 100},
+          {1, 0x93, 52, 100},
+          {1, 0xB6, 51, 3 * 17},
+          {1, 0xB6, 52, 52},
+          {1, 0xB6, 53, 0}}},
+    };
+    for (const Case &c : cases)
+    {
+        ChordDetector2Rig rig;
+        rig.set(playingMode, guitarist);
+        rig.set(chordMode, (float)c.mode);
+        rig.play({{0, 0x90, 52, 100}, {0, 0x90, 53, 100}, {0, 0x90, 58, 100}});
+        rig.render();
+        EXPECT_EQ(rig.take(), c.out) << c.mode;
+        EXPECT_EQ(rig.value(matching), 1.0f) << "No Match";
+    }
+}
+
 // Kind 17 names the detector to others only as a module of their own graph made by this class.
 TEST(ChordDetector2, LinkAcceptsOnlyTheRealDetectorOfTheSameGraph)
 {
