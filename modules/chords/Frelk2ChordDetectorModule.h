@@ -36,7 +36,11 @@ public:
     void parameterChanged(int id, intptr_t how) override;
     void setGeneration() override;
 
+    // The mode in force, taken from "playing_mode" at each block start.
     int playingModeValue() const { return storedPlayingMode; }
+    // "playing_mode" as it is set now; a module processed before this one reads it here, since
+    // the mode in force changes only when this detector's next block starts.
+    int playingModeSetting() const { return playingMode.getMidiValue(); }
     // Seconds of running time: every block processed since setup.
     double runningTime() const { return runningSeconds; }
 

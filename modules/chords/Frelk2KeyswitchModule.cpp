@@ -1,12 +1,8 @@
 #include "modules/chords/Frelk2KeyswitchModule.h"
 
-#include "modular/module.h"
-#include "modular/module_parameters.h"
 #include "modular/setup_messages.h"
+#include "modules/chords/Frelk2ChordDetectorModule.h"
 #include "modules/chords/keyswitch_notes.h"
-#include "parameters/Parameter.h"
-
-#include <string.h>
 
 namespace
 {
@@ -76,25 +72,26 @@ void Frelk2KeyswitchModule::parameterChanged(int id, intptr_t how)
         out->add(0, 0xB0, 64, 0);
 }
 
-// Only a chord detector of the second generation in this module's own graph is linked.
+// Only a second-generation chord detector of this module's own graph is linked; any other record
+// leaves the link as it was.
 int Frelk2KeyswitchModule::handleMessage(int kind, va_list &args)
 {
     if (kind != SETUP_POINTER)
         return 0;
-    const t_module *m = static_cast<const t_module *>(setup_read_pointer(args));
-    if (m == nullptr || owner == nullptr || !module_graph_holds(owner, m) ||
-        m->type_name == nullptr || strcmp(m->type_name, "frelk_2_chord_detector") != 0)
+    const Frelk2ChordDetectorModule *linked = Frelk2ChordDetectorModule::linked(
+        owner, static_cast<const t_module *>(setup_read_pointer(args)));
+    if (linked == nullptr)
         return 0;
-    detector = m;
+    detector = linked;
     return 1;
 }
 
+// The keyswitch runs before its detector in a block, so it follows the mode as set, which the
+// detector takes up as that block starts.
 bool Frelk2KeyswitchModule::keyswitchesApply() const
 {
-    if (detector == nullptr)
-        return true;
-    const t_param_node *mode = module_find_parameter_by_name(detector, "playing_mode");
-    return mode == nullptr || mode->parameter->getMidiValue() != 0;
+    return detector == nullptr ||
+           detector->playingModeSetting() != Frelk2ChordDetectorModule::keyboard;
 }
 
 void Frelk2KeyswitchModule::process(int numFrames)

@@ -12,6 +12,8 @@
 #include "parameters/EnumParameter.h"
 #include "parameters/Parameter_T.h"
 
+class Frelk2ChordDetectorModule;
+
 class Frelk2KeyswitchModule : public StandardModule
 {
 public:
@@ -30,8 +32,6 @@ public:
     void parameterChanged(int id, intptr_t how) override;
     int handleMessage(int kind, va_list &args) override;
 
-    const t_module *linkedDetector() const { return detector; }
-
 private:
     void handleEvent(const t_midi_event &e);
     void handleKeyswitch(const t_midi_event &e);
@@ -46,8 +46,9 @@ private:
     bool pedal = false;
     bool pairState = false;
     bool groupState = false;
-    const t_module *detector = nullptr; // a module of the same graph, never freed before this
-    MidiEventList local;                // the block's input, switches first in each time stamp
+    // A detector of the same graph (graphs never free a module before the others).
+    const Frelk2ChordDetectorModule *detector = nullptr;
+    MidiEventList local; // the block's input, switches first in each time stamp
     MidiEventList filtered;
     MidiEventList actions;
 };

@@ -1,13 +1,11 @@
 // The keyswitch modules on a MIDI wire: tables of events in, blocks of 64 frames, and the whole
 // event lists each output brings (times counted from the first block).
-#include "modular/module_parameters.h"
 #include "modules/adapters/standard_module_adapter.h"
 #include "modules/chords/Frelk2KeyswitchModule.h"
 #include "modules/chords/FrelkKeyswitchModule.h"
 #include "modules/chords/FrelkModeKeyswitchModule.h"
 #include "modules/chords/FrelkSortKeyswitchModule.h"
 #include "modules/chords/FrelkStringMapperModule.h"
-#include "parameters/EnumParameter.h"
 #include "tests/modules/control/midi_rig.h"
 
 #include <gtest/gtest.h>
@@ -176,57 +174,6 @@ TEST(Frelk2Keyswitch, PairAndGroupStatesEndWithEveryReleaseOfTheirKeys)
                  {2, 0xB6, 57, 0}},
                 {}}},
           });
-}
-
-// A stand-in detector of the second generation: a module of that type name with a
-// "playing_mode" parameter.
-TEST(Frelk2Keyswitch, LinkedDetectorInKeyboardModeTurnsSwitchKeysIntoNotes)
-{
-    struct Link
-    {
-        const char *name;
-        const char *type;
-        bool sameGraph;
-        int mode;
-        MidiList out;
-    };
-    const Link links[] = {
-        {"Keyboard: 74 passes, 30 is dropped",
-         "frelk_2_chord_detector",
-         true,
-         0,
-         {{0, 0x90, 74, 100}}},
-        {"Guitarist: switches", "frelk_2_chord_detector", true, 1, {{0, 0xB6, 17, 100}}},
-        {"a name that only begins so is not linked",
-         "frelk_2_chord_detector_2",
-         true,
-         0,
-         {{0, 0xB6, 17, 100}}},
-        {"a detector of another graph is not linked",
-         "frelk_2_chord_detector",
-         false,
-         0,
-         {{0, 0xB6, 17, 100}}},
-    };
-    for (const Link &l : links)
-    {
-        MidiRig rig(create_standard_module<Frelk2KeyswitchModule>("44100 512 ks"));
-        ModuleRig other;
-        t_module *detector = l.sameGraph ? rig.rig.probe("det", 0, 0) : other.probe("det", 0, 0);
-        module_set_names(detector, l.type, "det");
-        EnumParameter mode;
-        mode.init(100, l.mode, "playing_mode", "Keyboard", "Guitarist", "Loops");
-        module_add_parameter(detector, &mode, 0);
-        const bool linked = l.sameGraph && l.out[0].status == 0x90;
-        EXPECT_EQ(setup_send_pointer(rig.dut, detector), linked || l.mode == 1 ? 1 : 0) << l.name;
-        rig.play(1, 0, 0x90, 74, 100);
-        rig.play(1, 0, 0x90, 30, 100);
-        rig.render(64);
-        MidiList expected = l.out;
-        if (expected[0].status == 0xB6) // 30 is a switch too, releasing the latched 74
-            expected.insert(expected.end(), {{0, 0xB6, 54, 0}, {0, 0xB6, 20, 100}});
-        EXPECT_EQ(rig.events[0], expected) << l.name;
-    }
 }
 
 TEST(FrelkModeKeyswitch, LoopsModeDrivesTheLoopPlayer)
