@@ -13,7 +13,6 @@ namespace
 {
 constexpr float kBig = 1.7e38f;
 constexpr int kTriggerStatus = 0xB6;
-constexpr int kPlayingModeId = 100; // of the second-generation detector
 constexpr int kNotesChordMode = 6;
 
 // A route's type or target as an integer: truncated, with the open range held to values whose
@@ -152,23 +151,17 @@ int FrelkFrelkmerModule::handleMessage(int kind, va_list &args)
     if (m == nullptr || owner == nullptr || m->type_name == nullptr ||
         !module_graph_holds(owner, m))
         return 0;
-    // The second generation links only a second-generation detector, made by its class.
-    if (secondGeneration)
+    // A detector is linked only when its class made it under its own type name; the second
+    // generation links only a second-generation detector.
+    if (Frelk2ChordDetectorModule::linked(owner, m) != nullptr)
     {
-        if (Frelk2ChordDetectorModule::linked(owner, m) == nullptr)
-            return 0;
         secondDetector = m;
         return 1;
     }
-    if (strcmp(m->type_name, FrelkChordDetectorModule::typeName) == 0 &&
+    if (!secondGeneration && strcmp(m->type_name, FrelkChordDetectorModule::typeName) == 0 &&
         m->process == standard_module_process<FrelkChordDetectorModule>)
     {
         firstDetector = m;
-        return 1;
-    }
-    if (strcmp(m->type_name, "frelk_2_chord_detector") == 0)
-    {
-        secondDetector = m;
         return 1;
     }
     return 0;
@@ -182,7 +175,9 @@ void FrelkFrelkmerModule::readLinks()
     if (secondDetector != nullptr && !module_graph_holds(owner, secondDetector))
         secondDetector = nullptr;
     const int playing =
-        secondDetector != nullptr ? linkedMidiValue(secondDetector, kPlayingModeId) : -1;
+        secondDetector != nullptr
+            ? linkedMidiValue(secondDetector, Frelk2ChordDetectorModule::playingModeId)
+            : -1;
     directNote = (firstDetector != nullptr &&
                   linkedMidiValue(firstDetector, FrelkChordDetectorModule::chordModeId) ==
                       kNotesChordMode) ||

@@ -6,6 +6,7 @@
 #include "modular/setup_messages.h"
 #include "modular/type_repository_interfaces.h"
 #include "modules/adapters/standard_module_adapter.h"
+#include "modules/chords/Frelk2ChordDetectorModule.h"
 #include "modules/chords/FrelkChordDetectorModule.h"
 #include "modules/chords/FrelkFrelkmerModule.h"
 #include "tests/modules/chords/chord_midi_rig.h"
@@ -51,26 +52,19 @@ MidiList strokePlucks(uint32_t t, uint32_t step, std::vector<int> strings,
     return list;
 }
 
-// A stand-in second-generation detector: a record of that type name reporting its
-// "playing_mode".
-float playingMode = 0.0f;
-int reportPlayingMode(t_module *, int id, t_message *out)
+// A second-generation detector of the stroke module's graph, in the given "playing_mode",
+// linked.
+t_module *secondDetector(StrokeRig &rig, int playingMode)
 {
-    if (id != 100)
-        return 1;
-    out->kind = MESSAGE_MIDI_FLOAT;
-    out->value.f = playingMode;
-    return 0;
-}
-
-t_module *secondDetector(StrokeRig &rig, float mode)
-{
-    playingMode = mode;
-    t_module *m = rig.midi.rig.probe("cd2", 0, 0);
-    module_set_names(m, "frelk_2_chord_detector", "cd2");
-    m->get_parameter = reportPlayingMode;
-    EXPECT_EQ(rig.midi.dut->handle_message(rig.midi.dut, SETUP_POINTER, (void *)m), 1);
-    return m;
+    t_module *d =
+        rig.midi.rig.add(create_standard_module<Frelk2ChordDetectorModule>("44100 1024 cd2"));
+    t_message message{};
+    message.kind = MESSAGE_MIDI_INT;
+    message.id = Frelk2ChordDetectorModule::playingModeId;
+    message.value.i = playingMode;
+    d->set_parameter(d, &message);
+    EXPECT_EQ(rig.midi.dut->handle_message(rig.midi.dut, SETUP_POINTER, (void *)d), 1);
+    return d;
 }
 } // namespace
 
@@ -185,14 +179,14 @@ TEST(FrelkFrelkmer, GuitaristDetectorWithholdsTheWheelAndTheRoutedBend)
         {10, 0xB0, 1, 50}, {20, 0xE0, 0, 70}, {30, 0xB6, 1, 60}, {40, 0xB0, 7, 90}};
     {
         StrokeRig rig;
-        secondDetector(rig, 1.0f);
+        secondDetector(rig, Frelk2ChordDetectorModule::guitarist);
         rig.play(in);
         rig.render();
         EXPECT_EQ(rig.take(), (MidiList{{20, 0xE0, 0, 70}, {40, 0xB0, 7, 90}}));
     }
     {
         StrokeRig rig;
-        secondDetector(rig, 1.0f);
+        secondDetector(rig, Frelk2ChordDetectorModule::guitarist);
         rig.set(route1TypeId, 1);
         rig.play(in);
         rig.render();
@@ -220,12 +214,27 @@ TEST(FrelkFrelkmer, DetectorLinkOnlyForLiveDetectorsOfItsGraph)
     ModuleRig other;
     t_module *elsewhere =
         other.add(create_standard_module<FrelkChordDetectorModule>("44100 1024 x"));
+    // Second-generation name-alikes: a plain record and a first-generation detector renamed.
+    t_module *secondAlike = rig.midi.rig.probe("alike", 0, 0);
+    module_set_names(secondAlike, "frelk_2_chord_detector", "alike");
+    t_module *renamedFirst =
+        rig.midi.rig.add(create_standard_module<FrelkChordDetectorModule>("44100 1024 cd1"));
+    module_set_names(renamedFirst, "frelk_2_chord_detector", "cd1");
+    t_module *secondElsewhere =
+        other.add(create_standard_module<Frelk2ChordDetectorModule>("44100 1024 y"));
     t_module *dut = rig.midi.dut;
     EXPECT_EQ(dut->handle_message(dut, SETUP_POINTER, (void *)real), 1);
     EXPECT_EQ(dut->handle_message(dut, SETUP_POINTER, (void *)impostor), 0) << "another class";
     EXPECT_EQ(dut->handle_message(dut, SETUP_POINTER, (void *)longer), 0);
     EXPECT_EQ(dut->handle_message(dut, SETUP_POINTER, (void *)elsewhere), 0);
     EXPECT_EQ(dut->handle_message(dut, SETUP_POINTER, (void *)nullptr), 0);
+    EXPECT_EQ(dut->handle_message(dut, SETUP_POINTER, (void *)secondAlike), 0) << "another class";
+    EXPECT_EQ(dut->handle_message(dut, SETUP_POINTER, (void *)renamedFirst), 0) << "another class";
+    EXPECT_EQ(dut->handle_message(dut, SETUP_POINTER, (void *)secondElsewhere), 0);
+    // A refused record is not linked: the wheel, withheld under a second detector, passes.
+    rig.play({{10, 0xB0, 1, 50}});
+    rig.render();
+    EXPECT_EQ(rig.take(), (MidiList{{10, 0xB0, 1, 50}}));
 }
 
 TEST(FrelkFrelkmer, BassStringsChooseTheSinglePluckStrings)
@@ -286,7 +295,7 @@ TEST(FrelkFrelkmer, DirectNoteSecondStringOnOneNotePicksTheFirst)
 {
     StrokeRig rig;
     rig.set(speedId, 1.0f);
-    secondDetector(rig, 0.0f);
+    secondDetector(rig, Frelk2ChordDetectorModule::keyboard);
     rig.play({{0, 0x92, 57, 100}, {0, 0x93, 57, 100}});
     rig.render();
     rig.take();
