@@ -424,6 +424,24 @@ void vd_body_set_type(t_vd_body *x, bool reset_states)
     resonator_body_set_type(&x->module, &x->bank, &x->body, &s, reset_states);
 }
 
+void vd_body_reset_controls(t_vd_body *x)
+{
+    t_resonator_body *body = &x->body;
+    vd_body_set_type(x, true);
+    body->active_modes = 0;
+    body->exci_countdown = 200;
+    body->tube_countdown = 10;
+    body->listen_countdown = 20;
+    body->last_pitch = 0.0f;
+    body->damped = body->gate_armed = body->coefs_dirty = body->exci_dirty = true;
+    body->loss_dirty = body->clear_pending = true;
+    body->table_dirty = false;
+    x->effective_inharmonicity = 0.0f;
+    x->hp_term_on = false;
+    x->hp_s1 = x->hp_s2 = 0.0f;
+    body->tube_open_in_effect = body->tube_open;
+}
+
 void vd_body_listen_update(t_vd_body *x)
 {
     t_resonator_body *body = &x->body;

@@ -4,10 +4,12 @@
 // glide and the coefficient and excitation computations.
 #pragma once
 
+#include "modules/modal/modal_finite.h"
 #include "modules/modal/resonator_body.h"
 #include "parameters/Parameter_T.h"
 
 #include <iosfwd>
+#include <math.h>
 
 typedef Parameter_T<LinearDriver, ParameterFloatValue> t_vd_linear;
 typedef Parameter_T<ExponentialDriver, ParameterFloatValue> t_vd_exponential;
@@ -111,6 +113,11 @@ void vd_body_set_midi(Parameter *parameter, int v);
 // The type switch with the body's routines.
 void vd_body_set_type(t_vd_body *x, bool reset_states);
 
+// What both bodies' resets return to: the type switched with the modes' states cleared, the
+// countdowns, the last pitch, the flags, the term above the last mode and the tube's opening in
+// effect. The tube's lines and filters are each body's own.
+void vd_body_reset_controls(t_vd_body *x);
+
 // The listening stage every 20 samples: the glides step and the gains follow.
 void vd_body_listen_update(t_vd_body *x);
 
@@ -177,13 +184,39 @@ typedef struct t_vd_body_block
     float amp_hp;    // level of the term above the last mode
     float hp_offset; // added at that term's input
     bool stereo;
+    const float *pitch, *exci_x, *y_inharm; // inputs 3, 4 and 5
+    float frequency, frequency_mod;
 } t_vd_body_block;
 
-// The modes and the term above them at sample j, and at j + 1 too when that sample is plain: no
-// gate edge, no damper change and no countdown due, so that its control stage only counts down
-// (done here). The number of samples rendered, 1 or 2.
-int vd_body_render(t_vd_body *x, const t_vd_body_block &k, int j);
-// The block's ports (damper 1, force 2, gate 6, both outputs) and output settings.
+// What a mode bank's sample starts from: the pitch input and the pitch, whether the pitch moved
+// from the last recompute, and the damper's change and the gate's edge, both taken.
+typedef struct t_vd_body_sample
+{
+    float pitch_input, pitch;
+    bool moved, changed, strike;
+} t_vd_body_sample;
+
+static inline t_vd_body_sample vd_body_sample_start(t_vd_body *x, const t_vd_body_block &k, int j)
+{
+    t_resonator_body *body = &x->body;
+    t_vd_body_sample s;
+    s.pitch_input = modal_finite(k.pitch[j]);
+    s.pitch = resonator_body_pitch(k.frequency, k.frequency_mod, s.pitch_input);
+    s.moved = fabsf(s.pitch - body->last_pitch) > 0.00083f;
+    s.changed = resonator_body_damper_changed(body, k.damper[j]);
+    s.strike = resonator_body_gate_edge(body, k.gate[j]);
+    return s;
+}
+
+// The end of a mode bank's sample j, after its coefficients: the excitation gains anew at a
+// strike, or at the check every 200 samples when they are due (x held to [lo, hi]), the countdown
+// to that check, the listening stage, then the modes and the term above them at j, and at j + 1
+// too when that sample is plain: no gate edge, no damper change and no countdown due, so that its
+// control stage only counts down (done here). The number of samples rendered, 1 or 2.
+int vd_body_sample_end(t_vd_body *x, const t_vd_body_block &k, int j, bool strike, float lo,
+                       float hi);
+// The block's ports (damper 1, force 2, gate 6, pitch 3, excitation x 4, y and inharmonicity 5,
+// both outputs) and settings.
 t_vd_body_block vd_body_block(t_vd_body *x, int n, float hp_offset);
 
 void vd_resonator_process(t_module *m, int n);

@@ -8,15 +8,11 @@
 #include "modules/modal/resonator_kernels.h"
 #include "modules/modal/vd_body.h"
 
+#include <algorithm>
 #include <math.h>
 
 namespace
 {
-inline float held(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
-
 float decay_factor(const t_vd_recompute &r, float l, float d, float g, float tone)
 {
     const float dm = r.decay_octaves;
@@ -30,7 +26,7 @@ float decay_factor(const t_vd_recompute &r, float l, float d, float g, float ton
 void vd_body_take_inharmonicity(t_vd_body *x, float input)
 {
     const float i = x->p.inharmonicity.getValue() + x->p.inharm_opening_mod.getValue() * input;
-    x->effective_inharmonicity = held(i * i * i, -1.0f, 1.0f);
+    x->effective_inharmonicity = std::clamp(i * i * i, -1.0f, 1.0f);
 }
 
 void vd_body_coefficients(t_vd_body *x, const t_vd_recompute &r)
@@ -110,7 +106,7 @@ void vd_body_excitation(t_vd_body *x, float lo, float hi, float x4, float x5)
 {
     t_mode_bank *b = &x->bank;
     const t_vd_body_parameters &p = x->p;
-    const float xc = held(p.exci_x.getValue() + p.exci_x_mod.getValue() * x4, lo, hi);
+    const float xc = std::clamp(p.exci_x.getValue() + p.exci_x_mod.getValue() * x4, lo, hi);
     const float u1 = (float)rand15(), u2 = (float)rand15();
     const float g = sqrtf(-2.0f * logf(1.0f - u1 / 32768.0f)) *
                     cosf((1.0f - u2 / 32768.0f) * 6.28318548f); // a normal deviate
@@ -129,14 +125,23 @@ void vd_body_excitation(t_vd_body *x, float lo, float hi, float x4, float x5)
         const float spread = xc - s < 0.0f ? xc : s;
         at = fabsf(spread * g + xc);
     }
-    at = held(at, 0.02f, 0.98f);
-    const float y = held(p.exci_y.getValue() + p.exci_y_mod.getValue() * x5, 0.05f, 0.95f);
+    at = std::clamp(at, 0.02f, 0.98f);
+    const float y = std::clamp(p.exci_y.getValue() + p.exci_y_mod.getValue() * x5, 0.05f, 0.95f);
     resonator_shape_gains(b->shapes, b->mode_count, b->grid_points, b->two_d, at, y, b->exci_gain);
 }
 
-int vd_body_render(t_vd_body *x, const t_vd_body_block &k, int j)
+int vd_body_sample_end(t_vd_body *x, const t_vd_body_block &k, int j, bool strike, float lo,
+                       float hi)
 {
     t_resonator_body *body = &x->body;
+    const bool check = body->exci_countdown <= 0;
+    if (strike || (check && body->exci_dirty))
+    {
+        vd_body_excitation(x, lo, hi, modal_finite(k.exci_x[j]), modal_finite(k.y_inharm[j]));
+        body->exci_dirty = false;
+    }
+    body->exci_countdown = check ? 199 : body->exci_countdown - 1;
+    vd_body_listen_step(x);
     float force[2] = {modal_finite(k.force[j]), 0.0f}, sum_l[2], sum_r[2];
     int count = 1;
     if (j + 1 < k.n && !(k.gate[j + 1] > 0.1f && body->gate_armed) &&
@@ -167,7 +172,18 @@ int vd_body_render(t_vd_body *x, const t_vd_body_block &k, int j)
 t_vd_body_block vd_body_block(t_vd_body *x, int n, float hp_offset)
 {
     t_module *m = &x->module;
-    return {module_input(m, 1),     module_input(m, 2),  module_input(m, 6),
-            module_output(m, 1),    module_output(m, 2), n,
-            x->p.amp_hp.getValue(), hp_offset,           x->p.mono_stero.value.value == 1};
+    return {module_input(m, 1),
+            module_input(m, 2),
+            module_input(m, 6),
+            module_output(m, 1),
+            module_output(m, 2),
+            n,
+            x->p.amp_hp.getValue(),
+            hp_offset,
+            x->p.mono_stero.value.value == 1,
+            module_input(m, 3),
+            module_input(m, 4),
+            module_input(m, 5),
+            x->p.frequency.getValue(),
+            x->p.frequency_mod.getValue()};
 }

@@ -10,16 +10,8 @@ static void vd_reso_col_reset(t_module *m)
 {
     t_vd_body *x = (t_vd_body *)m;
     t_resonator_body *body = &x->body;
-    vd_body_set_type(x, true);
-    body->active_modes = 0;
-    body->exci_countdown = 200;
-    body->tube_countdown = 10;
-    body->listen_countdown = 20;
-    body->last_pitch = 0.0f;
-    body->damped = body->gate_armed = body->coefs_dirty = body->exci_dirty = true;
-    body->table_dirty = false;
+    vd_body_reset_controls(x);
     x->ratio_dirty = false;
-    x->effective_inharmonicity = 0.0f;
     x->tone_value = 0.0f;
     // The far-end coefficients stay: the routine derives them anew from the radius.
     const float c0 = body->tube.end_c0, c1 = body->tube.end_c1, c2 = body->tube.end_c2;
@@ -28,12 +20,7 @@ static void vd_reso_col_reset(t_module *m)
     body->tube.end_c1 = c1;
     body->tube.end_c2 = c2;
     x->effective_radius = x->p.tube_radius.getValue();
-    body->loss_dirty = true;
     x->radius_dirty = true;
-    body->tube_open_in_effect = body->tube_open;
-    body->clear_pending = true;
-    x->hp_term_on = false;
-    x->hp_s1 = x->hp_s2 = 0.0f;
     resonator_tube_input_highpass(&body->tube, x->bank.sample_rate);
 }
 

@@ -8,15 +8,11 @@
 #include "modules/modal/modal_finite.h"
 #include "modules/modal/vd_body.h"
 
+#include <algorithm>
 #include <math.h>
 
 namespace
 {
-inline float held(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
-
 // The inputs a coefficient computation reads at its sample.
 struct t_col_inputs
 {
@@ -32,7 +28,7 @@ void col_coefficients(t_vd_body *x, float pitch, const t_col_inputs &in)
     }
     const t_vd_recompute r = {pitch, x->p.amp_mod.getValue() * in.pitch_in,
                               x->p.decay_mod.getValue() * in.decay_in,
-                              held(x->tone_value, -1.0f, 1.0f), x->body.damped};
+                              std::clamp(x->tone_value, -1.0f, 1.0f), x->body.damped};
     vd_body_coefficients(x, r);
 }
 
@@ -50,61 +46,42 @@ void vd_reso_col_process(t_module *m, int n)
     t_vd_body *x = (t_vd_body *)m;
     t_mode_bank *b = &x->bank;
     t_resonator_body *body = &x->body;
-    const float *pitch_in = module_input(m, 3), *exci_in = module_input(m, 4);
-    const float *inharm_in = module_input(m, 5);
     const float *decay_in = module_input(m, 9), *tone_in = module_input(m, 10);
-    const float frequency = x->p.frequency.getValue(), depth = x->p.frequency_mod.getValue();
     const t_vd_body_block k = vd_body_block(x, n, 1e-22f);
     for (int j = 0; j < n;)
     {
-        const t_col_inputs in = {modal_finite(pitch_in[j]), modal_finite(inharm_in[j]),
+        const t_vd_body_sample s = vd_body_sample_start(x, k, j);
+        const t_col_inputs in = {s.pitch_input, modal_finite(k.y_inharm[j]),
                                  modal_finite(decay_in[j]), modal_finite(tone_in[j])};
-        const float p = resonator_body_pitch(frequency, depth, in.pitch_in);
-        const bool moved = fabsf(p - body->last_pitch) > 0.00083f;
-        const bool changed = resonator_body_damper_changed(body, k.damper[j]);
-        const bool strike = resonator_body_gate_edge(body, k.gate[j]);
         const bool check = body->exci_countdown <= 0;
         bool compute = false;
-        if (strike)
+        if (s.strike)
         {
-            if (moved) // a new note: the old one stops
+            if (s.moved) // a new note: the old one stops
                 mode_bank_clear_states(b);
             if (body->table_dirty || x->ratio_dirty)
             {
                 col_rebuild(x);
                 compute = true;
             }
-            else if (moved || body->coefs_dirty || changed)
+            else if (s.moved || body->coefs_dirty || s.changed)
             {
                 body->coefs_dirty = true;
                 compute = true;
             }
         }
         else if (!check)
-            compute = changed;
+            compute = s.changed;
         else if (body->table_dirty) // the aspect ratio alone waits for a strike
         {
             col_rebuild(x);
             compute = true;
         }
         else
-            compute = moved || body->coefs_dirty || changed;
+            compute = s.moved || body->coefs_dirty || s.changed;
         if (compute)
-            col_coefficients(x, p, in);
-        if (strike || (check && body->exci_dirty))
-        {
-            vd_body_excitation(x, 0.5f, 0.72323f, modal_finite(exci_in[j]), in.inharm_in);
-            body->exci_dirty = false;
-        }
-        if (check)
-        {
-            body->exci_countdown = 199;
-            body->exci_dirty = false;
-        }
-        else
-            --body->exci_countdown;
-        vd_body_listen_step(x);
-        j += vd_body_render(x, k, j);
+            col_coefficients(x, s.pitch, in);
+        j += vd_body_sample_end(x, k, j, s.strike, 0.5f, 0.72323f);
     }
 }
 
@@ -137,7 +114,8 @@ void vd_reso_col_process_tube(t_module *m, int n)
         }
         if (anew || body->tube_countdown <= 0)
         {
-            const float o = held(opening * fast_exp2(modal_finite(opening_in[j])), 0.1f, 1.0f);
+            const float o =
+                std::clamp(opening * fast_exp2(modal_finite(opening_in[j])), 0.1f, 1.0f);
             resonator_tube_end_filter(&body->tube, x->effective_radius, x->bank.sample_rate,
                                       body->tube_open_in_effect ? o : 1.0f);
         }

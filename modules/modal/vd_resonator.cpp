@@ -18,20 +18,8 @@ static void vd_resonator_reset(t_module *m)
     t_vd_body *x = (t_vd_body *)m;
     t_resonator_body *body = &x->body;
     body->tube_open = true;
-    vd_body_set_type(x, true);
-    body->active_modes = 0;
-    body->exci_countdown = 200;
-    body->tube_countdown = 10;
-    body->listen_countdown = 20;
-    body->last_pitch = 0.0f;
+    vd_body_reset_controls(x);
     resonator_tube_reset(&body->tube);
-    body->coefs_dirty = body->exci_dirty = body->damped = body->gate_armed = true;
-    body->loss_dirty = body->clear_pending = true;
-    body->table_dirty = false;
-    x->effective_inharmonicity = 0.0f;
-    x->hp_term_on = false;
-    x->hp_s1 = x->hp_s2 = 0.0f;
-    body->tube_open_in_effect = body->tube_open;
     vd_resonator_end_filter(x);
     resonator_tube_input_highpass(&body->tube, x->bank.sample_rate);
 }

@@ -10,34 +10,18 @@
 #include "modules/modal/resonator_kernels.h"
 #include "modules/modal/vd_body.h"
 
-#include <math.h>
-
-namespace
-{
-inline float held(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
-} // namespace
-
+#include <algorithm>
 #include <math.h>
 
 void vd_resonator_process(t_module *m, int n)
 {
     t_vd_body *x = (t_vd_body *)m;
     t_resonator_body *body = &x->body;
-    const float *pitch_in = module_input(m, 3), *exci_in = module_input(m, 4);
-    const float *y_in = module_input(m, 5);
-    const float frequency = x->p.frequency.getValue(), depth = x->p.frequency_mod.getValue();
     const t_vd_body_block k = vd_body_block(x, n, 0.0f);
     for (int j = 0; j < n;)
     {
-        const float x3 = modal_finite(pitch_in[j]);
-        const float p = resonator_body_pitch(frequency, depth, x3);
-        const bool moved = fabsf(p - body->last_pitch) > 0.00083f;
-        const bool changed = resonator_body_damper_changed(body, k.damper[j]);
-        const bool edge = resonator_body_gate_edge(body, k.gate[j]);
-        const bool zone = edge || body->exci_countdown <= 0;
+        const t_vd_body_sample s = vd_body_sample_start(x, k, j);
+        const bool zone = s.strike || body->exci_countdown <= 0;
         bool recompute = false;
         if (zone && body->table_dirty)
         {
@@ -46,34 +30,23 @@ void vd_resonator_process(t_module *m, int n)
             body->table_dirty = false;
             recompute = true;
         }
-        else if (zone && (moved || body->coefs_dirty))
+        else if (zone && (s.moved || body->coefs_dirty))
         {
             body->table_dirty = false;
             recompute = true;
         }
         else
-            recompute = changed;
+            recompute = s.changed;
         if (recompute)
         {
-            if (body->coefs_dirty || edge)
-                vd_body_take_inharmonicity(x, modal_finite(y_in[j]));
-            const t_vd_recompute r = {p, x->p.amp_mod.getValue() * x3,
-                                      x->p.decay_mod.getValue() * x3,
-                                      held(x->p.tone.getValue(), -1.0f, 1.0f), body->damped};
+            if (body->coefs_dirty || s.strike)
+                vd_body_take_inharmonicity(x, modal_finite(k.y_inharm[j]));
+            const t_vd_recompute r = {s.pitch, x->p.amp_mod.getValue() * s.pitch_input,
+                                      x->p.decay_mod.getValue() * s.pitch_input,
+                                      std::clamp(x->p.tone.getValue(), -1.0f, 1.0f), body->damped};
             vd_body_coefficients(x, r);
         }
-        if (edge || (body->exci_countdown <= 0 && body->exci_dirty))
-        {
-            vd_body_excitation(x, 0.0f, 1.0f, modal_finite(exci_in[j]), modal_finite(y_in[j]));
-            body->exci_countdown = body->exci_countdown <= 0 ? 199 : body->exci_countdown - 1;
-            body->exci_dirty = false;
-        }
-        else if (body->exci_countdown <= 0)
-            body->exci_countdown = 199;
-        else
-            --body->exci_countdown;
-        vd_body_listen_step(x);
-        j += vd_body_render(x, k, j);
+        j += vd_body_sample_end(x, k, j, s.strike, 0.0f, 1.0f);
     }
 }
 
