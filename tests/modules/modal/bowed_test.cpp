@@ -3,6 +3,7 @@
 // lines and the texts the creators refuse.
 #include "modules/modal/creators.h"
 #include "modules/modal/shape_points.h"
+#include "tests/modules/modal/tone_power.h"
 #include "tests/modules/synthesis/filter_test_support.h"
 
 #include <gtest/gtest.h>
@@ -42,14 +43,6 @@ std::vector<float> bow(ModuleBench &t, float v, float u, int blocks)
         out.insert(out.end(), t.out[0].begin(), t.out[0].end());
     }
     return out;
-}
-
-float peak(const std::vector<float> &v, size_t from = 0)
-{
-    float p = 0.0f;
-    for (size_t i = from; i < v.size(); ++i)
-        p = fmaxf(p, fabsf(v[i]));
-    return p;
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 // balance each law sets, edges and trigger messages, the stiffness limits, switching off, the
 // 28-character state lines and the creation texts they refuse.
 #include "modules/modal/creators.h"
+#include "tests/modules/modal/tone_power.h"
 #include "tests/modules/synthesis/filter_test_support.h"
 
 #include <gtest/gtest.h>
@@ -41,14 +42,6 @@ std::vector<float> strike(ModuleBench &t, int blocks, unsigned seed = 1)
         out.insert(out.end(), t.out[0].begin(), t.out[0].end());
     }
     return out;
-}
-
-float peak(const std::vector<float> &v)
-{
-    float p = 0.0f;
-    for (float s : v)
-        p = fmaxf(p, fabsf(s));
-    return p;
 }
 
 double sum(const std::vector<float> &v)

@@ -5,6 +5,7 @@
 #include "modular/module_parameters.h"
 #include "modules/modal/creators.h"
 #include "modules/modal/resonator_kernels.h"
+#include "tests/modules/modal/tone_power.h"
 #include "tests/modules/modal/vd_body_rig.h"
 
 #include <gtest/gtest.h>
@@ -25,14 +26,6 @@ struct Col : VdBodyRig
         block(n, true);
     }
 };
-
-float peak(const std::vector<float> &v, size_t from, size_t to)
-{
-    float p = 0.0f;
-    for (size_t i = from; i < to && i < v.size(); ++i)
-        p = fmaxf(p, fabsf(v[i]));
-    return p;
-}
 } // namespace
 
 TEST(VdResoCol, CreationGivesTenInputsTwentySixParametersAndFixedYPositions)
@@ -54,8 +47,6 @@ TEST(VdResoCol, CreationGivesTenInputsTwentySixParametersAndFixedYPositions)
     EXPECT_FLOAT_EQ(c.x->p.exci_y_mod.getValue(), 0.0f);
     c.set(39, 50);
     EXPECT_EQ(c.t.get(38).second.value.i, 50); // 38 reports exci_error
-    for (const char *bad : {"", "44100 1024 c", "x 1 0 c", "inf 1024 0 c"})
-        EXPECT_EQ(create_vd_reso_col(bad), nullptr) << bad;
 }
 
 TEST(VdResoCol, TwoOctavesUpSeventeenStringModesRunAndTheResidualBandIsOff)

@@ -1,6 +1,7 @@
 // vd_resonator on its own: the strike of a gate edge with a force impulse, the modes it runs, the
 // listening points, the excitation point, the messages and reports, the state text and the
-// silent routine; the record is read where the value is not heard directly.
+// silent routine; the record is read where the value is not heard directly. And the creation texts
+// both bodies refuse.
 #include "modular/state_text.h"
 #include "modules/modal/creators.h"
 #include "modules/modal/resonator_kernels.h"
@@ -25,7 +26,7 @@ struct Resonator : VdBodyRig
 };
 } // namespace
 
-TEST(VdResonator, CreationGivesSixInputsAndTwoOutputsAndRefusesUnreadableTexts)
+TEST(VdResonator, CreationGivesSixInputsAndTwoOutputs)
 {
     Resonator r;
     ASSERT_NE(r.t.m, nullptr);
@@ -33,15 +34,23 @@ TEST(VdResonator, CreationGivesSixInputsAndTwoOutputsAndRefusesUnreadableTexts)
     EXPECT_EQ(r.t.m->num_outputs, 2);
     EXPECT_STREQ(r.t.m->type_name, "vd_resonator");
     EXPECT_EQ(r.x->bank.mode_count, 30);
-    for (const char *bad : {"", "44100 1024 v1", "rate 1024 0 v1", "44100 1024 0", "nan 1 0 v",
-                            "-44100 1024 0 v1", "0 1024 0 v1"})
+}
+
+TEST(VdBodies, BothRefuseTextsTheyCannotReadAndRatesThatAreNoPositiveNumber)
+{
+    for (t_module *(*create)(const char *) : {create_vd_resonator, create_vd_reso_col})
     {
-        t_module *m = create_vd_resonator(bad);
-        EXPECT_EQ(m, nullptr) << bad;
-        if (m != nullptr)
-            module_free(m);
+        for (const char *bad :
+             {"", "44100 1024 v1", "rate 1024 0 v1", "44100 1024 0", "nan 1 0 v",
+              "-44100 1024 0 v1", "0 1024 0 v1", "44100 1024 c", "x 1 0 c", "inf 1024 0 c"})
+        {
+            t_module *m = create(bad);
+            EXPECT_EQ(m, nullptr) << bad;
+            if (m != nullptr)
+                module_free(m);
+        }
+        EXPECT_EQ(create(nullptr), nullptr);
     }
-    EXPECT_EQ(create_vd_resonator(nullptr), nullptr);
 }
 
 TEST(VdResonator, AStruckStringRingsAtItsFirstModeAndRunsOnlyModesBelowFiveTwelfthsOfTheRate)
