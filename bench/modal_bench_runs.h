@@ -27,3 +27,12 @@ inline void run_excited(benchmark::State &state, t_module *exciter, t_module *bo
     }
     state.SetItemsProcessed(state.iterations() * 512);
 }
+
+// Registers each case of a table under its name: a run calls run(state, case).
+template <typename Case, size_t N, typename Run>
+bool register_cases(const Case (&cases)[N], Run run)
+{
+    for (const Case &c : cases)
+        benchmark::RegisterBenchmark(c.name, [c, run](benchmark::State &state) { run(state, c); });
+    return true;
+}

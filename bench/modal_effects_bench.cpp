@@ -1,7 +1,7 @@
 // Per-sample cost of the soundboard as created and with full stereo width, beside the toolkit's
 // JCRev reverberating the same signal into both channels; and the pick-up alone, in both models.
+#include "bench/modal_bench_runs.h"
 #include "modules/modal/creators.h"
-#include "tests/modules/control/control_bench.h"
 
 #include <benchmark/benchmark.h>
 #if defined(QEL_HAVE_STK)
@@ -32,31 +32,28 @@ void run_effect(benchmark::State &state, t_module *m, int id, int value)
     }
     state.SetItemsProcessed(state.iterations() * 512);
 }
+
+// The soundboard as created and at full stereo width (message 9 at 127); the pick-up in its flux
+// and velocity models (message 20).
+struct EffectCase
+{
+    const char *name;
+    t_module *(*create)(const char *);
+    const char *text;
+    int id, value;
+};
+
+const EffectCase effect_cases[] = {
+    {"BM_Soundboard", create_soundboard, "44100 512 sb", 0, 0},
+    {"BM_SoundboardStereo", create_soundboard, "44100 512 sb", 9, 127},
+    {"BM_PickUpFlux", create_pick_up, "44100 512 0.5 1 1 1 pu", 0, 0},
+    {"BM_PickUpVelocity", create_pick_up, "44100 512 0.5 1 1 1 pu", 20, 1},
+};
+
+const bool effect_cases_registered =
+    register_cases(effect_cases, [](benchmark::State &state, const EffectCase &c)
+                   { run_effect(state, c.create(c.text), c.id, c.value); });
 } // namespace
-
-static void BM_Soundboard(benchmark::State &state)
-{
-    run_effect(state, create_soundboard("44100 512 sb"), 0, 0);
-}
-BENCHMARK(BM_Soundboard);
-
-static void BM_SoundboardStereo(benchmark::State &state)
-{
-    run_effect(state, create_soundboard("44100 512 sb"), 9, 127);
-}
-BENCHMARK(BM_SoundboardStereo);
-
-static void BM_PickUpFlux(benchmark::State &state)
-{
-    run_effect(state, create_pick_up("44100 512 0.5 1 1 1 pu"), 0, 0);
-}
-BENCHMARK(BM_PickUpFlux);
-
-static void BM_PickUpVelocity(benchmark::State &state)
-{
-    run_effect(state, create_pick_up("44100 512 0.5 1 1 1 pu"), 20, 1);
-}
-BENCHMARK(BM_PickUpVelocity);
 
 #if defined(QEL_HAVE_STK)
 static void BM_StkJCRevBothChannels(benchmark::State &state)

@@ -30,34 +30,25 @@ void run_vd_body(benchmark::State &state, t_module *body, int type, int selector
     }
     state.SetItemsProcessed(state.iterations() * 512);
 }
+
+// Each body and type measured, under the name it is reported by.
+struct VdBodyCase
+{
+    const char *name;
+    t_module *(*create)(const char *);
+    const char *text;
+    int type, selector;
+};
+
+const VdBodyCase vd_body_cases[] = {
+    {"BM_VdResonatorString30", create_vd_resonator, "44100 512 0 vd", 0, 2},
+    {"BM_VdResonatorPlate70", create_vd_resonator, "44100 512 0 vd", 5, 3},
+    {"BM_VdResonatorOpenTube", create_vd_resonator, "44100 512 0 vd", 7, 2},
+    {"BM_VdResoColString30", create_vd_reso_col, "44100 512 0 col", 0, 2},
+    {"BM_VdResoColPlate70", create_vd_reso_col, "44100 512 0 col", 5, 3},
+};
+
+const bool vd_body_cases_registered =
+    register_cases(vd_body_cases, [](benchmark::State &state, const VdBodyCase &c)
+                   { run_vd_body(state, c.create(c.text), c.type, c.selector); });
 } // namespace
-
-static void BM_VdResonatorString30(benchmark::State &state)
-{
-    run_vd_body(state, create_vd_resonator("44100 512 0 vd"), 0, 2);
-}
-BENCHMARK(BM_VdResonatorString30);
-
-static void BM_VdResonatorPlate70(benchmark::State &state)
-{
-    run_vd_body(state, create_vd_resonator("44100 512 0 vd"), 5, 3);
-}
-BENCHMARK(BM_VdResonatorPlate70);
-
-static void BM_VdResonatorOpenTube(benchmark::State &state)
-{
-    run_vd_body(state, create_vd_resonator("44100 512 0 vd"), 7, 2);
-}
-BENCHMARK(BM_VdResonatorOpenTube);
-
-static void BM_VdResoColString30(benchmark::State &state)
-{
-    run_vd_body(state, create_vd_reso_col("44100 512 0 col"), 0, 2);
-}
-BENCHMARK(BM_VdResoColString30);
-
-static void BM_VdResoColPlate70(benchmark::State &state)
-{
-    run_vd_body(state, create_vd_reso_col("44100 512 0 col"), 5, 3);
-}
-BENCHMARK(BM_VdResoColPlate70);
