@@ -208,13 +208,25 @@ static inline t_vd_body_sample vd_body_sample_start(t_vd_body *x, const t_vd_bod
     return s;
 }
 
-// The end of a mode bank's sample j, after its coefficients: the excitation gains anew at a
-// strike, or at the check every 200 samples when they are due (x held to [lo, hi]), the countdown
-// to that check, the listening stage, then the modes and the term above them at j, and at j + 1
-// too when that sample is plain: no gate edge, no damper change and no countdown due, so that its
-// control stage only counts down (done here). The number of samples rendered, 1 or 2.
-int vd_body_sample_end(t_vd_body *x, const t_vd_body_block &k, int j, bool strike, float lo,
-                       float hi);
+// The excitation stage of a mode bank's sample j: the gains anew at a strike, or at the check
+// every 200 samples when they are due (x held to [lo, hi]); then the countdown to that check.
+static inline void vd_body_excitation_step(t_vd_body *x, const t_vd_body_block &k, int j,
+                                           bool strike, float lo, float hi)
+{
+    t_resonator_body *body = &x->body;
+    const bool check = body->exci_countdown <= 0;
+    if (strike || (check && body->exci_dirty))
+    {
+        vd_body_excitation(x, lo, hi, modal_finite(k.exci_x[j]), modal_finite(k.y_inharm[j]));
+        body->exci_dirty = false;
+    }
+    body->exci_countdown = check ? 199 : body->exci_countdown - 1;
+}
+
+// The modes and the term above them at sample j, and at j + 1 too when that sample is plain: no
+// gate edge, no damper change and no countdown due, so that its control stage only counts down
+// (done here). The number of samples rendered, 1 or 2.
+int vd_body_render(t_vd_body *x, const t_vd_body_block &k, int j);
 // The block's ports (damper 1, force 2, gate 6, pitch 3, excitation x 4, y and inharmonicity 5,
 // both outputs) and settings.
 t_vd_body_block vd_body_block(t_vd_body *x, int n, float hp_offset);

@@ -130,18 +130,9 @@ void vd_body_excitation(t_vd_body *x, float lo, float hi, float x4, float x5)
     resonator_shape_gains(b->shapes, b->mode_count, b->grid_points, b->two_d, at, y, b->exci_gain);
 }
 
-int vd_body_sample_end(t_vd_body *x, const t_vd_body_block &k, int j, bool strike, float lo,
-                       float hi)
+int vd_body_render(t_vd_body *x, const t_vd_body_block &k, int j)
 {
     t_resonator_body *body = &x->body;
-    const bool check = body->exci_countdown <= 0;
-    if (strike || (check && body->exci_dirty))
-    {
-        vd_body_excitation(x, lo, hi, modal_finite(k.exci_x[j]), modal_finite(k.y_inharm[j]));
-        body->exci_dirty = false;
-    }
-    body->exci_countdown = check ? 199 : body->exci_countdown - 1;
-    vd_body_listen_step(x);
     float force[2] = {modal_finite(k.force[j]), 0.0f}, sum_l[2], sum_r[2];
     int count = 1;
     if (j + 1 < k.n && !(k.gate[j + 1] > 0.1f && body->gate_armed) &&

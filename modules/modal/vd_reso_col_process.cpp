@@ -81,7 +81,9 @@ void vd_reso_col_process(t_module *m, int n)
             compute = s.moved || body->coefs_dirty || s.changed;
         if (compute)
             col_coefficients(x, s.pitch, in);
-        j += vd_body_sample_end(x, k, j, s.strike, 0.5f, 0.72323f);
+        vd_body_excitation_step(x, k, j, s.strike, 0.5f, 0.72323f);
+        vd_body_listen_step(x);
+        j += vd_body_render(x, k, j);
     }
 }
 

@@ -46,7 +46,9 @@ void vd_resonator_process(t_module *m, int n)
                                       std::clamp(x->p.tone.getValue(), -1.0f, 1.0f), body->damped};
             vd_body_coefficients(x, r);
         }
-        j += vd_body_sample_end(x, k, j, s.strike, 0.0f, 1.0f);
+        vd_body_excitation_step(x, k, j, s.strike, 0.0f, 1.0f);
+        vd_body_listen_step(x);
+        j += vd_body_render(x, k, j);
     }
 }
 
