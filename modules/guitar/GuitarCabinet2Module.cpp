@@ -8,10 +8,12 @@
 
 namespace
 {
-// The high shelf with A = 2, not held below half the rate.
+// The high shelf with A = 2. Its corner is held to 0.9 pi as the other second-order stages' are:
+// at rates below about 12.8 kHz it would lie beyond half the rate, where the design has a pole
+// outside the unit circle and the output grows until it is no number.
 void set_shelf(RampedBiquad &stage, float c, float f)
 {
-    const float w = c / stage.sampleRate;
+    const float w = fminf(c / stage.sampleRate, 2.8274333f);
     const float cs = cosf(w), beta = f * sinf(w);
     stage.setTargets(2.0f * (3.0f + cs + beta), -4.0f * (1.0f + 3.0f * cs),
                      2.0f * (3.0f + cs - beta), 3.0f - cs + beta, 2.0f * (1.0f - 3.0f * cs),

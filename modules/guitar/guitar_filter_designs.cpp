@@ -59,7 +59,9 @@ void setFirstOrderHighpass(RampedBiquad &section, float c)
 
 void setOnePoleLowpass(RampedBiquad &section, float c)
 {
-    const float w = c / section.sampleRate;
+    // Beyond 1 the feedback 1 - W changes sign, and from 2 on it grows without bound: a corner at
+    // or above the rate (a low sample rate) passes the input instead.
+    const float w = fminf(c / section.sampleRate, 1.0f);
     section.setFirstOrderTargets(w, 0.0f, 1.0f, w - 1.0f);
 }
 

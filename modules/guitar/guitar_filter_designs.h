@@ -17,7 +17,7 @@ void setPeak(RampedBiquad &section, float c, float q, float a);
 void setFixedPeak(RampedBiquad &section, float c, float q, float timesA, float overA);
 // b0 = 1, b1 = -1, a0 = 1 + K, a1 = K - 1 with K = c / fs (no tangent).
 void setFirstOrderHighpass(RampedBiquad &section, float c);
-// y = W x + (1 - W) y1 with W = c / fs.
+// y = W x + (1 - W) y1 with W = c / fs, held to at most 1.
 void setOnePoleLowpass(RampedBiquad &section, float c);
 // First-order shelves of linear gain g: the low shelf gives g at 0 Hz and 1 at half the rate,
 // the high shelf 1 at 0 Hz and g at half the rate.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <math.h>
 #include <vector>
@@ -34,7 +35,7 @@ double held(double w)
 
 Section one_pole(double c, double fs)
 {
-    const double w = c / fs;
+    const double w = fmin(c / fs, 1.0);
     return {w, 0, 0, 1, w - 1, 0};
 }
 
@@ -53,7 +54,7 @@ Section second_order(double c, double f, double fs, bool low)
 
 Section shelf(double c, double f, double fs)
 {
-    const double w = c / fs, cs = cos(w), beta = f * sin(w);
+    const double w = fmin(c / fs, 2.8274333), cs = cos(w), beta = f * sin(w);
     return {2 * (3 + cs + beta), -4 * (1 + 3 * cs), 2 * (3 + cs - beta),
             3 - cs + beta,       2 * (1 - 3 * cs),  3 - cs - beta};
 }
@@ -238,7 +239,9 @@ TEST(GuitarCabinets, OffCopiesAndResetLeavesNoTail)
     EXPECT_LT(peak_level(c.out[0]), 1e-12f);
 }
 
-TEST(GuitarCabinets, LowRatesHoldTheLowPassButNotTheShelf)
+// Below about 12.8 kHz the shelf's corner and, below 7 kHz, the one-pole's would lie beyond what
+// the designs can take: the output grew until it was no number.
+TEST(GuitarCabinets, LowRatesHoldTheCornersSoTheOutputStaysFinite)
 {
     ModuleBench b(create_standard_module<GuitarCabinetModule>("8000 512 cab"));
     const GuitarCabinetModule *cab = standard_module_adapter::object<GuitarCabinetModule>(b.m);
@@ -247,5 +250,22 @@ TEST(GuitarCabinets, LowRatesHoldTheLowPassButNotTheShelf)
 
     ModuleBench c(create_standard_module<GuitarCabinet2Module>("8000 512 cab2"));
     const GuitarCabinet2Module *cab2 = standard_module_adapter::object<GuitarCabinet2Module>(c.m);
-    EXPECT_FLOAT_EQ(cab2->shelf().a1.current, 2.0f * (1.0f - 3.0f * cosf(40218.67f / 8000.0f)));
+    EXPECT_FLOAT_EQ(cab2->shelf().a1.current, 2.0f * (1.0f - 3.0f * cosf(2.8274333f)));
+
+    for (const char *text : {"4000 512 cab2", "8000 512 cab2", "11025 512 cab2"})
+    {
+        ModuleBench d(create_standard_module<GuitarCabinet2Module>(text));
+        float peak = 0.0f;
+        for (int block = 0; block < 20; ++block)
+        {
+            d.input(1, std::vector<float>(512, 0.5f));
+            d.process(512);
+            for (float v : d.out[0])
+            {
+                ASSERT_TRUE(std::isfinite(v)) << text << " block " << block;
+                peak = fmaxf(peak, fabsf(v));
+            }
+        }
+        EXPECT_LT(peak, 100.0f) << text;
+    }
 }
