@@ -4,6 +4,7 @@
 // with frequency. Everything else is the guitar_soundboard record; its state text carries the
 // same type name.
 #include "modules/guitar/creators.h"
+#include "modules/guitar/guitar_control.h"
 #include "modules/guitar/guitar_soundboard_record.h"
 
 #include <math.h>
@@ -24,7 +25,11 @@ static void guitar_soundboard_ht3_update_plate(t_guitar_soundboard *x)
 {
     x->plate_rate = soundboard_decay_rate(&x->plate_decay, &x->decay_offset);
     const double fs = x->sample_rate, o = x->plate_tone.getValue();
-    const double T[3] = {tan(M_PI * 200.0 / fs), tan(M_PI * 2000.0 / fs), tan(M_PI * 10000.0 / fs)};
+    // Corners held below half the rate: at rates below 20 kHz the 10 kHz shelf would otherwise
+    // turn its pole outside the unit circle and the plate would grow until it is no number.
+    const double T[3] = {tan(M_PI * guitar_corner_below_half_rate(200.0f, (float)fs) / fs),
+                         tan(M_PI * guitar_corner_below_half_rate(2000.0f, (float)fs) / fs),
+                         tan(M_PI * guitar_corner_below_half_rate(10000.0f, (float)fs) / fs)};
     for (int k = 0; k < GSB_LINES; ++k)
     {
         const double N = (double)x->length[k];
