@@ -6,6 +6,7 @@
 #include "modular/module_members.h"
 #include "modular/module_parameters.h"
 #include "modular/signals.h"
+#include "modules/dsp/corner_below_half_rate.h"
 #include "modules/dsp/smooth_var.h"
 #include "modules/effects/creators.h"
 #include "parameters/Parameter_T.h"
@@ -200,14 +201,23 @@ static inline void distortion_section_step(t_distortion_section *s)
     s->a2.step();
 }
 
+// A section's angular corner (2 pi f, or pi f where `scale` is pi) held below half the rate: at
+// low rates the 3 kHz tone shelf and the type sections' corners would lie beyond it, where the
+// tangent turns negative or the peak's sine does, a pole leaves the unit circle and the output
+// grows until it is no number.
+static inline float distortion_held(float omega, float scale, float fs)
+{
+    return corner_below_half_rate(omega, scale * fs);
+}
+
 static void distortion_set_tone(t_distortion *x)
 {
-    const float tone = x->tone.getValue();
-    const float k_low = tanf(628.318542f / x->sample_rate);
+    const float tone = x->tone.getValue(), fs = x->sample_rate;
+    const float k_low = tanf(distortion_held(628.318542f, 3.1415927f, fs) / fs);
     const float o = sqrtf(1.0f / tone);
     distortion_section_set(&x->low_cut, o * k_low + 1.0f, o * k_low - 1.0f, 0.0f, k_low / o + 1.0f,
                            k_low / o - 1.0f, 0.0f);
-    const float k_high = tanf(9424.77832f / x->sample_rate) * sqrtf(tone);
+    const float k_high = tanf(distortion_held(9424.77832f, 3.1415927f, fs) / fs) * sqrtf(tone);
     distortion_section_set(&x->high_cut, tone + k_high, k_high - tone, 0.0f, k_high + 1.0f,
                            k_high - 1.0f, 0.0f);
 }
@@ -215,15 +225,16 @@ static void distortion_set_tone(t_distortion *x)
 static void distortion_set_type_filters(t_distortion *x)
 {
     const t_distortion_type &t = distortion_types[x->type];
-    const float k_pre = tanf(t.pre_omega / x->sample_rate * 0.5f);
+    const float fs = x->sample_rate;
+    const float k_pre = tanf(distortion_held(t.pre_omega, 6.2831855f, fs) / fs * 0.5f);
     distortion_section_set(&x->pre_shelf, k_pre * t.h + 1.0f, k_pre * t.h - 1.0f, 0.0f,
                            k_pre / t.h + 1.0f, k_pre / t.h - 1.0f, 0.0f);
-    const float w = t.peak_omega / x->sample_rate;
+    const float w = distortion_held(t.peak_omega, 6.2831855f, fs) / fs;
     const float v = sinf(w) / t.f;
     const float cos2 = -2.0f * cosf(w);
     distortion_section_set(&x->peak, 1.0f + t.c * v, cos2, 1.0f - t.c * v, 1.0f + v, cos2,
                            1.0f - v);
-    const float k_post = tanf(t.post_omega / x->sample_rate * 0.5f) * t.a;
+    const float k_post = tanf(distortion_held(t.post_omega, 6.2831855f, fs) / fs * 0.5f) * t.a;
     distortion_section_set(&x->post_shelf, t.b + k_post, k_post - t.b, 0.0f, k_post + 1.0f,
                            k_post - 1.0f, 0.0f);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "modular/module.h"
+#include "modules/dsp/corner_below_half_rate.h"
 #include "modules/dsp/smooth_var.h"
 
 #include <math.h>
@@ -56,8 +57,7 @@ inline void guitar_ramp_take(t_smooth_var *ramp, float value, bool snap)
 // A corner at or above half the rate would put a pole on or outside the unit circle.
 inline float guitar_corner_below_half_rate(float frequency, float rate)
 {
-    const float top = 0.49f * rate;
-    return frequency < top ? frequency : top;
+    return corner_below_half_rate(frequency, rate);
 }
 
 // Second-order resonant low-pass: b0 = b2, b1 = 2 b0, normalised by a0 = 1 + alpha.

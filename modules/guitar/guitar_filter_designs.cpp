@@ -1,5 +1,7 @@
 #include "modules/guitar/guitar_filter_designs.h"
 
+#include "modules/dsp/corner_below_half_rate.h"
+
 #include <math.h>
 
 namespace
@@ -10,6 +12,14 @@ float held_omega(float c, float fs)
     if (w < 0.0018849557f)
         return 0.0018849557f;
     return w > 2.8274333f ? 2.8274333f : w;
+}
+
+// The shelves' tangent term c / fs (pi times the corner over the rate) held below pi / 2: beyond
+// it the tangent turns negative and the pole leaves the unit circle (the 3,200 Hz shelves at
+// rates below 6.4 kHz).
+float held_tangent(float c, float fs)
+{
+    return tanf(corner_below_half_rate(c, 3.1415927f * fs) / fs);
 }
 
 void set_peak_terms(RampedBiquad &section, float cs, float alphaTimesA, float alphaOverA)
@@ -67,13 +77,13 @@ void setOnePoleLowpass(RampedBiquad &section, float c)
 
 void setLowShelf(RampedBiquad &section, float c, float g)
 {
-    const float k = tanf(c / section.sampleRate), s = sqrtf(g);
+    const float k = held_tangent(c, section.sampleRate), s = sqrtf(g);
     section.setFirstOrderTargets(s * k + 1.0f, s * k - 1.0f, k / s + 1.0f, k / s - 1.0f);
 }
 
 void setHighShelf(RampedBiquad &section, float c, float g)
 {
-    const float k = tanf(c / section.sampleRate) * sqrtf(g);
+    const float k = held_tangent(c, section.sampleRate) * sqrtf(g);
     section.setFirstOrderTargets(g + k, k - g, k + 1.0f, k - 1.0f);
 }
 } // namespace guitar_filter
