@@ -697,7 +697,11 @@ void brass_process(t_module *m, int n)
     x->U_a.updateValue((float)x->u_a_value);
     x->zeta.updateValue((float)x->zeta_value);
     x->gamma_meter.updateValue((float)x->gamma_meter_value);
-    x->pitch_detected.updateValue((float)x->pitch_ratio);
+    // The meter shows the measured ratio within its range: far-out inputs can measure ratios well
+    // beyond it, which a save would write and a load could not give back. The model keeps its own.
+    const float ratio = (float)x->pitch_ratio, low = x->pitch_detected.getLowerBound(),
+                high = x->pitch_detected.getUpperBound();
+    x->pitch_detected.updateValue(ratio < low ? low : (high < ratio ? high : ratio));
     brass_report_parameter(x, x->gamma_meter);
     brass_report_parameter(x, x->U_a);
     brass_report_parameter(x, x->pitch_detected);

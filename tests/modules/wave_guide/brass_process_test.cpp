@@ -6,6 +6,7 @@
 
 #include <math.h>
 #include <random>
+#include <string>
 #include <vector>
 
 using brass_fixture::Brass;
@@ -326,6 +327,23 @@ TEST(BrassProcess, ReportsTheMetersAfterEveryBlock)
     for (const auto &r : b.listener.reports)
         ids.push_back(r.first);
     EXPECT_EQ(ids, (std::vector<int>{73, 24, 63, 32}));
+}
+
+// Far-out inputs can measure a pitch ratio well beyond what pitch_detected shows; the meter keeps
+// to its range, so the saved text loads back into a fresh model and saves again the same.
+TEST(BrassProcess, MetersDrivenOutOfRangeStillRoundTripTheStateText)
+{
+    Brass b;
+    for (int k = 1; k <= 7; ++k)
+        b.input(k, std::vector<float>(512, 100.0f));
+    for (int block = 0; block < 20; ++block)
+        b.process(512);
+    EXPECT_GE(b->pitch_detected.getValue(), 0.9f);
+    EXPECT_LE(b->pitch_detected.getValue(), 1.1f);
+    const std::string text = saved_text(b.m);
+    Brass copy;
+    load_text(copy.m, text);
+    EXPECT_EQ(saved_text(copy.m), text);
 }
 
 TEST(BrassProcess, TuningRunWalksItsStates)
