@@ -8,6 +8,7 @@
 #include "modular/module_parameters.h"
 #include "modular/signals.h"
 #include "modules/guitar/creators.h"
+#include "modules/guitar/guitar_control.h"
 #include "modules/guitar/guitar_string_record.h"
 
 #include <math.h>
@@ -90,12 +91,21 @@ static float guitar_string_e(t_guitar_string *x, int id)
 
 float guitar_string_loss_pole(float a, float fs)
 {
-    const float c = cosf(62831.8f / fs);
+    // Both magnitudes are taken at 10 kHz, or at a corner held below half the rate where 10 kHz
+    // lies beyond it: compared past half the rate they would turn the pole outside the unit
+    // circle and the string's loop would grow until it is no number.
+    const float corner = guitar_corner_below_half_rate(10000.0f, fs);
+    float c = cosf(62831.8f / fs), reference = 0.29104084f; // 2·cos(2π·10 kHz / 44.1 kHz)
+    if (corner < 10000.0f)
+    {
+        c = cosf(6.2831855f * corner / fs);
+        reference = 2.0f * cosf(6.2831855f * corner / 44100.0f);
+    }
     auto magnitude = [c](float v)
     { return v * v / ((1.0f + v) * (1.0f + v) + 1.0f - 2.0f * (1.0f + v) * c); };
     const float delta = 62.8318f / fs;
     const float b = a * fs * 2.2675737e-5f;
-    const float target = b * b / ((1.0f + b) * (1.0f + b) + 1.0f - 0.29104084f * (1.0f + b));
+    const float target = b * b / ((1.0f + b) * (1.0f + b) + 1.0f - reference * (1.0f + b));
     const float slope = magnitude(a + delta) - magnitude(a - delta);
     if (slope == 0.0f)
         return a;
