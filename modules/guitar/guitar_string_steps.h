@@ -56,9 +56,9 @@ typedef struct t_gs_inputs
     float palm, hold, trigger, hammer, pitch, bend, velocity, palm_modulation;
 } t_gs_inputs;
 
-// Sample i of the first `count` inputs (absent ones read 0, velocity 0.5); pitch, bend, velocity
-// and the palm-mute modulation hold their last finite value. Then the pitch-change test (a
-// change above `step` octaves) and the mute request of the hold gate.
+// Sample i of the first `count` inputs (absent ones read 0, velocity 0.5, which is held to
+// 0..1); pitch, bend, velocity and the palm-mute modulation hold their last finite value. Then
+// the pitch-change test (a change above `step` octaves) and the mute request of the hold gate.
 t_gs_inputs gs_read_inputs(t_guitar_string *x, const float *const *in, int count, int i,
                            float step);
 

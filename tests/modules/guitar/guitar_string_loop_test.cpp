@@ -158,6 +158,33 @@ TEST(GuitarStringLoop, NonFiniteControlInputsAreHeldAndBendsStayOnTheLine)
     }
 }
 
+TEST(GuitarStringLoop, OutOfRangeControlsKeepTheOutputFinite)
+{
+    // Every input of the three strings held far out of range for 20 blocks: the trigger inputs
+    // start a pluck and a hammer-on at once, whose velocity factors must not overflow.
+    const struct
+    {
+        const char *name;
+        t_module *(*create)(const char *text);
+    } types[] = {{"guitar_string", create_guitar_string},
+                 {"guitar_string_ht3", create_guitar_string_ht3},
+                 {"electric_guitar_string", create_electric_guitar_string}};
+    for (const auto &type : types)
+        for (float value : {100.0f, -100.0f, 1e6f, -1e6f})
+        {
+            ModuleBench b(type.create("44100 512 0 s"));
+            for (int block = 0; block < 20; ++block)
+            {
+                for (std::vector<float> &port : b.in)
+                    std::fill(port.begin(), port.end(), value);
+                b.process(512);
+                for (const std::vector<float> &port : b.out)
+                    for (float v : port)
+                        ASSERT_TRUE(isfinite(v)) << type.name << " " << value << " block " << block;
+            }
+        }
+}
+
 TEST(GuitarStringLoop, AllInputsZeroStaysFiniteAndStill)
 {
     ModuleBench b(create_guitar_string("44100 1024 0 s"));
