@@ -1,5 +1,7 @@
 #include "modular/state_pairs.h"
 
+#include "modular/QelGuiQueueWriter.h"
+#include "modular/module.h"
 #include "modular/state_text.h"
 #include "platform/text_scan.h"
 
@@ -28,6 +30,23 @@ void state_skip_pairs(std::istream &in)
     while (state_read_pair(in, name, value))
     {
     }
+}
+
+bool state_apply_pairs(std::istream &in, t_module *m, t_state_pair_apply apply, void *context)
+{
+    char name[STATE_TOKEN_SIZE], value[STATE_TOKEN_SIZE];
+    bool known = false;
+    while (state_read_pair(in, name, value))
+        known = apply(m, name, value, context) || known;
+    return known;
+}
+
+void state_report_loaded(t_module *m, const int *ids, int count)
+{
+    if (m->saved == 0 || m->listener == nullptr)
+        return;
+    for (int k = 0; k < count; ++k)
+        m->listener->writeQueryResult(m, ids[k]);
 }
 
 void state_write_int(std::ostream &out, const char *indent, const char *field, int value)

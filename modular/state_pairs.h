@@ -1,8 +1,10 @@
 // Name-value lines of the callback modules that write their own module state: reading a block's
-// pairs up to its closing brace, and writing one padded line.
+// pairs up to its closing brace, writing one padded line, and the report after a load.
 #pragma once
 
 #include <iosfwd>
+
+struct t_module;
 
 #define STATE_TOKEN_SIZE 128 // a name or value token holds at most 127 characters
 
@@ -11,6 +13,16 @@
 bool state_read_pair(std::istream &in, char *name, char *value);
 // Reads the block's pairs up to and including its closing brace, keeping nothing.
 void state_skip_pairs(std::istream &in);
+
+// Applies one pair to the module; answers whether the name is one of its type's. The context is
+// the caller's, handed through.
+typedef bool (*t_state_pair_apply)(t_module *m, const char *name, const char *value, void *context);
+// Reads the block's pairs up to and including its closing brace, each through apply; whether
+// any of the names was known.
+bool state_apply_pairs(std::istream &in, t_module *m, t_state_pair_apply apply, void *context);
+// After a load: a module that was saved and has a listener reports the ids' values to it, in
+// the order given.
+void state_report_loaded(t_module *m, const int *ids, int count);
 
 // "<indent><field><value>\n": the field is the name with its padding; floats in general notation
 // with six significant digits, in the "C" locale.

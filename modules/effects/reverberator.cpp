@@ -3,7 +3,6 @@
 // rotation of the lines; a stereo pre-delay adds two early taps per channel. Dry and wet mix by an
 // angle (constant power) with 0.1 s ramps; switching off fades the wet signal out first.
 //   inputs: 1 left, 2 right; outputs: 1 left, 2 right
-#include "modular/QelGuiQueueWriter.h"
 #include "modular/module_members.h"
 #include "modular/module_parameters.h"
 #include "modular/signals.h"
@@ -488,9 +487,10 @@ static int reverberator_save_state(t_module *m, std::ostream &out, const char *i
 }
 
 // Applies one state pair; answers whether the name was one of the type's.
-static bool reverb_load_pair(t_reverberator *x, const char *name, const char *value,
-                             bool *bypass_read)
+static bool reverb_load_pair(t_module *m, const char *name, const char *value, void *context)
 {
+    t_reverberator *x = (t_reverberator *)m;
+    bool *bypass_read = (bool *)context;
     Parameter *const plain[] = {&x->decay, &x->cutoff, &x->low_freq_cutoff, &x->diffusion,
                                 &x->size};
     for (Parameter *p : plain)
@@ -523,23 +523,22 @@ static bool reverb_load_pair(t_reverberator *x, const char *name, const char *va
     return true;
 }
 
+static const int reverberator_reported[] = {DECAY_PARAM, CUTOFF_PARAM,          DIFFUSION_PARAM,
+                                            SIZE_PARAM,  LOW_FREQ_CUTOFF_PARAM, MIX_PARAM,
+                                            ON_PARAM};
+
 static int reverberator_load_state(t_module *m, std::istream &in)
 {
     t_reverberator *x = (t_reverberator *)m;
-    char name[STATE_TOKEN_SIZE], value[STATE_TOKEN_SIZE];
-    bool known = false, bypass_read = false;
-    while (state_read_pair(in, name, value))
-        known = reverb_load_pair(x, name, value, &bypass_read) || known;
-    if (known)
+    bool bypass_read = false;
+    if (state_apply_pairs(in, m, reverb_load_pair, &bypass_read))
     {
         if (!bypass_read)
             x->bypass = 0;
         reverb_prepare_delays(x);
     }
-    if (m->saved != 0 && m->listener != nullptr)
-        for (int id : {DECAY_PARAM, CUTOFF_PARAM, DIFFUSION_PARAM, SIZE_PARAM,
-                       LOW_FREQ_CUTOFF_PARAM, MIX_PARAM, ON_PARAM})
-            m->listener->writeQueryResult(m, id);
+    state_report_loaded(m, reverberator_reported,
+                        (int)(sizeof reverberator_reported / sizeof *reverberator_reported));
     return 0;
 }
 

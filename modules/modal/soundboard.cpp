@@ -3,7 +3,6 @@
 // low-frequency build-up and a damping low-pass; lines 1 and 3 against 2 and 4 set the stereo
 // width, a dry/wet angle mixes, and the on/off switch fades over 10 ms.
 //   input: 1 signal; outputs: 1 left, 2 right
-#include "modular/QelGuiQueueWriter.h"
 #include "modular/message.h"
 #include "modular/module_members.h"
 #include "modular/module_parameters.h"
@@ -411,9 +410,10 @@ static int soundboard_save_state(t_module *m, std::ostream &out, const char *ind
 
 // Applies one state pair; answers whether the key is one of the type's. Values that are no
 // finite number are ignored.
-static bool soundboard_load_pair(t_soundboard *x, const char *name, const char *value,
-                                 bool *bypass_read)
+static bool soundboard_load_pair(t_module *m, const char *name, const char *value, void *context)
 {
+    t_soundboard *x = (t_soundboard *)m;
+    bool *bypass_read = (bool *)context;
     float v = 0.0f;
     const bool number = state_value_float(value, &v);
     t_soundboard_exponential *const held[] = {&x->decay, &x->cutoff, &x->low_freq_cutoff};
@@ -466,14 +466,15 @@ static bool soundboard_load_pair(t_soundboard *x, const char *name, const char *
     return true;
 }
 
+static const int soundboard_reported[] = {DECAY_PARAM, CUTOFF_PARAM,          DIFFUSION_PARAM,
+                                          SIZE_PARAM,  LOW_FREQ_CUTOFF_PARAM, MIX_PARAM,
+                                          ON_PARAM,    PRESET_PARAM,          STEREO_PARAM};
+
 static int soundboard_load_state(t_module *m, std::istream &in)
 {
     t_soundboard *x = (t_soundboard *)m;
-    char name[STATE_TOKEN_SIZE], value[STATE_TOKEN_SIZE];
-    bool known = false, bypass_read = false;
-    while (state_read_pair(in, name, value))
-        known = soundboard_load_pair(x, name, value, &bypass_read) || known;
-    if (known)
+    bool bypass_read = false;
+    if (state_apply_pairs(in, m, soundboard_load_pair, &bypass_read))
     {
         if (!bypass_read)
         {
@@ -483,10 +484,8 @@ static int soundboard_load_state(t_module *m, std::istream &in)
         }
         soundboard_rebuild(x);
     }
-    if (m->saved != 0 && m->listener != nullptr)
-        for (int id : {DECAY_PARAM, CUTOFF_PARAM, DIFFUSION_PARAM, SIZE_PARAM,
-                       LOW_FREQ_CUTOFF_PARAM, MIX_PARAM, ON_PARAM, PRESET_PARAM, STEREO_PARAM})
-            m->listener->writeQueryResult(m, id);
+    state_report_loaded(m, soundboard_reported,
+                        (int)(sizeof soundboard_reported / sizeof *soundboard_reported));
     x->changed = x->first = 1;
     return 0;
 }
