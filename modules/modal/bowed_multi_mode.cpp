@@ -5,7 +5,6 @@
 // it drives every mode.
 #include "modules/modal/bowed_multi_mode.h"
 
-#include "modular/QelGuiQueueWriter.h"
 #include "modular/message.h"
 #include "modular/state_pairs.h"
 #include "modular/wires.h"
@@ -36,8 +35,7 @@ enum
 
 typedef struct t_bowed_multi_mode
 {
-    t_module module;
-    t_modal_bank bank;
+    t_modal_bank_module head; // engine header and bank, for the shared slots
     int excitation_point;
     int listening_point;
     float pitch_factor;
@@ -56,13 +54,14 @@ static void bowed_recompute(t_bowed_multi_mode *x, float d)
     x->countdown = BOWED_COUNTDOWN;
     const float p = fast_exp2(d);
     x->pitch_factor = p;
-    modal_bank_design(&x->bank, p, x->bank.damp_freq, 1.0f, 1.0f / x->bank.sample_rate);
+    modal_bank_design(&x->head.bank, p, x->head.bank.damp_freq, 1.0f,
+                      1.0f / x->head.bank.sample_rate);
 }
 
 static void bowed_rest(t_bowed_multi_mode *x)
 {
-    for (int j = 0; j < x->bank.mode_count; ++j)
-        x->bank.y1[j] = x->bank.y2[j] = 0.0f;
+    for (int j = 0; j < x->head.bank.mode_count; ++j)
+        x->head.bank.y1[j] = x->head.bank.y2[j] = 0.0f;
     x->friction_1 = x->friction_2 = 0.0f;
 }
 
@@ -77,19 +76,20 @@ static void bowed_process(t_module *m, int n)
     const float k_n = x->noise * 3.05185094e-05f;
     for (int k = 0; k < n; ++k)
     {
-        const float d = x->bank.modulation * modal_finite(pitch[k]);
+        const float d = x->head.bank.modulation * modal_finite(pitch[k]);
         // Held at -1 once run out, so a long-running module never wraps it.
         const int before = x->countdown;
         if (before >= 0)
             x->countdown = before - 1;
-        if ((before < 0 && fabsf(d - x->last_pitch) > 1e-5f) || (k == 0 && x->bank.recompute != 0))
+        if ((before < 0 && fabsf(d - x->last_pitch) > 1e-5f) ||
+            (k == 0 && x->head.bank.recompute != 0))
             bowed_recompute(x, d);
 
         const float dv = x->velocity * modal_finite(bow_velocity[k]) - x->mode_velocity;
         const float u = modal_finite(bow_force[k]);
         const float r = (float)rand15();
         float f = (r * u * k_n + k_f * u / (dv * dv + 0.0016f)) * dv;
-        float s = modal_bank_step(&x->bank, f - x->friction_2);
+        float s = modal_bank_step(&x->head.bank, f - x->friction_2);
         if (!isfinite(s))
         {
             // The random friction grows with the velocity difference: a loop driven beyond float
@@ -97,12 +97,12 @@ static void bowed_process(t_module *m, int n)
             bowed_rest(x);
             s = f = 0.0f;
         }
-        out[k] = x->bank.amplitude * s;
+        out[k] = x->head.bank.amplitude * s;
         x->mode_velocity = s;
         x->friction_2 = x->friction_1;
         x->friction_1 = f;
     }
-    x->bank.recompute = 0;
+    x->head.bank.recompute = 0;
 }
 
 static void bowed_tick(t_module *) {}
@@ -134,7 +134,7 @@ static int bowed_set_parameter(t_module *m, t_message *message)
     float per_step = 0.0f;
     float *scale = bowed_scale(x, message->id, &per_step);
     if (control != BANK_NO_CONTROL)
-        modal_bank_set_control(&x->bank, control, v);
+        modal_bank_set_control(&x->head.bank, control, v);
     else if (scale != nullptr)
         *scale = v * per_step;
     return 0;
@@ -151,7 +151,7 @@ static int bowed_get_parameter(t_module *m, int id, t_message *out)
     float per_step = 0.0f;
     const float *scale = bowed_scale(x, id, &per_step);
     if (control != BANK_NO_CONTROL)
-        out->value.i = modal_bank_report_control(&x->bank, control);
+        out->value.i = modal_bank_report_control(&x->head.bank, control);
     else if (scale != nullptr)
         out->value.i =
             mallet_report_value((id == VELOCITY_PARAM ? 180.0 : 0.21333334) * (double)*scale + 0.5);
@@ -163,45 +163,33 @@ static int bowed_get_parameter(t_module *m, int id, t_message *out)
 static int bowed_save_state(t_module *m, std::ostream &out, const char *indent)
 {
     const t_bowed_multi_mode *x = (const t_bowed_multi_mode *)m;
-    modal_bank_save_state(&x->bank, out, indent, " amp_freq     ");
+    modal_bank_save_state(&x->head.bank, out, indent, " amp_freq     ");
     state_write_float(out, indent, " force        ", x->force);
     state_write_float(out, indent, " velocity     ", x->velocity);
     state_write_float(out, indent, " noise        ", x->noise);
     return 0;
 }
 
+static void bowed_load_other(t_module *m, const char *name, float v)
+{
+    t_bowed_multi_mode *x = (t_bowed_multi_mode *)m;
+    if (strcmp(name, "force") == 0)
+        x->force = v;
+    else if (strcmp(name, "velocity") == 0)
+        x->velocity = v;
+    else if (strcmp(name, "noise") == 0)
+        x->noise = v;
+}
+
+static const int bowed_reported[] = {DAMPING_PARAM,   DAMP_FREQ_PARAM,  AMP_FREQ_PARAM,
+                                     AMPLITUDE_PARAM, MODULATION_PARAM, FORCE_PARAM,
+                                     VELOCITY_PARAM,  NOISE_PARAM};
+
 static int bowed_load_state(t_module *m, std::istream &in)
 {
-    t_bowed_multi_mode *x = (t_bowed_multi_mode *)m;
-    char name[STATE_TOKEN_SIZE], value[STATE_TOKEN_SIZE];
-    while (state_read_pair(in, name, value))
-    {
-        float v = 0.0f;
-        if (!state_value_float(value, &v) || modal_bank_load_pair(&x->bank, name, v))
-            continue; // no finite number keeps the field
-        if (strcmp(name, "force") == 0)
-            x->force = v;
-        else if (strcmp(name, "velocity") == 0)
-            x->velocity = v;
-        else if (strcmp(name, "noise") == 0)
-            x->noise = v;
-    }
-    if (m->saved != 0 && m->listener != nullptr)
-        for (int id : {DAMPING_PARAM, DAMP_FREQ_PARAM, AMP_FREQ_PARAM, AMPLITUDE_PARAM,
-                       MODULATION_PARAM, FORCE_PARAM, VELOCITY_PARAM, NOISE_PARAM})
-            m->listener->writeQueryResult(m, id);
+    modal_bank_module_load_state(m, in, bowed_load_other, bowed_reported,
+                                 (int)(sizeof bowed_reported / sizeof *bowed_reported));
     return 0;
-}
-
-static void bowed_set_sample_rate(t_module *m, int rate)
-{
-    t_bowed_multi_mode *x = (t_bowed_multi_mode *)m;
-    modal_bank_change_rate(&x->bank, rate);
-}
-
-static void bowed_destroy(t_module *m)
-{
-    modal_bank_free(&((t_bowed_multi_mode *)m)->bank);
 }
 
 t_module *bowed_multi_mode_from_table(float sample_rate, int count, t_mode_table *table,
@@ -215,24 +203,24 @@ t_module *bowed_multi_mode_from_table(float sample_rate, int count, t_mode_table
         mode_table_free(table);
         return nullptr;
     }
-    module_init(&x->module, 3, 1);
-    x->module.destroy = bowed_destroy;
-    module_set_names(&x->module, "bowed_multi_mode", name);
-    if (!modal_bank_build(&x->bank, sample_rate, count, table, &excitation, &listening))
+    module_init(&x->head.module, 3, 1);
+    x->head.module.destroy = modal_bank_module_destroy;
+    module_set_names(&x->head.module, "bowed_multi_mode", name);
+    if (!modal_bank_build(&x->head.bank, sample_rate, count, table, &excitation, &listening))
     {
-        module_free(&x->module);
+        module_free(&x->head.module);
         return nullptr;
     }
     x->excitation_point = excitation;
     x->listening_point = listening;
     x->pitch_factor = 1.1f;
     x->countdown = BOWED_COUNTDOWN;
-    x->module.tick = bowed_tick;
-    x->module.process = bowed_process;
-    x->module.set_parameter = bowed_set_parameter;
-    x->module.get_parameter = bowed_get_parameter;
-    x->module.save_state = bowed_save_state;
-    x->module.load_state = bowed_load_state;
-    x->module.set_sample_rate = bowed_set_sample_rate;
-    return &x->module;
+    x->head.module.tick = bowed_tick;
+    x->head.module.process = bowed_process;
+    x->head.module.set_parameter = bowed_set_parameter;
+    x->head.module.get_parameter = bowed_get_parameter;
+    x->head.module.save_state = bowed_save_state;
+    x->head.module.load_state = bowed_load_state;
+    x->head.module.set_sample_rate = modal_bank_module_set_sample_rate;
+    return &x->head.module;
 }

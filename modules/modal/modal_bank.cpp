@@ -346,7 +346,8 @@ void modal_bank_save_state(const t_modal_bank *bank, std::ostream &out, const ch
     state_write_float(out, indent, " freq_dev     ", bank->freq_dev);
 }
 
-bool modal_bank_load_pair(t_modal_bank *bank, const char *name, float v)
+// Applies a loaded pair if it names a shared control; false for any other name.
+static bool modal_bank_load_pair(t_modal_bank *bank, const char *name, float v)
 {
     if (strcmp(name, "damping") == 0)
     {
@@ -372,4 +373,29 @@ bool modal_bank_load_pair(t_modal_bank *bank, const char *name, float v)
     else
         return false;
     return true;
+}
+
+void modal_bank_module_load_state(t_module *m, std::istream &in, t_modal_bank_other_pair other,
+                                  const int *ids, int count)
+{
+    t_modal_bank *bank = &((t_modal_bank_module *)m)->bank;
+    char name[STATE_TOKEN_SIZE], value[STATE_TOKEN_SIZE];
+    while (state_read_pair(in, name, value))
+    {
+        float v = 0.0f;
+        if (state_value_float(value, &v) && !modal_bank_load_pair(bank, name, v) &&
+            other != nullptr)
+            other(m, name, v);
+    }
+    state_report_loaded(m, ids, count);
+}
+
+void modal_bank_module_set_sample_rate(t_module *m, int rate)
+{
+    modal_bank_change_rate(&((t_modal_bank_module *)m)->bank, rate);
+}
+
+void modal_bank_module_destroy(t_module *m)
+{
+    modal_bank_free(&((t_modal_bank_module *)m)->bank);
 }

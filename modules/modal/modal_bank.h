@@ -1,9 +1,11 @@
 // What the struck and the bowed mode banks share: the modes they keep from a solved mode table
 // (per mode the angular frequency, the damping and the coupling of the excitation and listening
 // points, turned into two-pole resonators whenever the pitch or the damping changes), the
-// controls both answer under ids of their own, and the state lines of those controls.
+// controls both answer under ids of their own, the state lines of those controls, and the state,
+// rate and destroy slots of a record that begins with its bank.
 #pragma once
 
+#include "modular/module.h"
 #include "modules/modal/mode_table.h"
 
 #include <iosfwd>
@@ -102,6 +104,25 @@ int modal_bank_report_control(const t_modal_bank *bank, t_bank_control control);
 // (under its padded field amp_freq_field), amplitude, modulation and freq_dev.
 void modal_bank_save_state(const t_modal_bank *bank, std::ostream &out, const char *indent,
                            const char *amp_freq_field);
-// Applies a loaded pair if it names a shared control (a negative damping is ignored, as it would
-// let the modes grow without bound); false for any other name.
-bool modal_bank_load_pair(t_modal_bank *bank, const char *name, float v);
+
+// The head of the records that render one bank: the engine header, then the bank. The slots
+// below serve any record that begins with it.
+typedef struct t_modal_bank_module
+{
+    t_module module; // engine header; first, so the engine frees the whole block
+    t_modal_bank bank;
+} t_modal_bank_module;
+
+// A loaded pair whose name is none of the shared controls', with its finite value.
+typedef void (*t_modal_bank_other_pair)(t_module *m, const char *name, float v);
+
+// Reads the block's pairs up to its closing brace: a value that is no finite number keeps its
+// field; a shared control takes its value (a negative damping is ignored, as it would let the
+// modes grow without bound); any other name goes to other (null: skipped). Then a saved module
+// reports the ids to its listener.
+void modal_bank_module_load_state(t_module *m, std::istream &in, t_modal_bank_other_pair other,
+                                  const int *ids, int count);
+// The set_sample_rate slot: the bank's change of rate.
+void modal_bank_module_set_sample_rate(t_module *m, int rate);
+// The destroy slot: frees the bank's arrays.
+void modal_bank_module_destroy(t_module *m);

@@ -4,9 +4,7 @@
 // above the highest kept.
 #include "modules/modal/multi_mode.h"
 
-#include "modular/QelGuiQueueWriter.h"
 #include "modular/message.h"
-#include "modular/state_pairs.h"
 #include "modular/wires.h"
 #include "modules/dsp/fast_exp2.h"
 #include "modules/dsp/smooth_var.h"
@@ -42,8 +40,7 @@ enum
 
 typedef struct t_multi_mode
 {
-    t_module module;
-    t_modal_bank bank;
+    t_modal_bank_module head; // engine header and bank, for the shared slots
     int excitation_point;
     int listening_point;
     int gate;
@@ -89,9 +86,9 @@ static void multi_mode_recompute(t_multi_mode *x, float d)
     x->countdown = MULTI_MODE_COUNTDOWN;
     const float p = fast_exp2(d);
     x->pitch_factor = p;
-    modal_bank_design(&x->bank, p, x->bank.damp_freq, x->gate == 1 ? 1.0f : 500.0f, 1.0f);
-    if (x->bank.active_count >= 1)
-        multi_mode_retarget_highpass(x, x->bank.omega[x->bank.active_count - 1]);
+    modal_bank_design(&x->head.bank, p, x->head.bank.damp_freq, x->gate == 1 ? 1.0f : 500.0f, 1.0f);
+    if (x->head.bank.active_count >= 1)
+        multi_mode_retarget_highpass(x, x->head.bank.omega[x->head.bank.active_count - 1]);
 }
 
 #define MULTI_MODE_CHUNK 512
@@ -159,10 +156,10 @@ static void multi_mode_chunk(t_multi_mode *x, const float *damper, const float *
 {
     float forces[MULTI_MODE_CHUNK + 2], drive[MULTI_MODE_CHUNK], sum[MULTI_MODE_CHUNK];
     multi_mode_forces(x, force, forces, drive, n);
-    const float level = x->amp_highpass.getValue(), modulation = x->bank.modulation;
+    const float level = x->amp_highpass.getValue(), modulation = x->head.bank.modulation;
     const bool residual = x->amp_highpass.getMidiValue() > 0;
-    const bool asked = x->bank.recompute != 0;
-    x->bank.recompute = 0;
+    const bool asked = x->head.bank.recompute != 0;
+    x->head.bank.recompute = 0;
     int start = 0, gate = x->gate, countdown = x->countdown;
     float last_pitch = x->last_pitch;
     for (int k = 0; k < n; ++k)
@@ -188,7 +185,7 @@ static void multi_mode_chunk(t_multi_mode *x, const float *damper, const float *
         }
         if (now)
         {
-            modal_bank_render(&x->bank, drive, sum, start, k);
+            modal_bank_render(&x->head.bank, drive, sum, start, k);
             start = k;
             x->gate = gate;
             multi_mode_recompute(x, d);
@@ -200,8 +197,8 @@ static void multi_mode_chunk(t_multi_mode *x, const float *damper, const float *
     }
     x->gate = gate;
     x->countdown = countdown;
-    modal_bank_render(&x->bank, drive, sum, start, n);
-    const float amplitude = x->bank.amplitude;
+    modal_bank_render(&x->head.bank, drive, sum, start, n);
+    const float amplitude = x->head.bank.amplitude;
     const __m128 a = _mm_set1_ps(amplitude);
     int k = 0;
     if (residual)
@@ -233,7 +230,7 @@ static void multi_mode_process(t_module *m, int n)
         const int c = n - k < MULTI_MODE_CHUNK ? n - k : MULTI_MODE_CHUNK;
         multi_mode_chunk(x, damper + k, force + k, pitch + k, out + k, c);
     }
-    x->bank.recompute = 0;
+    x->head.bank.recompute = 0;
 }
 
 static void multi_mode_tick(t_module *m)
@@ -243,24 +240,25 @@ static void multi_mode_tick(t_module *m)
     const bool high = module_input(m, 1)[0] >= MULTI_MODE_GATE;
     if (high && x->gate == 0)
     {
-        x->bank.recompute = 1;
+        x->head.bank.recompute = 1;
         x->gate = 1;
     }
     else if (!high && x->gate == 1)
     {
-        x->bank.recompute = 1;
+        x->head.bank.recompute = 1;
         x->gate = 0;
     }
     const int before = x->countdown;
     if (before >= 0)
         x->countdown = before - 1;
-    if (before < 0 || x->bank.recompute != 0)
+    if (before < 0 || x->head.bank.recompute != 0)
     {
         x->countdown = MULTI_MODE_COUNTDOWN;
         const float fd = high ? 1.0f : 500.0f;
-        const float p = fast_exp2(x->bank.modulation * multi_mode_finite(module_input(m, 3)[0]));
-        t_modal_bank *b = &x->bank;
-        if (p != x->pitch_factor || x->bank.recompute != 0)
+        const float p =
+            fast_exp2(x->head.bank.modulation * multi_mode_finite(module_input(m, 3)[0]));
+        t_modal_bank *b = &x->head.bank;
+        if (p != x->pitch_factor || x->head.bank.recompute != 0)
         {
             x->pitch_factor = p;
             b->active_count = b->mode_count;
@@ -272,17 +270,17 @@ static void multi_mode_tick(t_module *m)
                     b->active_count = j;
                     break;
                 }
-                const float rho =
-                    fast_exp2(-(fd * b->damping_per_sample[j] *
-                                fast_exp2((sqrtf(g / b->omega[0]) - 1.0f) * x->bank.damp_freq)));
+                const float rho = fast_exp2(
+                    -(fd * b->damping_per_sample[j] *
+                      fast_exp2((sqrtf(g / b->omega[0]) - 1.0f) * x->head.bank.damp_freq)));
                 x->tick_gain[j] = sinf(g) * b->mode_gain[j] * rho;
                 b->a1[j] = -2.0f * cosf(g) * rho;
                 b->a2[j] = rho * rho;
             }
         }
-        x->bank.recompute = 0;
+        x->head.bank.recompute = 0;
     }
-    const t_modal_bank *b = &x->bank;
+    const t_modal_bank *b = &x->head.bank;
     float s = 0.0f;
     for (int j = 0; j < b->active_count; ++j)
     {
@@ -291,7 +289,7 @@ static void multi_mode_tick(t_module *m)
         b->y1[j] = y;
         s += y;
     }
-    module_output(m, 1)[0] = s * x->bank.amplitude;
+    module_output(m, 1)[0] = s * x->head.bank.amplitude;
 }
 
 static const t_bank_control_id multi_mode_controls[] = {{AMPLITUDE_PARAM, BANK_AMPLITUDE},
@@ -310,7 +308,7 @@ static int multi_mode_set_parameter(t_module *m, t_message *message)
         v = 0.0f;
     const t_bank_control control = modal_bank_control(multi_mode_controls, message->id);
     if (control != BANK_NO_CONTROL)
-        modal_bank_set_control(&x->bank, control, v);
+        modal_bank_set_control(&x->head.bank, control, v);
     else if (message->id == AMP_HIGHPASS_PARAM)
     {
         if (message->kind == MESSAGE_MIDI_FLOAT)
@@ -330,7 +328,7 @@ static int multi_mode_get_parameter(t_module *m, int id, t_message *out)
     out->value.i = 0;
     const t_bank_control control = modal_bank_control(multi_mode_controls, id);
     if (control != BANK_NO_CONTROL)
-        out->value.i = modal_bank_report_control(&x->bank, control);
+        out->value.i = modal_bank_report_control(&x->head.bank, control);
     else if (id == AMP_HIGHPASS_PARAM)
         out->value.i = x->amp_highpass.getMidiValue();
     else
@@ -341,38 +339,25 @@ static int multi_mode_get_parameter(t_module *m, int id, t_message *out)
 static int multi_mode_save_state(t_module *m, std::ostream &out, const char *indent)
 {
     // This bank's amp_freq field has one blank fewer than the others.
-    modal_bank_save_state(&((const t_multi_mode *)m)->bank, out, indent, " amp_freq    ");
+    modal_bank_save_state(&((const t_multi_mode *)m)->head.bank, out, indent, " amp_freq    ");
     return 0;
 }
+
+static const int multi_mode_reported[] = {DAMPING_PARAM, DAMP_FREQ_PARAM, AMP_FREQ_PARAM,
+                                          AMPLITUDE_PARAM, MODULATION_PARAM};
 
 static int multi_mode_load_state(t_module *m, std::istream &in)
 {
-    t_multi_mode *x = (t_multi_mode *)m;
-    x->bank.amp_freq = 0.0f;
-    char name[STATE_TOKEN_SIZE], value[STATE_TOKEN_SIZE];
-    while (state_read_pair(in, name, value))
-    {
-        float v = 0.0f;
-        if (state_value_float(value, &v)) // a value that is no finite number keeps the field
-            modal_bank_load_pair(&x->bank, name, v);
-    }
-    if (m->saved != 0 && m->listener != nullptr)
-        for (int id :
-             {DAMPING_PARAM, DAMP_FREQ_PARAM, AMP_FREQ_PARAM, AMPLITUDE_PARAM, MODULATION_PARAM})
-            m->listener->writeQueryResult(m, id);
+    ((t_multi_mode *)m)->head.bank.amp_freq = 0.0f;
+    modal_bank_module_load_state(m, in, nullptr, multi_mode_reported,
+                                 (int)(sizeof multi_mode_reported / sizeof *multi_mode_reported));
     return 0;
-}
-
-static void multi_mode_set_sample_rate(t_module *m, int rate)
-{
-    t_multi_mode *x = (t_multi_mode *)m;
-    modal_bank_change_rate(&x->bank, rate);
 }
 
 static void multi_mode_destroy(t_module *m)
 {
     t_multi_mode *x = (t_multi_mode *)m;
-    modal_bank_free(&x->bank);
+    modal_bank_module_destroy(m);
     free(x->tick_gain);
     x->tick_gain = nullptr;
     x->amp_highpass.~SquareParameter();
@@ -389,15 +374,16 @@ t_module *multi_mode_from_table(float sample_rate, int count, t_mode_table *tabl
         mode_table_free(table);
         return nullptr;
     }
-    module_init(&x->module, 3, 1);
+    module_init(&x->head.module, 3, 1);
     new (&x->amp_highpass) SquareParameter();
-    x->module.destroy = multi_mode_destroy;
-    module_set_names(&x->module, "multi_mode", name);
-    const bool ok = modal_bank_build(&x->bank, sample_rate, count, table, &excitation, &listening);
+    x->head.module.destroy = multi_mode_destroy;
+    module_set_names(&x->head.module, "multi_mode", name);
+    const bool ok =
+        modal_bank_build(&x->head.bank, sample_rate, count, table, &excitation, &listening);
     x->tick_gain = float_vector_alloc(MODAL_BANK_MAX_MODES);
     if (!ok || x->tick_gain == nullptr)
     {
-        module_free(&x->module);
+        module_free(&x->head.module);
         return nullptr;
     }
     x->excitation_point = excitation;
@@ -408,9 +394,9 @@ t_module *multi_mode_from_table(float sample_rate, int count, t_mode_table *tabl
     for (t_smooth_var t_multi_mode::*v : multi_mode_highpass)
         (x->*v).rampLength = 30;
     x->hp_a0.current = x->hp_a0.target = 0.1f;
-    if (x->bank.mode_count >= 1)
+    if (x->head.bank.mode_count >= 1)
     {
-        const float w = x->bank.omega[x->bank.mode_count - 1];
+        const float w = x->head.bank.omega[x->head.bank.mode_count - 1];
         if (w <= MODAL_BANK_NYQUIST_GUARD)
         {
             const float lifted = fmaxf(w, MULTI_MODE_LOWEST_HP);
@@ -419,12 +405,12 @@ t_module *multi_mode_from_table(float sample_rate, int count, t_mode_table *tabl
         else
             multi_mode_target_highpass(x, -0.95105648f, 0.1545085f);
     }
-    x->module.tick = multi_mode_tick;
-    x->module.process = multi_mode_process;
-    x->module.set_parameter = multi_mode_set_parameter;
-    x->module.get_parameter = multi_mode_get_parameter;
-    x->module.save_state = multi_mode_save_state;
-    x->module.load_state = multi_mode_load_state;
-    x->module.set_sample_rate = multi_mode_set_sample_rate;
-    return &x->module;
+    x->head.module.tick = multi_mode_tick;
+    x->head.module.process = multi_mode_process;
+    x->head.module.set_parameter = multi_mode_set_parameter;
+    x->head.module.get_parameter = multi_mode_get_parameter;
+    x->head.module.save_state = multi_mode_save_state;
+    x->head.module.load_state = multi_mode_load_state;
+    x->head.module.set_sample_rate = modal_bank_module_set_sample_rate;
+    return &x->head.module;
 }
