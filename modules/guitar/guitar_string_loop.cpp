@@ -411,16 +411,11 @@ void gs_scatter(t_guitar_string *x, int which, int bank)
         const float *h = x->junction_h[bank][p];
         float *a = x->lines[p][0], *b = x->lines[p][1];
         float *from_b = x->junction_history[bank][p][0], *from_a = x->junction_history[bank][p][1];
-        memmove(from_b + 1, from_b, 4 * sizeof(float));
-        from_b[0] = b[j->read_b];
-        float toward_nut = 0.0f, toward_bridge = 0.0f;
-        for (int k = 0; k < 5; ++k)
-            toward_nut += h[k] * from_b[4 - k];
+        gs_push5(from_b, b[j->read_b]);
+        const float toward_nut = gs_fir5_reversed(h, from_b);
         a[j->write_a] = t * a[j->write_a] + r * toward_nut;
-        memmove(from_a + 1, from_a, 4 * sizeof(float));
-        from_a[0] = a[j->read_a];
-        for (int k = 0; k < 5; ++k)
-            toward_bridge += h[k] * from_a[k];
+        gs_push5(from_a, a[j->read_a]);
+        float toward_bridge = gs_fir5(h, from_a);
         if (x->variable_inharmonicity != 0)
             toward_bridge = gs_dispersion_run(&x->bank_dispersion[bank][p], toward_bridge + 1e-22f);
         b[j->write_b] = t * b[j->write_b] + r * toward_bridge;
@@ -537,12 +532,8 @@ float gs_bridge_input(t_guitar_string *x, int p)
         return x->lines[p][1][x->bridge_read_b[p]];
     GS_ADVANCE(x->bend_read_b[p]);
     float *h = x->bend_history[p];
-    memmove(h + 1, h, 4 * sizeof(float));
-    h[0] = x->lines[p][1][x->bend_read_b[p]];
-    float v = 0.0f;
-    for (int k = 0; k < 5; ++k)
-        v += x->bend_h[k] * h[k];
-    return v;
+    gs_push5(h, x->lines[p][1][x->bend_read_b[p]]);
+    return gs_fir5(x->bend_h, h);
 }
 
 bool gs_pluck_countdown(t_guitar_string *x, bool edge)

@@ -25,16 +25,53 @@ inline float gs_held(float *held, float v)
 
 inline float gs_dispersion_run(t_gs_dispersion *d, float x)
 {
+    // Written out term by term (the sums in their usual order): a loop here is not unrolled
+    // and the state shift would be a library call, on the hottest path of the string.
+    const float *a = d->a, *b = d->b;
     float *w = d->s; // w[0] newest
+    const float w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
     float v = x;
-    for (int k = 1; k < 5; ++k)
-        v -= d->a[k] * w[k - 1];
-    float y = d->b[0] * v;
-    for (int k = 1; k < 5; ++k)
-        y += d->b[k] * w[k - 1];
-    memmove(w + 1, w, 3 * sizeof(float));
-    w[0] = v;
+    v -= a[1] * w0;
+    v -= a[2] * w1;
+    v -= a[3] * w2;
+    v -= a[4] * w3;
+    float y = b[0] * v;
+    y += b[1] * w0;
+    y += b[2] * w1;
+    y += b[3] * w2;
+    y += b[4] * w3;
+    w[3] = w2, w[2] = w1, w[1] = w0, w[0] = v;
     return y;
+}
+
+// The five-tap sum h[0]·w[0] + … + h[4]·w[4] from 0, in that order.
+inline float gs_fir5(const float *h, const float *w)
+{
+    float v = 0.0f;
+    v += h[0] * w[0];
+    v += h[1] * w[1];
+    v += h[2] * w[2];
+    v += h[3] * w[3];
+    v += h[4] * w[4];
+    return v;
+}
+
+// The same sum with the history reversed: h[0]·w[4] + … + h[4]·w[0].
+inline float gs_fir5_reversed(const float *h, const float *w)
+{
+    float v = 0.0f;
+    v += h[0] * w[4];
+    v += h[1] * w[3];
+    v += h[2] * w[2];
+    v += h[3] * w[1];
+    v += h[4] * w[0];
+    return v;
+}
+
+// A five-sample history one step on, `v` the newest.
+inline void gs_push5(float *w, float v)
+{
+    w[4] = w[3], w[3] = w[2], w[2] = w[1], w[1] = w[0], w[0] = v;
 }
 
 inline double gs_section_run(const double *c, double *s, double x)
