@@ -118,7 +118,7 @@ static void gs_palm_design(t_guitar_string *x, float m8)
     x->last_palm_modulation = m8;
 }
 
-void gs_palm_control(t_guitar_string *x, float gate, float m8)
+void gs_palm_control_change(t_guitar_string *x, float gate, float m8)
 {
     if (gate < 0.1f)
     {
@@ -323,7 +323,7 @@ static void gs_place_incoming(t_guitar_string *x, float G)
     gs_place_incoming_at(x, 261.625f * fast_exp2(G));
 }
 
-void gs_junction_events(t_guitar_string *x, float G, float lh, bool *switch_started)
+void gs_junction_events_start(t_guitar_string *x, float G, float lh, bool *switch_started)
 {
     const float fs = x->sample_rate;
     const bool P = x->pitch_changed != 0, E = x->left_hand_event != 0;
@@ -355,7 +355,7 @@ void gs_junction_events(t_guitar_string *x, float G, float lh, bool *switch_star
     }
 }
 
-void gs_junction_ramps(t_guitar_string *x)
+void gs_junction_transition(t_guitar_string *x)
 {
     const float C = x->ramp_c, Cm1 = x->ramp_cm1;
     if (x->string_state == 1)
@@ -393,13 +393,6 @@ void gs_junction_ramps(t_guitar_string *x)
             gs_scatter_coefficients(x->z_active, &x->junction_t[0], &x->junction_r[0]);
         }
     }
-    for (int which = 0; which < 2; ++which)
-        for (int p = 0; p < 2; ++p)
-        {
-            t_gs_junction *j = &x->junction[which][p];
-            GS_ADVANCE(j->write_a), GS_ADVANCE(j->write_b), GS_ADVANCE(j->read_a),
-                GS_ADVANCE(j->read_b);
-        }
 }
 
 void gs_scatter(t_guitar_string *x, int which, int bank)
@@ -442,28 +435,6 @@ void gs_palm_step(t_guitar_string *x, const float leaving[2])
         --x->palm_countdown;
 }
 
-void gs_nut_step(t_guitar_string *x, float amplitude, float bias)
-{
-    for (int p = 0; p < 2; ++p)
-    {
-        float *w = x->nut_state[p];
-        const float v = x->lines[p][0][x->nut_read_a[p]] + bias - x->nut.a1 * w[0];
-        x->lines[p][1][x->nut_write_b[p]] = -amplitude * (x->nut.b0 * v + x->nut.b1 * w[0]);
-        w[0] = v;
-    }
-}
-
-float gs_hammer_step(t_guitar_string *x)
-{
-    if (x->hammer_active == 0)
-        return 1e-6f;
-    float *hs = x->hammer_state;
-    const float e = x->hammer_b[0] * hs[0] + x->hammer_b[1] * hs[1] + x->hammer_b[2] * hs[2];
-    const float s0 = -(x->hammer_a[1] * hs[0] + x->hammer_a[2] * hs[1]);
-    hs[2] = hs[1], hs[1] = hs[0], hs[0] = s0;
-    x->hammer_active = fabsf(e) >= 1e-6f ? 1 : 0;
-    return e;
-}
 
 void gs_block_start(t_guitar_string *x)
 {
@@ -495,64 +466,22 @@ t_gs_inputs gs_read_inputs(t_guitar_string *x, const float *const *in, int count
     return sample;
 }
 
-void gs_hammer_trigger(t_guitar_string *x, float input, float velocity)
+void gs_hammer_start(t_guitar_string *x, float velocity)
 {
-    if (input > 0.1f && x->hammer_active == 0)
-    {
-        x->hammer_state[0] =
-            *guitar_string_effective(x, GS_HAM_AMPLITUDE) *
-            fast_exp2(guitar_string_value(x, GS_HAM_AMPLITUDE_MOD) * (velocity - 0.5f));
-        x->hammer_active = 1;
-    }
+    x->hammer_state[0] =
+        *guitar_string_effective(x, GS_HAM_AMPLITUDE) *
+        fast_exp2(guitar_string_value(x, GS_HAM_AMPLITUDE_MOD) * (velocity - 0.5f));
+    x->hammer_active = 1;
 }
 
-void gs_bend_control(t_guitar_string *x, float bend)
+void gs_bend_follow(t_guitar_string *x, float bend)
 {
-    if (bend == 0.0f)
-        x->bend_active = 0;
-    else if (x->bend_active == 0)
+    if (x->bend_active == 0)
         gs_bend_place(x, gs_bend_delay(x, bend));
     else if (--x->bend_countdown < 1)
         gs_bend_reaim(x, gs_bend_delay(x, bend));
 }
 
-void gs_advance_lines(t_guitar_string *x)
-{
-    for (int p = 0; p < 2; ++p)
-    {
-        GS_ADVANCE(x->bridge_write_a[p]), GS_ADVANCE(x->bridge_read_b[p]);
-        GS_ADVANCE(x->tap_a[p]), GS_ADVANCE(x->tap_b[p]);
-        GS_ADVANCE(x->nut_read_a[p]), GS_ADVANCE(x->nut_write_b[p]);
-    }
-}
-
-float gs_bridge_input(t_guitar_string *x, int p)
-{
-    if (x->bend_active == 0)
-        return x->lines[p][1][x->bridge_read_b[p]];
-    GS_ADVANCE(x->bend_read_b[p]);
-    float *h = x->bend_history[p];
-    gs_push5(h, x->lines[p][1][x->bend_read_b[p]]);
-    return gs_fir5(x->bend_h, h);
-}
-
-bool gs_pluck_countdown(t_guitar_string *x, bool edge)
-{
-    if (edge)
-    {
-        x->trigger_held = 1;
-        if (x->string_state != 0)
-            x->ramp_c = x->pluck_c, x->ramp_cm1 = x->pluck_cm1;
-        x->countdown = (int32_t)floorf(x->sample_rate * 0.005f);
-        x->pluck_pending = 1;
-    }
-    if (x->pluck_pending == 0)
-        return false;
-    // In a transition the transition's own progress counts the countdown down.
-    if (x->string_state == 0)
-        --x->countdown;
-    return x->countdown < 1;
-}
 
 void guitar_string_process(t_module *m, int n)
 {

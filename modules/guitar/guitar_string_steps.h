@@ -106,9 +106,29 @@ void gs_bend_place(t_guitar_string *x, float H);
 void gs_bend_reaim(t_guitar_string *x, float H);
 // Fret switch or mute transition started by this sample's events; `switch_started` tells the
 // caller to place the incoming junction.
-void gs_junction_events(t_guitar_string *x, float G, float lh, bool *switch_started);
+void gs_junction_events_start(t_guitar_string *x, float G, float lh, bool *switch_started);
+inline void gs_junction_events(t_guitar_string *x, float G, float lh, bool *switch_started)
+{
+    if (x->pitch_changed != 0 || x->left_hand_event != 0)
+        gs_junction_events_start(x, G, lh, switch_started);
+}
 // One sample of the junction impedance ramps, the end of a switch, and the taps' advance.
-void gs_junction_ramps(t_guitar_string *x);
+// The transition part runs only while a switch or a mute is under way; the incoming
+// junction's positions are only read during a switch, and are placed afresh when one starts.
+void gs_junction_transition(t_guitar_string *x);
+inline void gs_junction_ramps(t_guitar_string *x)
+{
+    if (x->string_state != 0)
+        gs_junction_transition(x);
+    const int junctions = x->string_state == 1 ? 2 : 1;
+    for (int which = 0; which < junctions; ++which)
+        for (int p = 0; p < 2; ++p)
+        {
+            t_gs_junction *j = &x->junction[which][p];
+            GS_ADVANCE(j->write_a), GS_ADVANCE(j->write_b), GS_ADVANCE(j->read_a),
+                GS_ADVANCE(j->read_b);
+        }
+}
 // Junction `which` (0 active, 1 incoming) scattering with the coefficients of `bank`.
 void gs_scatter(t_guitar_string *x, int which, int bank);
 // The incoming junction of polarisation p at distance J from the bridge, into `bank`.
@@ -119,28 +139,96 @@ void gs_palm_taps(t_guitar_string *x, float J);
 // One sample of the palm-mute junction on the waves just written at the bridge.
 void gs_palm_step(t_guitar_string *x, const float leaving[2]);
 // The nut of both polarisations with reflection -amplitude; `bias` is added to its input.
-void gs_nut_step(t_guitar_string *x, float amplitude, float bias);
+inline void gs_nut_step(t_guitar_string *x, float amplitude, float bias)
+{
+    for (int p = 0; p < 2; ++p)
+    {
+        float *w = x->nut_state[p];
+        const float v = x->lines[p][0][x->nut_read_a[p]] + bias - x->nut.a1 * w[0];
+        x->lines[p][1][x->nut_write_b[p]] = -amplitude * (x->nut.b0 * v + x->nut.b1 * w[0]);
+        w[0] = v;
+    }
+}
 // Palm-mute gate below 0.1 engages the junction (and a new corner modulation m8 redesigns it),
 // at or above it releases the junction.
-void gs_palm_control(t_guitar_string *x, float gate, float m8);
+void gs_palm_control_change(t_guitar_string *x, float gate, float m8);
+inline void gs_palm_control(t_guitar_string *x, float gate, float m8)
+{
+    if (gate < 0.1f || x->palm_active != 0)
+        gs_palm_control_change(x, gate, m8);
+}
 // The incoming junction for a fretted frequency f: the half period, the bank dispersion when
 // the record designs it per fret, and the junction placed behind both filters' delays.
 void gs_place_incoming_at(t_guitar_string *x, float f);
 // Input 4 above 0.1 starts an idle hammer at E(ham_amplitude) scaled by the plain
 // ham_amplitude_mod: velocity_mod_offset does not reach it.
-void gs_hammer_trigger(t_guitar_string *x, float input, float velocity);
+void gs_hammer_start(t_guitar_string *x, float velocity);
+inline void gs_hammer_trigger(t_guitar_string *x, float input, float velocity)
+{
+    if (input > 0.1f && x->hammer_active == 0)
+        gs_hammer_start(x, velocity);
+}
 // Input 6: exactly 0 stops the bend reader, another value starts or re-aims it.
-void gs_bend_control(t_guitar_string *x, float bend);
+void gs_bend_follow(t_guitar_string *x, float bend);
+inline void gs_bend_control(t_guitar_string *x, float bend)
+{
+    if (bend == 0.0f)
+        x->bend_active = 0;
+    else
+        gs_bend_follow(x, bend);
+}
 // Every line index one sample on: bridge, plectrum points, nut.
-void gs_advance_lines(t_guitar_string *x);
+inline void gs_advance_lines(t_guitar_string *x)
+{
+    for (int p = 0; p < 2; ++p)
+    {
+        GS_ADVANCE(x->bridge_write_a[p]), GS_ADVANCE(x->bridge_read_b[p]);
+        GS_ADVANCE(x->tap_a[p]), GS_ADVANCE(x->tap_b[p]);
+        GS_ADVANCE(x->nut_read_a[p]), GS_ADVANCE(x->nut_write_b[p]);
+    }
+}
 // What the bridge reads of line B in polarisation p: the bend reader's interpolation while it
 // runs, else the line at the bridge.
-float gs_bridge_input(t_guitar_string *x, int p);
+inline float gs_bridge_input(t_guitar_string *x, int p)
+{
+    if (x->bend_active == 0)
+        return x->lines[p][1][x->bridge_read_b[p]];
+    GS_ADVANCE(x->bend_read_b[p]);
+    float *h = x->bend_history[p];
+    gs_push5(h, x->lines[p][1][x->bend_read_b[p]]);
+    return gs_fir5(x->bend_h, h);
+}
 // The pluck edge sets the shared countdown (and the pluck ramp rate during a transition); true
 // in the sample the plectrum engages.
-bool gs_pluck_countdown(t_guitar_string *x, bool edge);
+inline bool gs_pluck_countdown(t_guitar_string *x, bool edge)
+{
+    if (edge)
+    {
+        x->trigger_held = 1;
+        if (x->string_state != 0)
+            x->ramp_c = x->pluck_c, x->ramp_cm1 = x->pluck_cm1;
+        x->countdown = (int32_t)floorf(x->sample_rate * 0.005f);
+        x->pluck_pending = 1;
+    }
+    if (x->pluck_pending == 0)
+        return false;
+    // In a transition the transition's own progress counts the countdown down.
+    if (x->string_state == 0)
+        --x->countdown;
+    return x->countdown < 1;
+}
 // The hammer resonator's output of this sample, or the 1e-6 offset while it is idle.
-float gs_hammer_step(t_guitar_string *x);
+inline float gs_hammer_step(t_guitar_string *x)
+{
+    if (x->hammer_active == 0)
+        return 1e-6f;
+    float *hs = x->hammer_state;
+    const float e = x->hammer_b[0] * hs[0] + x->hammer_b[1] * hs[1] + x->hammer_b[2] * hs[2];
+    const float s0 = -(x->hammer_a[1] * hs[0] + x->hammer_a[2] * hs[1]);
+    hs[2] = hs[1], hs[1] = hs[0], hs[0] = s0;
+    x->hammer_active = fabsf(e) >= 1e-6f ? 1 : 0;
+    return e;
+}
 
 // The Newton searches of the cubic plectrums' forces; each gives 0 when the search meets a flat
 // slope or does not converge.
