@@ -445,27 +445,6 @@ void gs_block_start(t_guitar_string *x)
         x->palm_gain = guitar_string_value(x, GS_PM_AMPLITUDE);
 }
 
-t_gs_inputs gs_read_inputs(t_guitar_string *x, const float *const *in, int count, int i, float step)
-{
-    auto at = [&](int k, float absent)
-    { return k < count && in[k] != nullptr ? in[k][i] : absent; };
-    t_gs_inputs sample;
-    sample.palm = at(0, 0.0f);
-    sample.hold = at(1, 0.0f);
-    sample.trigger = at(2, 0.0f);
-    sample.hammer = at(3, 0.0f);
-    sample.pitch = gs_held(&x->held[0], at(4, 0.0f));
-    sample.bend = gs_held(&x->held[1], at(5, 0.0f));
-    // Velocity is held to 0..1: far beyond it the velocity factors of the hammer and the
-    // plectrum (2 to the depth times velocity - 0.5) overflow and the string is no number.
-    sample.velocity = fminf(fmaxf(gs_held(&x->held[2], at(6, 0.5f)), 0.0f), 1.0f);
-    sample.palm_modulation = count > 7 ? gs_held(&x->held[3], at(7, 0.0f)) : x->held[3];
-    x->pitch_changed = fabsf(sample.pitch - x->last_fret_pitch) > step ? 1 : 0;
-    if (x->mute_mode == 0 ? sample.hold < 0.1f : sample.hold > 0.1f)
-        x->left_hand_event = 1;
-    return sample;
-}
-
 void gs_hammer_start(t_guitar_string *x, float velocity)
 {
     x->hammer_state[0] =

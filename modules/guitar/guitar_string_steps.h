@@ -96,8 +96,27 @@ typedef struct t_gs_inputs
 // Sample i of the first `count` inputs (absent ones read 0, velocity 0.5, which is held to
 // 0..1); pitch, bend, velocity and the palm-mute modulation hold their last finite value. Then
 // the pitch-change test (a change above `step` octaves) and the mute request of the hold gate.
-t_gs_inputs gs_read_inputs(t_guitar_string *x, const float *const *in, int count, int i,
-                           float step);
+inline t_gs_inputs gs_read_inputs(t_guitar_string *x, const float *const *in, int count, int i,
+                                  float step)
+{
+    auto at = [&](int k, float absent)
+    { return k < count && in[k] != nullptr ? in[k][i] : absent; };
+    t_gs_inputs sample;
+    sample.palm = at(0, 0.0f);
+    sample.hold = at(1, 0.0f);
+    sample.trigger = at(2, 0.0f);
+    sample.hammer = at(3, 0.0f);
+    sample.pitch = gs_held(&x->held[0], at(4, 0.0f));
+    sample.bend = gs_held(&x->held[1], at(5, 0.0f));
+    // Velocity is held to 0..1: far beyond it the velocity factors of the hammer and the
+    // plectrum (2 to the depth times velocity - 0.5) overflow and the string is no number.
+    sample.velocity = fminf(fmaxf(gs_held(&x->held[2], at(6, 0.5f)), 0.0f), 1.0f);
+    sample.palm_modulation = count > 7 ? gs_held(&x->held[3], at(7, 0.0f)) : x->held[3];
+    x->pitch_changed = fabsf(sample.pitch - x->last_fret_pitch) > step ? 1 : 0;
+    if (x->mute_mode == 0 ? sample.hold < 0.1f : sample.hold > 0.1f)
+        x->left_hand_event = 1;
+    return sample;
+}
 
 // The extra line-B delay bend F asks for, held so the reader stays on the line.
 float gs_bend_delay(const t_guitar_string *x, float F);
