@@ -405,7 +405,7 @@ void gs_scatter(t_guitar_string *x, int which, int bank)
         float *a = x->lines[p][0], *b = x->lines[p][1];
         float *from_b = x->junction_history[bank][p][0], *from_a = x->junction_history[bank][p][1];
         gs_push5(from_b, b[j->read_b]);
-        const float toward_nut = gs_fir5_reversed(h, from_b);
+        const float toward_nut = gs_fir5(h, from_b + 4, -1);
         a[j->write_a] = t * a[j->write_a] + r * toward_nut;
         gs_push5(from_a, a[j->read_a]);
         float toward_bridge = gs_fir5(h, from_a);

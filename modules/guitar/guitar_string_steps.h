@@ -44,27 +44,16 @@ inline float gs_dispersion_run(t_gs_dispersion *d, float x)
     return y;
 }
 
-// The five-tap sum h[0]·w[0] + … + h[4]·w[4] from 0, in that order.
-inline float gs_fir5(const float *h, const float *w)
+// The five-tap sum h[0]·w[0] + h[1]·w[step] + … + h[4]·w[4·step] from 0, in that order (a step
+// of -1 reads a history newest-last).
+inline float gs_fir5(const float *h, const float *w, int step = 1)
 {
     float v = 0.0f;
     v += h[0] * w[0];
-    v += h[1] * w[1];
-    v += h[2] * w[2];
-    v += h[3] * w[3];
-    v += h[4] * w[4];
-    return v;
-}
-
-// The same sum with the history reversed: h[0]·w[4] + … + h[4]·w[0].
-inline float gs_fir5_reversed(const float *h, const float *w)
-{
-    float v = 0.0f;
-    v += h[0] * w[4];
-    v += h[1] * w[3];
-    v += h[2] * w[2];
-    v += h[3] * w[1];
-    v += h[4] * w[0];
+    v += h[1] * w[step];
+    v += h[2] * w[2 * step];
+    v += h[3] * w[3 * step];
+    v += h[4] * w[4 * step];
     return v;
 }
 
