@@ -188,12 +188,13 @@ inline void gs_bend_control(t_guitar_string *x, float bend)
 // Every line index one sample on: bridge, plectrum points, nut.
 inline void gs_advance_lines(t_guitar_string *x)
 {
-    for (int p = 0; p < 2; ++p)
-    {
-        GS_ADVANCE(x->bridge_write_a[p]), GS_ADVANCE(x->bridge_read_b[p]);
-        GS_ADVANCE(x->tap_a[p]), GS_ADVANCE(x->tap_b[p]);
-        GS_ADVANCE(x->nut_read_a[p]), GS_ADVANCE(x->nut_write_b[p]);
-    }
+    // Pair by pair, which the compiler can advance together.
+    GS_ADVANCE(x->bridge_write_a[0]), GS_ADVANCE(x->bridge_write_a[1]);
+    GS_ADVANCE(x->bridge_read_b[0]), GS_ADVANCE(x->bridge_read_b[1]);
+    GS_ADVANCE(x->nut_read_a[0]), GS_ADVANCE(x->nut_read_a[1]);
+    GS_ADVANCE(x->nut_write_b[0]), GS_ADVANCE(x->nut_write_b[1]);
+    GS_ADVANCE(x->tap_a[0]), GS_ADVANCE(x->tap_a[1]);
+    GS_ADVANCE(x->tap_b[0]), GS_ADVANCE(x->tap_b[1]);
 }
 // What the bridge reads of line B in polarisation p: the bend reader's interpolation while it
 // runs, else the line at the bridge.
