@@ -85,8 +85,10 @@ typedef struct t_gs_inputs
 // Sample i of the first `count` inputs (absent ones read 0, velocity 0.5, which is held to
 // 0..1); pitch, bend, velocity and the palm-mute modulation hold their last finite value. Then
 // the pitch-change test (a change above `step` octaves) and the mute request of the hold gate.
-inline t_gs_inputs gs_read_inputs(t_guitar_string *x, const float *const *in, int count, int i,
-                                  float step)
+// Always inline: it runs every sample, and the compiler would otherwise keep one copy of it
+// out of line for the longest loop.
+__attribute__((always_inline)) inline t_gs_inputs
+gs_read_inputs(t_guitar_string *x, const float *const *in, int count, int i, float step)
 {
     auto at = [&](int k, float absent)
     { return k < count && in[k] != nullptr ? in[k][i] : absent; };
@@ -99,7 +101,11 @@ inline t_gs_inputs gs_read_inputs(t_guitar_string *x, const float *const *in, in
     sample.bend = gs_held(&x->held[1], at(5, 0.0f));
     // Velocity is held to 0..1: far beyond it the velocity factors of the hammer and the
     // plectrum (2 to the depth times velocity - 0.5) overflow and the string is no number.
-    sample.velocity = fminf(fmaxf(gs_held(&x->held[2], at(6, 0.5f)), 0.0f), 1.0f);
+    // (The held value is finite, so two comparisons clamp it as fmaxf and fminf would, without
+    // their library calls.)
+    const float velocity = gs_held(&x->held[2], at(6, 0.5f));
+    const float above_0 = velocity > 0.0f ? velocity : 0.0f;
+    sample.velocity = above_0 < 1.0f ? above_0 : 1.0f;
     sample.palm_modulation = count > 7 ? gs_held(&x->held[3], at(7, 0.0f)) : x->held[3];
     x->pitch_changed = fabsf(sample.pitch - x->last_fret_pitch) > step ? 1 : 0;
     if (x->mute_mode == 0 ? sample.hold < 0.1f : sample.hold > 0.1f)
