@@ -45,11 +45,13 @@ static const double *brass_shared_tanh(void)
     std::call_once(brass_tanh_once,
                    []
                    {
-                       double *t = (double *)malloc(BRASS_TANH_SIZE * sizeof(double));
+                       double *t = (double *)malloc((BRASS_TANH_SIZE + 2) * sizeof(double));
                        if (t == nullptr)
                            return;
                        for (int j = 0; j < BRASS_TANH_SIZE; ++j)
                            t[j] = tanh((double)j * (1.0 / 65536.0));
+                       t[BRASS_TANH_SIZE] = 1.0;     // from |v| of 10 on
+                       t[BRASS_TANH_SIZE + 1] = 0.0; // no number
                        brass_tanh = t;
                    });
     return brass_tanh;

@@ -8,6 +8,7 @@
 #include "modules/wave_guide/brass_record.h"
 
 #include <math.h>
+#include <string.h>
 
 #define BRASS_INV_127 0.007874015748031496
 
@@ -407,6 +408,14 @@ namespace
 struct brass_block
 {
     double epsilon, w0, viscosity, inertia, loss_rad, burger, closing;
+    double half_by_viscosity; // 0.5 / viscosity
+    double phase_step;        // the phase fade's step: 44.1 / the current rate
+    double flow_scale;        // -1000 / the creation rate
+    double apex_scale;        // the creation rate times the cone apex distance, over 340
+    // The radiation's last Burger term and the value it was computed from: one sample's new term
+    // is the next one's old term.
+    double burger_from, burger_term;
+    bool burger_known;
 };
 
 struct brass_histories
@@ -415,34 +424,49 @@ struct brass_histories
 };
 } // namespace
 
+static inline bool brass_same_bits(double a, double b)
+{
+    return memcmp(&a, &b, sizeof a) == 0;
+}
+
 static inline double brass_smooth_ramp(const brass_block &k, double v)
 {
     return brass_smooth_ramp(k.epsilon, k.w0, v);
 }
 
-static inline double brass_direct(const t_brass *x, const brass_histories &h, int n, int i)
+// The sum over five taps of two histories, from index `newest` back: a[k] u[newest - k] +
+// b[k] p[newest - k], added in the order of k. Away from the lines' start the taps are read
+// without wrapping.
+static inline double brass_five_taps(const double *a, const double *b, const brass_histories &h,
+                                     int newest)
 {
-    const double *q = x->bore_filters[0][n], *s = x->bore_filters[2][n];
     double sum = 0.0;
-    for (int k = 1; k <= 5; ++k)
+    if (newest >= 4)
     {
-        const int j = (i - k) & BRASS_LINE_MASK;
-        sum += q[k] * h.u[j] + s[k] * h.p[j];
+        const double *u = h.u + newest, *p = h.p + newest;
+        for (int k = 0; k < 5; ++k)
+            sum += a[k] * u[-k] + b[k] * p[-k];
+        return sum;
+    }
+    for (int k = 0; k < 5; ++k)
+    {
+        const int j = (newest - k) & BRASS_LINE_MASK;
+        sum += a[k] * h.u[j] + b[k] * h.p[j];
     }
     return sum;
+}
+
+static inline double brass_direct(const t_brass *x, const brass_histories &h, int n, int i)
+{
+    return brass_five_taps(x->bore_filters[0][n] + 1, x->bore_filters[2][n] + 1, h,
+                           (i - 1) & BRASS_LINE_MASK);
 }
 
 static inline double brass_reflected(const t_brass *x, const brass_histories &h, int n, int d,
                                      int i)
 {
-    const double *r = x->bore_filters[1][n], *p = x->bore_filters[3][n];
-    double sum = 0.0;
-    for (int k = 0; k <= 4; ++k)
-    {
-        const int j = (i - d - k) & BRASS_LINE_MASK;
-        sum += r[k] * h.u[j] + p[k] * h.p[j];
-    }
-    return sum;
+    return brass_five_taps(x->bore_filters[1][n], x->bore_filters[3][n], h,
+                           (i - d) & BRASS_LINE_MASK);
 }
 
 static inline double brass_lip_recursion(const brass_histories &h, const double *c, double x_b,
@@ -459,8 +483,8 @@ static inline double brass_lip_recursion(const brass_histories &h, const double 
 }
 
 // The lip opening, the flow through it, the bore's answer and the radiation: one frame.
-static void brass_signal_frame(t_brass *x, const brass_block &k, const brass_histories &h,
-                               double gv, double zv, double bend, float *out, float *fundamental)
+static void brass_signal_frame(t_brass *x, brass_block &k, const brass_histories &h, double gv,
+                               double zv, double bend, float *out, float *fundamental)
 {
     const int o = x->current_note, n = x->previous_note, i = x->write_index;
     auto at = [i](int back) { return (i - back) & BRASS_LINE_MASK; };
@@ -494,7 +518,7 @@ static void brass_signal_frame(t_brass *x, const brass_block &k, const brass_his
     }
     else
         x->note_fade = 1.0;
-    x->phase_fade = x->phase_fade < 1.0 ? x->phase_fade + 44.1 / x->sample_rate : 1.0;
+    x->phase_fade = x->phase_fade < 1.0 ? x->phase_fade + k.phase_step : 1.0;
     x->slide_fade = x->slide_fade < 1.0 ? x->slide_fade + x->reed_slide_step : 1.0;
     t_brass_tuning_glide &common = x->tuning_glide[0];
     brass_ramp_step(*common.driven, common.target, common.increment);
@@ -558,16 +582,15 @@ static void brass_signal_frame(t_brass *x, const brass_block &k, const brass_his
     if (!(a >= 0.000001))
         a = 0.000001;
 
-    const double e0 =
-        (bend + x->u_a_value) * (-1000.0 / x->rate) * h.p[at(1)] + 0.999 * x->offset_flow_2;
+    const double e0 = (bend + x->u_a_value) * k.flow_scale * h.p[at(1)] + 0.999 * x->offset_flow_2;
     const double u0 = e0;
     // Without flow inertia the two inertia terms are 0: their divisions stay off the chain.
     const double q = (k.inertia != 0.0 ? k.inertia * x->flow_correction / a : 0.0) +
                      (pressure_drive - w) - u0 * a0;
     const double bb = (k.inertia != 0.0 ? x->ak_prev * k.inertia / (a * a) : 0.0) + a0;
     const double c = a * bb, cc = c * c;
-    const double cp = (0.5 / k.viscosity) * c * (sqrt(4.0 * k.viscosity + cc) + c);
-    const double sigma = q > 0.0 ? 1.0 : (q < 0.0 ? -1.0 : 0.0), tau = 0.5 * sigma;
+    const double cp = k.half_by_viscosity * c * (sqrt(4.0 * k.viscosity + cc) + c);
+    const double sigma = (double)((q > 0.0) - (q < 0.0)), tau = 0.5 * sigma;
     const double delta =
         tau * (sqrt((sigma * cp + brass_tanh_lookup(x->tanh_table, q / k.viscosity)) / (cp + 1.0) *
                         4.0 * q +
@@ -579,8 +602,13 @@ static void brass_signal_frame(t_brass *x, const brass_block &k, const brass_his
 
     const double *bd = x->tracking_band_pass[0][o], *bn = x->tracking_band_pass[1][o];
     double t = bn[0] * p;
-    for (int j = 1; j <= 4; ++j)
-        t += bn[j] * h.p[at(j)] - bd[j] * h.t[at(j)];
+    const int newest = at(1);
+    if (newest >= 3)
+        for (int j = 1; j <= 4; ++j)
+            t += bn[j] * h.p[newest + 1 - j] - bd[j] * h.t[newest + 1 - j];
+    else
+        for (int j = 1; j <= 4; ++j)
+            t += bn[j] * h.p[at(j)] - bd[j] * h.t[at(j)];
     brass_measure_pitch(x, t, h.t[at(1)]);
     h.p[i] = p;
     h.u[i] = u;
@@ -603,15 +631,25 @@ static void brass_signal_frame(t_brass *x, const brass_block &k, const brass_his
     double dr;
     if (k.burger != 0.0)
     {
-        auto phi = [](double v)
-        { return pow(fabs((0.31830988618379 * atan(5.0 * v) + 0.5) * v + 0.06360900502471), 0.4); };
-        dr = gain * (2.5 * (1.0 - phi(1.0 - k.burger * r)) / k.burger -
-                     2.5 * (1.0 - phi(1.0 - k.burger * x->radiation_prev)) / k.burger);
+        auto term = [&k](double from)
+        {
+            const double v = 1.0 - k.burger * from;
+            const double phi =
+                pow(fabs((0.31830988618379 * atan(5.0 * v) + 0.5) * v + 0.06360900502471), 0.4);
+            return 2.5 * (1.0 - phi) / k.burger;
+        };
+        const double before = k.burger_known && brass_same_bits(k.burger_from, x->radiation_prev)
+                                  ? k.burger_term
+                                  : term(x->radiation_prev);
+        const double now = term(r);
+        k.burger_from = r;
+        k.burger_term = now;
+        k.burger_known = true;
+        dr = gain * (now - before);
     }
     else
         dr = (r - x->radiation_prev) * gain;
-    const double radiated =
-        pole * x->output_prev + dr - p / (x->rate * x->cone_apex_distance * 0.0029411764705882353);
+    const double radiated = pole * x->output_prev + dr - p / k.apex_scale;
     x->flow_correction = delta;
     x->offset_flow_2 = x->offset_flow_1;
     x->offset_flow_1 = e0;
@@ -658,6 +696,12 @@ void brass_process(t_module *m, int n)
     k.loss_rad = x->loss_embouchure_rad.getValue();
     k.burger = x->burger_coef.getValue();
     k.closing = x->hole_closing_time.getValue();
+    k.half_by_viscosity = 0.5 / k.viscosity;
+    k.phase_step = 44.1 / x->sample_rate;
+    k.flow_scale = -1000.0 / x->rate;
+    k.apex_scale = x->rate * x->cone_apex_distance * 0.0029411764705882353;
+    k.burger_from = k.burger_term = 0.0;
+    k.burger_known = false;
     const double vg = x->vibrato_gain_gamma.getValue(), vz = x->vibrato_gain_zeta.getValue();
     const brass_histories h = {x->lines[BRASS_PRESSURE_LINE], x->lines[BRASS_FLOW_LINE],
                                x->lines[BRASS_LIP_LINE], x->lines[BRASS_TRACKING_LINE]};

@@ -14,7 +14,7 @@
 #define BRASS_LINE_SIZE  8192
 #define BRASS_LINE_MASK  (BRASS_LINE_SIZE - 1)
 #define BRASS_MAX_DELAY  8186
-#define BRASS_TANH_SIZE  655360
+#define BRASS_TANH_SIZE  655360 // steps; the table holds two entries more
 #define BRASS_TWO_PI     6.28318530717958
 #define BRASS_DEG_TO_RAD 0.017453292519943278
 
@@ -352,13 +352,17 @@ inline double brass_smooth_ramp(double epsilon, double w0, double v)
     return (0.31830988618379 * atan(v / epsilon) + 0.5) * v + w0;
 }
 
-// tanh from the table at steps of 2^-16; from |v| of 10 on it is +-1.
+// tanh from the table at steps of 2^-16; from |v| of 10 on it is +-1, and 0 for no number. The
+// table holds two entries past its steps, 1 and 0, for those ends, so that the lookup takes no
+// branch on the value. Below the end the conversion truncates a positive position, which is its
+// floor; the sign is a product with +-1, exact for every entry.
 inline double brass_tanh_lookup(const double *table, double v)
 {
-    const double k = floor(fabs(v) * 65536.0 + 0.5);
-    if (!(k <= BRASS_TANH_SIZE - 1))
-        return v > 0.0 ? 1.0 : (v < 0.0 ? -1.0 : 0.0);
-    return v >= 0.0 ? table[(int)k] : -table[(int)k];
+    const double k = fabs(v) * 65536.0 + 0.5;
+    const int end = v == v ? BRASS_TANH_SIZE : BRASS_TANH_SIZE + 1;
+    const int j = k < BRASS_TANH_SIZE ? (int)k : end;
+    const double sign = v < 0.0 ? -1.0 : 1.0;
+    return sign * table[j];
 }
 
 // A time in ms as a length in samples of the creation rate (at least 1), and the per-sample step
