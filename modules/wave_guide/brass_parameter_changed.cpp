@@ -612,6 +612,10 @@ void brass_update_lip_filter(t_brass *x, double flow)
                    : sqrt(s) * (6.2831853080000002 * x->period * x->noise_color.getValue() / h);
     if (!(k >= 100.0))
         k = 100.0;
+    // The design follows K alone, which mostly rests at its limit: it is redone on a change.
+    if (memcmp(&k, &x->noise_k, sizeof k) == 0)
+        return;
+    x->noise_k = k;
     const double d = k * k + 2.0 * k + 4.0;
     x->noise_filter[0] = d;
     x->noise_filter[1] = 1.0 / d;

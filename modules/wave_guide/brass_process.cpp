@@ -386,7 +386,8 @@ static void brass_envelope_step(t_brass *x)
     }
 }
 
-// The played lip delay: within the lines, at least one sample.
+// The played lip delay, the whole samples of d: within the lines, at least one sample (the
+// conversion truncates, which is the floor from 1 up).
 static inline int brass_clamp_index(double d)
 {
     if (!(d >= 1.0))
@@ -472,7 +473,9 @@ static inline double brass_reflected(const t_brass *x, const brass_histories &h,
 static inline double brass_lip_recursion(const brass_histories &h, const double *c, double x_b,
                                          int mu, int i)
 {
-    auto at = [i](int back) { return (i - back) & BRASS_LINE_MASK; };
+    // Away from the lines' start the taps are read without wrapping.
+    const int mask = mu >= 1 && i > mu ? -1 : BRASS_LINE_MASK;
+    auto at = [i, mask](int back) { return (i - back) & mask; };
     auto pressure = [&](int back)
     {
         const int j = at(back);
@@ -528,21 +531,20 @@ static void brass_signal_frame(t_brass *x, brass_block &k, const brass_histories
     if (x->mode_sign != 1.0)
     {
         brass_ramp_step(x->reed_delay_current, x->reed_delay_target, x->reed_delay_increment);
-        lip_delay = brass_clamp_index(floor(x->reed_delay_current));
+        lip_delay = brass_clamp_index(x->reed_delay_current);
     }
 
-    const double xb = x->lip_bernoulli_x.current;
-    double y =
-        brass_lip_recursion(h, x->reed.filter, xb, k.closing == 0.0 ? lip_delay : x->reed.delay, i);
-    if (k.closing != 0.0)
+    // What does not wait for the last sample's pressure and flow comes first: the delayed
+    // opening and the bore's reflected part.
+    const double pressure_drive = g * gv;
+    const int d = x->reed.phase_delay;
+    double od = 0.0;
+    if (d != 0)
     {
-        const double s = x->slide_fade;
-        const double old = s != 1.0 ? brass_lip_recursion(h, x->previous_reed.filter, xb,
-                                                          x->previous_reed.delay, i)
-                                    : 0.0;
-        y = s * y + (1.0 - s) * old;
+        const double f = x->phase_fade;
+        od = brass_smooth_ramp(k, 1.0 - pressure_drive + f * h.y[at(d)] +
+                                      (1.0 - f) * h.y[at(x->previous_reed.phase_delay)]);
     }
-    y += noise;
 
     double w, a0;
     if (k.closing == 0.0)
@@ -564,19 +566,24 @@ static void brass_signal_frame(t_brass *x, brass_block &k, const brass_histories
         a0 = lambda * x->bore_filters[0][o][0] + (both ? mu * x->bore_filters[0][n][0] : 0.0);
     }
 
-    const double pressure_drive = g * gv;
+    const double xb = x->lip_bernoulli_x.current;
+    double y =
+        brass_lip_recursion(h, x->reed.filter, xb, k.closing == 0.0 ? lip_delay : x->reed.delay, i);
+    if (k.closing != 0.0)
+    {
+        const double s = x->slide_fade;
+        const double old = s != 1.0 ? brass_lip_recursion(h, x->previous_reed.filter, xb,
+                                                          x->previous_reed.delay, i)
+                                    : 0.0;
+        y = s * y + (1.0 - s) * old;
+    }
+    y += noise;
+
     x->gamma_meter_value = pressure_drive;
     double opening = brass_smooth_ramp(k, y + 1.0 - pressure_drive);
-    const int d = x->reed.phase_delay;
     if (d != 0)
-    {
-        const double f = x->phase_fade;
-        const double od =
-            brass_smooth_ramp(k, 1.0 - pressure_drive + f * h.y[at(d)] +
-                                     (1.0 - f) * h.y[at(x->previous_reed.phase_delay)]);
         opening =
             0.5 * ((opening - od) * brass_tanh_lookup(x->tanh_table, od - opening) + opening + od);
-    }
     double a =
         zv * x->zeta_value * opening / sqrt(opening * opening * x->lip_stiffness_k.current + 1.0);
     if (!(a >= 0.000001))

@@ -208,6 +208,7 @@ typedef struct t_brass
         pitchtrack_wait, tuning_switch;
     int32_t tuning_mode;
     double noise_filter[5]; // D, 1/D, a1, a2, b
+    double noise_k;         // the K the breath-noise filter was designed for; 0 before the first
     double noise_level;
     t_brass_float register_hole;
     t_brass_float attack1_time, attack_mod, sustain_time, sustain_time_auto, attack2_time,
