@@ -85,6 +85,7 @@ void mode_bank_refresh_heard(t_mode_bank *b)
         b->heard_left[k] = b->mode_gain[k] * b->listen_gain_left[k];
         b->heard_right[k] = b->mode_gain[k] * b->listen_gain_right[k];
     }
+    b->heard_alike = memcmp(b->heard_left, b->heard_right, sizeof b->heard_left) == 0;
 }
 
 // Eight modes at a time; built a second time for processors with 256-bit vectors, chosen when the
@@ -102,81 +103,98 @@ typedef float t_mode_lanes __attribute__((vector_size(32), aligned(16), may_alia
 
 namespace
 {
-// The per-mode arrays as groups of 8.
-struct t_lanes_view
-{
-    t_mode_lanes *y1, *y2;
-    const t_mode_lanes *e, *a1, *a2, *hl, *hr;
-};
-
-inline t_lanes_view lanes_of(t_mode_bank *b)
-{
-    return {(t_mode_lanes *)b->state_y1,         (t_mode_lanes *)b->state_y2,
-            (const t_mode_lanes *)b->exci_gain,  (const t_mode_lanes *)b->coef_a1,
-            (const t_mode_lanes *)b->coef_a2,    (const t_mode_lanes *)b->heard_left,
-            (const t_mode_lanes *)b->heard_right};
-}
-
 inline float lanes_sum(const t_mode_lanes &v)
 {
     return ((v[0] + v[4]) + (v[1] + v[5])) + ((v[2] + v[6]) + (v[3] + v[7]));
+}
+
+// N successive samples of the first `groups` groups of 8 modes. Undriven (every force zero),
+// x * e + tiny is tiny itself, so the excitation gains are not read. Alike (both pick-ups hear
+// every mode with the same weight), the right sums are the left ones, so they are not formed.
+template <int N, bool driven, bool alike>
+__attribute__((always_inline)) inline void run_groups(t_mode_bank *b, int groups,
+                                                      const float *force, float *left, float *right)
+{
+    const float t = 1e-22f; // keeps the states off denormal numbers
+    const t_mode_lanes tiny = {t, t, t, t, t, t, t, t};
+    t_mode_lanes x[N], l[N], r[N];
+#pragma GCC unroll 4
+    for (int s = 0; s < N; ++s)
+    {
+        const float f = force[s];
+        x[s] = t_mode_lanes{f, f, f, f, f, f, f, f};
+        l[s] = r[s] = t_mode_lanes{0, 0, 0, 0, 0, 0, 0, 0};
+    }
+    t_mode_lanes *y1 = (t_mode_lanes *)b->state_y1, *y2 = (t_mode_lanes *)b->state_y2;
+    const t_mode_lanes *e = (const t_mode_lanes *)b->exci_gain;
+    const t_mode_lanes *a1 = (const t_mode_lanes *)b->coef_a1;
+    const t_mode_lanes *a2 = (const t_mode_lanes *)b->coef_a2;
+    const t_mode_lanes *hl = (const t_mode_lanes *)b->heard_left;
+    const t_mode_lanes *hr = (const t_mode_lanes *)b->heard_right;
+    for (int k = 0; k < groups; ++k)
+    {
+        t_mode_lanes older = y2[k], old = y1[k];
+#pragma GCC unroll 4
+        for (int s = 0; s < N; ++s)
+        {
+            // The last output enters last: the shortest path from one sample to the next.
+            const t_mode_lanes in = driven ? x[s] * e[k] + tiny : tiny;
+            const t_mode_lanes y = in - a2[k] * older - a1[k] * old;
+            const t_mode_lanes d = y - older;
+            l[s] += hl[k] * d;
+            if (!alike)
+                r[s] += hr[k] * d;
+            older = old;
+            old = y;
+        }
+        y2[k] = older;
+        y1[k] = old;
+    }
+#pragma GCC unroll 4
+    for (int s = 0; s < N; ++s)
+    {
+        left[s] = lanes_sum(l[s]);
+        right[s] = alike ? left[s] : lanes_sum(r[s]);
+    }
+}
+
+template <int N>
+__attribute__((always_inline)) inline void
+run_samples(t_mode_bank *b, int active, const float *force, float *left, float *right)
+{
+    bool driven = false;
+#pragma GCC unroll 4
+    for (int s = 0; s < N; ++s)
+        driven = driven || force[s] != 0.0f;
+    const int groups = (active + 7) / 8;
+    if (driven)
+    {
+        if (b->heard_alike)
+            run_groups<N, true, true>(b, groups, force, left, right);
+        else
+            run_groups<N, true, false>(b, groups, force, left, right);
+    }
+    else if (b->heard_alike)
+        run_groups<N, false, true>(b, groups, force, left, right);
+    else
+        run_groups<N, false, false>(b, groups, force, left, right);
 }
 } // namespace
 
 MODE_BANK_CLONES void mode_bank_run(t_mode_bank *b, int active, float force, float *left,
                                     float *right)
 {
-    const t_mode_lanes x = {force, force, force, force, force, force, force, force};
-    const float t = 1e-22f; // keeps the states off denormal numbers
-    const t_mode_lanes tiny = {t, t, t, t, t, t, t, t};
-    t_mode_lanes l = {0, 0, 0, 0, 0, 0, 0, 0}, r = l;
-    const t_lanes_view v = lanes_of(b);
-    t_mode_lanes *y1 = v.y1, *y2 = v.y2;
-    const t_mode_lanes *e = v.e, *a1 = v.a1, *a2 = v.a2, *hl = v.hl, *hr = v.hr;
-    const int groups = (active + 7) / 8;
-    for (int k = 0; k < groups; ++k)
-    {
-        const t_mode_lanes old = y2[k];
-        // The last output enters last: the shortest path from one sample to the next.
-        const t_mode_lanes y = x * e[k] + tiny - a2[k] * old - a1[k] * y1[k];
-        const t_mode_lanes d = y - old;
-        l += hl[k] * d;
-        r += hr[k] * d;
-        y2[k] = y1[k];
-        y1[k] = y;
-    }
-    *left = lanes_sum(l);
-    *right = lanes_sum(r);
+    run_samples<1>(b, active, &force, left, right);
 }
 
 MODE_BANK_CLONES void mode_bank_run_pair(t_mode_bank *b, int active, const float force[2],
                                          float left[2], float right[2])
 {
-    const float f0 = force[0], f1 = force[1], t = 1e-22f;
-    const t_mode_lanes x0 = {f0, f0, f0, f0, f0, f0, f0, f0};
-    const t_mode_lanes x1 = {f1, f1, f1, f1, f1, f1, f1, f1};
-    const t_mode_lanes tiny = {t, t, t, t, t, t, t, t};
-    t_mode_lanes l0 = {0, 0, 0, 0, 0, 0, 0, 0}, r0 = l0, l1 = l0, r1 = l0;
-    const t_lanes_view v = lanes_of(b);
-    t_mode_lanes *y1 = v.y1, *y2 = v.y2;
-    const t_mode_lanes *e = v.e, *a1 = v.a1, *a2 = v.a2, *hl = v.hl, *hr = v.hr;
-    const int groups = (active + 7) / 8;
-    for (int k = 0; k < groups; ++k)
-    {
-        const t_mode_lanes older = y2[k], old = y1[k];
-        const t_mode_lanes ya = x0 * e[k] + tiny - a2[k] * older - a1[k] * old;
-        const t_mode_lanes da = ya - older;
-        l0 += hl[k] * da;
-        r0 += hr[k] * da;
-        const t_mode_lanes yb = x1 * e[k] + tiny - a2[k] * old - a1[k] * ya;
-        const t_mode_lanes db = yb - old;
-        l1 += hl[k] * db;
-        r1 += hr[k] * db;
-        y2[k] = ya;
-        y1[k] = yb;
-    }
-    left[0] = lanes_sum(l0);
-    right[0] = lanes_sum(r0);
-    left[1] = lanes_sum(l1);
-    right[1] = lanes_sum(r1);
+    run_samples<2>(b, active, force, left, right);
+}
+
+MODE_BANK_CLONES void mode_bank_run_quad(t_mode_bank *b, int active, const float force[4],
+                                         float left[4], float right[4])
+{
+    run_samples<4>(b, active, force, left, right);
 }

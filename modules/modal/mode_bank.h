@@ -35,6 +35,7 @@ typedef struct t_mode_bank
     float last_omega[MODE_BANK_LANES];             // rad/s at the last coefficient update
     alignas(16) float heard_left[MODE_BANK_LANES]; // mode_gain * listen_gain_left
     alignas(16) float heard_right[MODE_BANK_LANES];
+    bool heard_alike; // both heard weights the same in every lane: the right sums are the left
     bool two_d;       // the shapes are grids
     bool table_valid; // false while a tube type is selected
 } t_mode_bank;
@@ -88,6 +89,9 @@ void mode_bank_run(t_mode_bank *b, int active, float force, float *left, float *
 // mode_bank_run for two successive samples at once, with the same result.
 void mode_bank_run_pair(t_mode_bank *b, int active, const float force[2], float left[2],
                         float right[2]);
+// mode_bank_run for four successive samples at once, with the same result.
+void mode_bank_run_quad(t_mode_bank *b, int active, const float force[4], float left[4],
+                        float right[4]);
 
 // Clears the states of the table's modes.
 void mode_bank_clear_states(t_mode_bank *b);

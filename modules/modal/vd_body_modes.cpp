@@ -133,20 +133,34 @@ void vd_body_excitation(t_vd_body *x, float lo, float hi, float x4, float x5)
 int vd_body_render(t_vd_body *x, const t_vd_body_block &k, int j)
 {
     t_resonator_body *body = &x->body;
-    float force[2] = {modal_finite(k.force[j]), 0.0f}, sum_l[2], sum_r[2];
-    int count = 1;
-    if (j + 1 < k.n && !(k.gate[j + 1] > 0.1f && body->gate_armed) &&
-        (k.damper[j + 1] <= 0.1f) == body->damped && body->exci_countdown > 0 &&
-        body->listen_countdown > 0)
+    // The plain samples that follow j, up to 3: their control stage only counts down.
+    int plain = 0;
+    bool armed = body->gate_armed;
+    for (int i = j + 1; plain < 3 && i < k.n; ++i, ++plain)
     {
-        if (!(k.gate[j + 1] > 0.1f))
-            body->gate_armed = true;
-        --body->exci_countdown;
-        --body->listen_countdown;
-        force[1] = modal_finite(k.force[j + 1]);
-        mode_bank_run_pair(&x->bank, body->active_modes, force, sum_l, sum_r);
-        count = 2;
+        const bool high = k.gate[i] > 0.1f;
+        if ((high && armed) || (k.damper[i] <= 0.1f) != body->damped ||
+            body->exci_countdown - plain <= 0 || body->listen_countdown - plain <= 0)
+            break;
+        armed = armed || !high;
     }
+    const int count = plain == 3 ? 4 : (plain >= 1 ? 2 : 1);
+    float force[4], sum_l[4], sum_r[4];
+    for (int i = 0; i < count; ++i)
+    {
+        force[i] = modal_finite(k.force[j + i]);
+        if (i > 0)
+        {
+            if (!(k.gate[j + i] > 0.1f))
+                body->gate_armed = true;
+            --body->exci_countdown;
+            --body->listen_countdown;
+        }
+    }
+    if (count == 4)
+        mode_bank_run_quad(&x->bank, body->active_modes, force, sum_l, sum_r);
+    else if (count == 2)
+        mode_bank_run_pair(&x->bank, body->active_modes, force, sum_l, sum_r);
     else
         mode_bank_run(&x->bank, body->active_modes, force[0], sum_l, sum_r);
     for (int i = 0; i < count; ++i)
