@@ -103,9 +103,26 @@ typedef float t_mode_lanes __attribute__((vector_size(32), aligned(16), may_alia
 
 namespace
 {
-inline float lanes_sum(const t_mode_lanes &v)
+typedef float t_sum_lanes __attribute__((vector_size(16)));
+
+// The sums of four groups of 8, each ((v0 + v4) + (v1 + v5)) + ((v2 + v6) + (v3 + v7)), formed
+// side by side.
+inline void lanes_sums(const t_mode_lanes &a, const t_mode_lanes &b, const t_mode_lanes &c,
+                       const t_mode_lanes &d, float out[4])
 {
-    return ((v[0] + v[4]) + (v[1] + v[5])) + ((v[2] + v[6]) + (v[3] + v[7]));
+    const auto halves = [](const t_mode_lanes &v) {
+        return __builtin_shufflevector(v, v, 0, 1, 2, 3) +
+               __builtin_shufflevector(v, v, 4, 5, 6, 7);
+    };
+    const t_sum_lanes ha = halves(a), hb = halves(b), hc = halves(c), hd = halves(d);
+    const t_sum_lanes ab =
+        __builtin_shufflevector(ha, hb, 0, 2, 4, 6) + __builtin_shufflevector(ha, hb, 1, 3, 5, 7);
+    const t_sum_lanes cd =
+        __builtin_shufflevector(hc, hd, 0, 2, 4, 6) + __builtin_shufflevector(hc, hd, 1, 3, 5, 7);
+    const t_sum_lanes s =
+        __builtin_shufflevector(ab, cd, 0, 2, 4, 6) + __builtin_shufflevector(ab, cd, 1, 3, 5, 7);
+    for (int i = 0; i < 4; ++i)
+        out[i] = s[i];
 }
 
 // N successive samples of the first `groups` groups of 8 modes. Undriven (every force zero),
@@ -150,11 +167,21 @@ __attribute__((always_inline)) inline void run_groups(t_mode_bank *b, int groups
         y2[k] = older;
         y1[k] = old;
     }
+    // The sums in fours: left and right of each sample, or the left of four alike.
+    float sums[8];
+    if (N == 1)
+        lanes_sums(l[0], r[0], l[0], r[0], sums);
+    else if (alike && N == 4)
+        lanes_sums(l[0], l[1], l[2], l[3 % N], sums);
+    else
+        lanes_sums(l[0], r[0], l[1 % N], r[1 % N], sums);
+    if (N == 4 && !alike)
+        lanes_sums(l[2 % N], r[2 % N], l[3 % N], r[3 % N], sums + 4);
 #pragma GCC unroll 4
     for (int s = 0; s < N; ++s)
     {
-        left[s] = lanes_sum(l[s]);
-        right[s] = alike ? left[s] : lanes_sum(r[s]);
+        left[s] = alike && N == 4 ? sums[s] : sums[2 * s];
+        right[s] = alike ? left[s] : sums[2 * s + 1];
     }
 }
 

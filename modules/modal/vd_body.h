@@ -148,17 +148,6 @@ void vd_body_take_inharmonicity(t_vd_body *x, float input);
 // The excitation gains at the jittered point: x from exci_x and its input held to [lo, hi].
 void vd_body_excitation(t_vd_body *x, float lo, float hi, float x_input, float y_input);
 
-// One sample of the term above the last mode, before amp_hp: the second difference of a damped
-// two-pole resonance driven by the force (plus offset, which keeps it off denormal numbers).
-static inline float vd_body_high_term(t_vd_body *x, float force, float offset)
-{
-    const float w = offset + force - (x->hp_c2 * x->hp_s2 + x->hp_c1 * x->hp_s1);
-    const float t = x->hp_gain * (w - 2.0f * x->hp_s1 + x->hp_s2);
-    x->hp_s2 = x->hp_s1;
-    x->hp_s1 = w;
-    return t;
-}
-
 // One sample of the tube: what its inputs give at that sample.
 typedef struct t_vd_tube_sample
 {

@@ -130,47 +130,79 @@ void vd_body_excitation(t_vd_body *x, float lo, float hi, float x4, float x5)
     resonator_shape_gains(b->shapes, b->mode_count, b->grid_points, b->two_d, at, y, b->exci_gain);
 }
 
+namespace
+{
+// The modes, the term above them and the outputs of the N samples from j.
+template <int N>
+void render_samples(t_vd_body *x, const t_vd_body_block &k, int j)
+{
+    float force[N], sum_l[N], sum_r[N], t[N] = {};
+#pragma GCC unroll 4
+    for (int i = 0; i < N; ++i)
+        force[i] = modal_finite(k.force[j + i]);
+    t_mode_bank *b = &x->bank;
+    const int active = x->body.active_modes;
+    if (N == 4)
+        mode_bank_run_quad(b, active, force, sum_l, sum_r);
+    else if (N == 2)
+        mode_bank_run_pair(b, active, force, sum_l, sum_r);
+    else
+        mode_bank_run(b, active, force[0], sum_l, sum_r);
+    if (x->hp_term_on)
+    {
+        // The term above the last mode: the second difference of a damped two-pole resonance
+        // driven by the force (plus the offset, which keeps it off denormal numbers). Its state
+        // is held in locals, which the output stores cannot alias.
+        float s1 = x->hp_s1, s2 = x->hp_s2;
+        const float c1 = x->hp_c1, c2 = x->hp_c2, gain = x->hp_gain;
+        const float offset = k.hp_offset, level = k.amp_hp;
+#pragma GCC unroll 4
+        for (int i = 0; i < N; ++i)
+        {
+            const float w = offset + force[i] - (c2 * s2 + c1 * s1);
+            t[i] = level * (gain * (w - 2.0f * s1 + s2));
+            s2 = s1;
+            s1 = w;
+        }
+        x->hp_s1 = s1;
+        x->hp_s2 = s2;
+    }
+    float *left = k.left + j, *right = k.right + j;
+    const bool stereo = k.stereo;
+#pragma GCC unroll 4
+    for (int i = 0; i < N; ++i)
+        left[i] = 3000.0f * (sum_l[i] + t[i]);
+#pragma GCC unroll 4
+    for (int i = 0; i < N; ++i)
+        right[i] = stereo ? 3000.0f * (sum_r[i] + t[i]) : left[i];
+}
+} // namespace
+
 int vd_body_render(t_vd_body *x, const t_vd_body_block &k, int j)
 {
     t_resonator_body *body = &x->body;
-    // The plain samples that follow j, up to 3: their control stage only counts down.
-    int plain = 0;
-    bool armed = body->gate_armed;
-    for (int i = j + 1; plain < 3 && i < k.n; ++i, ++plain)
+    const float *gate = k.gate + j, *damper = k.damper + j;
+    const bool damped = body->damped;
+    // A following sample is plain when its gate makes no edge (the gate is armed after a sample
+    // whose gate was low) and its damper keeps the damped state.
+    const auto plain = [&](int i, bool armed)
+    { return !((gate[i] > 0.1f) & armed) & ((damper[i] <= 0.1f) == damped); };
+    const int due = std::min(body->exci_countdown, body->listen_countdown);
+    if (!(j + 1 < k.n && due > 0 && plain(1, body->gate_armed)))
     {
-        const bool high = k.gate[i] > 0.1f;
-        if ((high && armed) || (k.damper[i] <= 0.1f) != body->damped ||
-            body->exci_countdown - plain <= 0 || body->listen_countdown - plain <= 0)
-            break;
-        armed = armed || !high;
+        render_samples<1>(x, k, j);
+        return 1;
     }
-    const int count = plain == 3 ? 4 : (plain >= 1 ? 2 : 1);
-    float force[4], sum_l[4], sum_r[4];
-    for (int i = 0; i < count; ++i)
-    {
-        force[i] = modal_finite(k.force[j + i]);
-        if (i > 0)
-        {
-            if (!(k.gate[j + i] > 0.1f))
-                body->gate_armed = true;
-            --body->exci_countdown;
-            --body->listen_countdown;
-        }
-    }
-    if (count == 4)
-        mode_bank_run_quad(&x->bank, body->active_modes, force, sum_l, sum_r);
-    else if (count == 2)
-        mode_bank_run_pair(&x->bank, body->active_modes, force, sum_l, sum_r);
+    const bool four =
+        j + 3 < k.n && due > 2 && (plain(2, !(gate[1] > 0.1f)) & plain(3, !(gate[2] > 0.1f)));
+    const int count = four ? 4 : 2;
+    body->gate_armed = !(gate[count - 1] > 0.1f);
+    body->exci_countdown -= count - 1;
+    body->listen_countdown -= count - 1;
+    if (four)
+        render_samples<4>(x, k, j);
     else
-        mode_bank_run(&x->bank, body->active_modes, force[0], sum_l, sum_r);
-    for (int i = 0; i < count; ++i)
-    {
-        const float t =
-            x->hp_term_on ? k.amp_hp * vd_body_high_term(x, force[i], k.hp_offset) : 0.0f;
-        const float l = 3000.0f * (sum_l[i] + t);
-        k.left[j + i] = l;
-        k.right[j + i] = k.stereo ? 3000.0f * (sum_r[i] + t) : l;
-    }
+        render_samples<2>(x, k, j);
     return count;
 }
 
