@@ -135,7 +135,7 @@ __attribute__((always_inline)) inline void run_groups(t_mode_bank *b, int groups
     const float t = 1e-22f; // keeps the states off denormal numbers
     const t_mode_lanes tiny = {t, t, t, t, t, t, t, t};
     t_mode_lanes x[N], l[N], r[N];
-#pragma GCC unroll 4
+#pragma GCC unroll 8
     for (int s = 0; s < N; ++s)
     {
         const float f = force[s];
@@ -151,7 +151,7 @@ __attribute__((always_inline)) inline void run_groups(t_mode_bank *b, int groups
     for (int k = 0; k < groups; ++k)
     {
         t_mode_lanes older = y2[k], old = y1[k];
-#pragma GCC unroll 4
+#pragma GCC unroll 8
         for (int s = 0; s < N; ++s)
         {
             // The last output enters last: the shortest path from one sample to the next.
@@ -168,19 +168,23 @@ __attribute__((always_inline)) inline void run_groups(t_mode_bank *b, int groups
         y1[k] = old;
     }
     // The sums in fours: left and right of each sample, or the left of four alike.
-    float sums[8];
+    float sums[2 * N < 4 ? 4 : 2 * N];
     if (N == 1)
         lanes_sums(l[0], r[0], l[0], r[0], sums);
-    else if (alike && N == 4)
-        lanes_sums(l[0], l[1], l[2], l[3 % N], sums);
-    else
+    else if (N == 2)
         lanes_sums(l[0], r[0], l[1 % N], r[1 % N], sums);
-    if (N == 4 && !alike)
-        lanes_sums(l[2 % N], r[2 % N], l[3 % N], r[3 % N], sums + 4);
+    else if (alike)
+#pragma GCC unroll 2
+        for (int s = 0; s < N; s += 4)
+            lanes_sums(l[s], l[s + 1], l[s + 2], l[s + 3], sums + s);
+    else
 #pragma GCC unroll 4
+        for (int s = 0; s < N; s += 2)
+            lanes_sums(l[s], r[s], l[s + 1], r[s + 1], sums + 2 * s);
+#pragma GCC unroll 8
     for (int s = 0; s < N; ++s)
     {
-        left[s] = alike && N == 4 ? sums[s] : sums[2 * s];
+        left[s] = alike && N >= 4 ? sums[s] : sums[2 * s];
         right[s] = alike ? left[s] : sums[2 * s + 1];
     }
 }
@@ -190,7 +194,7 @@ __attribute__((always_inline)) inline void
 run_samples(t_mode_bank *b, int active, const float *force, float *left, float *right)
 {
     bool driven = false;
-#pragma GCC unroll 4
+#pragma GCC unroll 8
     for (int s = 0; s < N; ++s)
         driven = driven || force[s] != 0.0f;
     const int groups = (active + 7) / 8;
@@ -224,4 +228,10 @@ MODE_BANK_CLONES void mode_bank_run_quad(t_mode_bank *b, int active, const float
                                          float left[4], float right[4])
 {
     run_samples<4>(b, active, force, left, right);
+}
+
+MODE_BANK_CLONES void mode_bank_run_eight(t_mode_bank *b, int active, const float force[8],
+                                          float left[8], float right[8])
+{
+    run_samples<8>(b, active, force, left, right);
 }

@@ -92,6 +92,9 @@ void mode_bank_run_pair(t_mode_bank *b, int active, const float force[2], float 
 // mode_bank_run for four successive samples at once, with the same result.
 void mode_bank_run_quad(t_mode_bank *b, int active, const float force[4], float left[4],
                         float right[4]);
+// mode_bank_run for eight successive samples at once, with the same result.
+void mode_bank_run_eight(t_mode_bank *b, int active, const float force[8], float left[8],
+                         float right[8]);
 
 // Clears the states of the table's modes.
 void mode_bank_clear_states(t_mode_bank *b);

@@ -214,7 +214,8 @@ static inline void vd_body_excitation_step(t_vd_body *x, const t_vd_body_block &
 
 // The modes and the term above them at sample j and at the plain samples that follow it (no gate
 // edge, no damper change and no countdown due, so that their control stage only counts down, done
-// here): four samples when three plain ones follow, two when one or two do. The number rendered.
+// here): eight samples when seven plain ones follow, four when three to six do, two when one or
+// two do. The number rendered.
 int vd_body_render(t_vd_body *x, const t_vd_body_block &k, int j);
 // The block's ports (damper 1, force 2, gate 6, pitch 3, excitation x 4, y and inharmonicity 5,
 // both outputs) and settings.

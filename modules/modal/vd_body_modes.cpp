@@ -137,12 +137,14 @@ template <int N>
 void render_samples(t_vd_body *x, const t_vd_body_block &k, int j)
 {
     float force[N], sum_l[N], sum_r[N], t[N] = {};
-#pragma GCC unroll 4
+#pragma GCC unroll 8
     for (int i = 0; i < N; ++i)
         force[i] = modal_finite(k.force[j + i]);
     t_mode_bank *b = &x->bank;
     const int active = x->body.active_modes;
-    if (N == 4)
+    if (N == 8)
+        mode_bank_run_eight(b, active, force, sum_l, sum_r);
+    else if (N == 4)
         mode_bank_run_quad(b, active, force, sum_l, sum_r);
     else if (N == 2)
         mode_bank_run_pair(b, active, force, sum_l, sum_r);
@@ -156,7 +158,7 @@ void render_samples(t_vd_body *x, const t_vd_body_block &k, int j)
         float s1 = x->hp_s1, s2 = x->hp_s2;
         const float c1 = x->hp_c1, c2 = x->hp_c2, gain = x->hp_gain;
         const float offset = k.hp_offset, level = k.amp_hp;
-#pragma GCC unroll 4
+#pragma GCC unroll 8
         for (int i = 0; i < N; ++i)
         {
             const float w = offset + force[i] - (c2 * s2 + c1 * s1);
@@ -169,10 +171,10 @@ void render_samples(t_vd_body *x, const t_vd_body_block &k, int j)
     }
     float *left = k.left + j, *right = k.right + j;
     const bool stereo = k.stereo;
-#pragma GCC unroll 4
+#pragma GCC unroll 8
     for (int i = 0; i < N; ++i)
         left[i] = 3000.0f * (sum_l[i] + t[i]);
-#pragma GCC unroll 4
+#pragma GCC unroll 8
     for (int i = 0; i < N; ++i)
         right[i] = stereo ? 3000.0f * (sum_r[i] + t[i]) : left[i];
 }
@@ -183,26 +185,37 @@ int vd_body_render(t_vd_body *x, const t_vd_body_block &k, int j)
     t_resonator_body *body = &x->body;
     const float *gate = k.gate + j, *damper = k.damper + j;
     const bool damped = body->damped;
-    // A following sample is plain when its gate makes no edge (the gate is armed after a sample
-    // whose gate was low) and its damper keeps the damped state.
-    const auto plain = [&](int i, bool armed)
-    { return !((gate[i] > 0.1f) & armed) & ((damper[i] <= 0.1f) == damped); };
-    const int due = std::min(body->exci_countdown, body->listen_countdown);
-    if (!(j + 1 < k.n && due > 0 && plain(1, body->gate_armed)))
+    // The plain samples that follow j, up to 7: a gate that makes no edge (the gate is armed
+    // after a sample whose gate was low), a damper that keeps the damped state and no countdown
+    // due.
+    const int room = std::min(std::min(body->exci_countdown, body->listen_countdown), k.n - j - 1);
+    const int most = std::min(7, room);
+    int plain = 0;
+    bool armed = body->gate_armed;
+    while (plain < most)
     {
-        render_samples<1>(x, k, j);
-        return 1;
+        const int i = plain + 1;
+        const bool high = gate[i] > 0.1f;
+        if ((high && armed) || (damper[i] <= 0.1f) != damped)
+            break;
+        armed = !high;
+        ++plain;
     }
-    const bool four =
-        j + 3 < k.n && due > 2 && (plain(2, !(gate[1] > 0.1f)) & plain(3, !(gate[2] > 0.1f)));
-    const int count = four ? 4 : 2;
-    body->gate_armed = !(gate[count - 1] > 0.1f);
-    body->exci_countdown -= count - 1;
-    body->listen_countdown -= count - 1;
-    if (four)
+    const int count = plain >= 7 ? 8 : (plain >= 3 ? 4 : (plain >= 1 ? 2 : 1));
+    if (count > 1)
+    {
+        body->gate_armed = !(gate[count - 1] > 0.1f);
+        body->exci_countdown -= count - 1;
+        body->listen_countdown -= count - 1;
+    }
+    if (count == 8)
+        render_samples<8>(x, k, j);
+    else if (count == 4)
         render_samples<4>(x, k, j);
-    else
+    else if (count == 2)
         render_samples<2>(x, k, j);
+    else
+        render_samples<1>(x, k, j);
     return count;
 }
 
