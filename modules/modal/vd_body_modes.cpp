@@ -170,13 +170,14 @@ void render_samples(t_vd_body *x, const t_vd_body_block &k, int j)
         x->hp_s2 = s2;
     }
     float *left = k.left + j, *right = k.right + j;
-    const bool stereo = k.stereo;
+    // Mono, or both pick-ups alike: the right output is the left.
+    const bool same = !k.stereo || x->bank.heard_alike;
 #pragma GCC unroll 8
     for (int i = 0; i < N; ++i)
         left[i] = 3000.0f * (sum_l[i] + t[i]);
 #pragma GCC unroll 8
     for (int i = 0; i < N; ++i)
-        right[i] = stereo ? 3000.0f * (sum_r[i] + t[i]) : left[i];
+        right[i] = same ? left[i] : 3000.0f * (sum_r[i] + t[i]);
 }
 } // namespace
 
