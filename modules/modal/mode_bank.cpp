@@ -125,9 +125,9 @@ inline void lanes_sums(const t_mode_lanes &a, const t_mode_lanes &b, const t_mod
         out[i] = s[i];
 }
 
-// N successive samples of the first `groups` groups of 8 modes. Undriven (every force zero),
-// x * e + tiny is tiny itself, so the excitation gains are not read. Alike (both pick-ups hear
-// every mode with the same weight), the right sums are the left ones, so they are not formed.
+// N successive samples of the first `groups` groups of 8 modes. Undriven (every force zero, and
+// the gains finite), x * e + tiny is tiny itself, so the gains are not read. Alike (both pick-ups
+// hear every mode with the same weight), the right sums are the left ones, so they are not formed.
 template <int N, bool driven, bool alike>
 __attribute__((always_inline)) inline void run_groups(t_mode_bank *b, int groups,
                                                       const float *force, float *left, float *right)
