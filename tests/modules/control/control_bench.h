@@ -6,6 +6,7 @@
 #include "modular/wires.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdlib.h>
 #include <utility>
 #include <vector>
@@ -48,6 +49,35 @@ struct ModuleBench
         else
             message.value.f = value;
         return m->set_parameter(m, &message);
+    }
+    // What run_with_inputs_held saw: the first block with an output value that is no number (-1:
+    // none) and the largest magnitude before it.
+    struct HeldInputRun
+    {
+        int first_non_finite_block = -1;
+        float peak = 0.0f;
+    };
+    // Holds every input at `value` for `blocks` blocks of 512 samples, watching every output.
+    HeldInputRun run_with_inputs_held(float value, int blocks)
+    {
+        HeldInputRun run;
+        for (int block = 0; block < blocks; ++block)
+        {
+            for (std::vector<float> &port : in)
+                std::fill(port.begin(), port.end(), value);
+            process(512);
+            for (const std::vector<float> &port : out)
+                for (float v : port)
+                {
+                    if (!std::isfinite(v))
+                    {
+                        run.first_non_finite_block = block;
+                        return run;
+                    }
+                    run.peak = std::max(run.peak, std::fabs(v));
+                }
+        }
+        return run;
     }
     // get_parameter's answer (0 found) and the reply.
     std::pair<int, t_message> get(int id)

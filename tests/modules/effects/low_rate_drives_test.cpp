@@ -38,19 +38,8 @@ TEST(LowRateDrives, CornersHeldBelowHalfTheRateKeepTheOutputFinite)
             ASSERT_NE(b.m, nullptr) << where;
             if (row.state[0] != '\0')
                 load_state(b.m, row.state);
-            float peak = 0.0f;
-            for (int block = 0; block < 20; ++block)
-            {
-                for (int k = 1; k <= b.m->num_inputs; ++k)
-                    b.input(k, std::vector<float>(512, 0.5f));
-                b.process(512);
-                for (const std::vector<float> &out : b.out)
-                    for (float v : out)
-                    {
-                        ASSERT_TRUE(std::isfinite(v)) << where << " block " << block;
-                        peak = fmaxf(peak, fabsf(v));
-                    }
-            }
-            EXPECT_LT(peak, 100.0f) << where;
+            const ModuleBench::HeldInputRun run = b.run_with_inputs_held(0.5f, 20);
+            EXPECT_EQ(run.first_non_finite_block, -1) << where;
+            EXPECT_LT(run.peak, 100.0f) << where;
         }
 }

@@ -35,20 +35,8 @@ TEST(GuitarLowRates, LossCornersHeldBelowHalfTheRateKeepTheOutputFinite)
                 b.set(GS_PLECTRUM_SOFT_HARD, MESSAGE_VALUE, type.hardness);
                 b.m->reset(b.m);
             }
-            float peak = 0.0f;
-            for (int block = 0; block < 20; ++block)
-            {
-                for (int k = 1; k <= b.m->num_inputs; ++k)
-                    b.input(k, std::vector<float>(512, 0.5f));
-                b.process(512);
-                for (const std::vector<float> &out : b.out)
-                    for (float v : out)
-                    {
-                        ASSERT_TRUE(std::isfinite(v))
-                            << text << " Gamma " << type.gamma << " block " << block;
-                        peak = fmaxf(peak, fabsf(v));
-                    }
-            }
-            EXPECT_LT(peak, 1000.0f) << text << " Gamma " << type.gamma;
+            const ModuleBench::HeldInputRun run = b.run_with_inputs_held(0.5f, 20);
+            EXPECT_EQ(run.first_non_finite_block, -1) << text << " Gamma " << type.gamma;
+            EXPECT_LT(run.peak, 1000.0f) << text << " Gamma " << type.gamma;
         }
 }

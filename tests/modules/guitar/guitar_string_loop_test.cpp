@@ -173,15 +173,8 @@ TEST(GuitarStringLoop, OutOfRangeControlsKeepTheOutputFinite)
         for (float value : {100.0f, -100.0f, 1e6f, -1e6f})
         {
             ModuleBench b(type.create("44100 512 0 s"));
-            for (int block = 0; block < 20; ++block)
-            {
-                for (std::vector<float> &port : b.in)
-                    std::fill(port.begin(), port.end(), value);
-                b.process(512);
-                for (const std::vector<float> &port : b.out)
-                    for (float v : port)
-                        ASSERT_TRUE(isfinite(v)) << type.name << " " << value << " block " << block;
-            }
+            EXPECT_EQ(b.run_with_inputs_held(value, 20).first_non_finite_block, -1)
+                << type.name << " " << value;
         }
 }
 
