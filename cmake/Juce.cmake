@@ -26,7 +26,7 @@ function(qel_juce_library target)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} SYSTEM PUBLIC ${JUCE_MODULES_DIR})
     # JUCE's own code, not ours: built without our warning set.
-    target_compile_options(${target} PRIVATE -w)
+    target_compile_options(${target} PRIVATE -w ${QEL_FOREIGN_CODE_OPTIONS})
     set_target_properties(${target} PROPERTIES
         POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
     if(ARG_DEPENDS)
@@ -69,7 +69,7 @@ set(juce_audio_app_unit ${CMAKE_BINARY_DIR}/juce/juce_AudioAppComponent_unit.cpp
 file(CONFIGURE OUTPUT ${juce_audio_app_unit} CONTENT
     "#include <juce_audio_devices/juce_audio_devices.h>\n#include <juce_gui_basics/juce_gui_basics.h>\n#include <juce_audio_utils/gui/juce_AudioAppComponent.h>\n#include <juce_audio_utils/gui/juce_AudioAppComponent.cpp>\n")
 add_library(qel_juce_audio_app STATIC ${juce_audio_app_unit})
-target_compile_options(qel_juce_audio_app PRIVATE -w)
+target_compile_options(qel_juce_audio_app PRIVATE -w ${QEL_FOREIGN_CODE_OPTIONS})
 set_target_properties(qel_juce_audio_app PROPERTIES
     POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 target_link_libraries(qel_juce_audio_app PUBLIC qel_juce_audio_devices)

@@ -22,7 +22,7 @@ list(APPEND vst3_sdk_sources ${PROJECT_SOURCE_DIR}/wrappers/vst3/sdk/plug_view_i
 add_library(vst3_sdk STATIC ${vst3_sdk_sources})
 target_include_directories(vst3_sdk SYSTEM PUBLIC ${QEL_VST3_SDK_DIR})
 target_compile_definitions(vst3_sdk PUBLIC RELEASE=1)
-target_compile_options(vst3_sdk PRIVATE -w)
+target_compile_options(vst3_sdk PRIVATE -w ${QEL_FOREIGN_CODE_OPTIONS})
 target_link_libraries(vst3_sdk PUBLIC Threads::Threads)
 set_target_properties(vst3_sdk PROPERTIES
     POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
