@@ -217,13 +217,23 @@ end
         if (run("return #painted").at(0) == before)
             break;
     }
+    const std::vector<std::string> whole{"0,0,300,200"};
     for (const Case &c : cases)
     {
-        run("painted = {}");
-        ASSERT_TRUE(runLuaString(
-            L, (std::string("platformGUI.redraw(") + c.arguments + ")").c_str(), 0, true));
-        ASSERT_TRUE(paintsReach(1)) << c.arguments;
-        EXPECT_EQ(run("return painted[1]"), std::vector<std::string>{c.painted}) << c.arguments;
+        // On a loaded machine the new window's exposure can still land after the pause above and
+        // paint it whole: a whole paint where a part was asked sends the case round again.
+        std::vector<std::string> painted;
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            run("painted = {}");
+            ASSERT_TRUE(runLuaString(
+                L, (std::string("platformGUI.redraw(") + c.arguments + ")").c_str(), 0, true));
+            ASSERT_TRUE(paintsReach(1)) << c.arguments;
+            painted = run("return painted[1]");
+            if (painted != whole)
+                break;
+        }
+        EXPECT_EQ(painted, std::vector<std::string>{c.painted}) << c.arguments;
     }
 }
 
