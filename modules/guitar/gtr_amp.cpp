@@ -5,6 +5,7 @@
 #include "modular/module_members.h"
 #include "modular/module_parameters.h"
 #include "modular/wires.h"
+#include "modules/dsp/corner_below_half_rate.h"
 #include "modules/guitar/creators.h"
 #include "modules/guitar/guitar_chain_text.h"
 
@@ -51,7 +52,7 @@ static void gtr_amp_control_tick(t_gtr_amp *x)
     if (force || x->low_ramp.current != x->low_used)
     {
         x->low_used = x->low_ramp.current;
-        const float T = tanf(3.1415927f * guitar_corner_below_half_rate(x->low_used, rate) / rate);
+        const float T = tanf(3.1415927f * corner_below_half_rate(x->low_used, rate) / rate);
         x->highpass_b0 = 1.0f / (1.0f + T);
         x->highpass_b1 = -x->highpass_b0;
         x->highpass_a1 = (T - 1.0f) / (1.0f + T);

@@ -54,12 +54,6 @@ inline void guitar_ramp_take(t_smooth_var *ramp, float value, bool snap)
         ramp->rampTo(value);
 }
 
-// A corner at or above half the rate would put a pole on or outside the unit circle.
-inline float guitar_corner_below_half_rate(float frequency, float rate)
-{
-    return corner_below_half_rate(frequency, rate);
-}
-
 // Second-order resonant low-pass: b0 = b2, b1 = 2 b0, normalised by a0 = 1 + alpha.
 typedef struct t_guitar_lowpass
 {
@@ -68,7 +62,7 @@ typedef struct t_guitar_lowpass
 
 inline t_guitar_lowpass guitar_lowpass_design(float frequency, float q, float rate)
 {
-    const float w = 6.2831855f * guitar_corner_below_half_rate(frequency, rate) / rate;
+    const float w = 6.2831855f * corner_below_half_rate(frequency, rate) / rate;
     const float alpha = sinf(w) / (2.0f * q), c = cosf(w);
     return t_guitar_lowpass{(1.0f - c) / (2.0f * (1.0f + alpha)), -2.0f * c / (1.0f + alpha),
                             (1.0f - alpha) / (1.0f + alpha)};

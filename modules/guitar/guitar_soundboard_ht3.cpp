@@ -3,8 +3,8 @@
 // loss filter (a gain and three shelving sections at 200 Hz, 2 kHz and 10 kHz) whose loss grows
 // with frequency. Everything else is the guitar_soundboard record; its state text carries the
 // same type name.
+#include "modules/dsp/corner_below_half_rate.h"
 #include "modules/guitar/creators.h"
-#include "modules/guitar/guitar_control.h"
 #include "modules/guitar/guitar_soundboard_record.h"
 
 #include <math.h>
@@ -27,9 +27,9 @@ static void guitar_soundboard_ht3_update_plate(t_guitar_soundboard *x)
     const double fs = x->sample_rate, o = x->plate_tone.getValue();
     // Corners held below half the rate: at rates below 20 kHz the 10 kHz shelf would otherwise
     // turn its pole outside the unit circle and the plate would grow until it is no number.
-    const double T[3] = {tan(M_PI * guitar_corner_below_half_rate(200.0f, (float)fs) / fs),
-                         tan(M_PI * guitar_corner_below_half_rate(2000.0f, (float)fs) / fs),
-                         tan(M_PI * guitar_corner_below_half_rate(10000.0f, (float)fs) / fs)};
+    const double T[3] = {tan(M_PI * corner_below_half_rate(200.0f, (float)fs) / fs),
+                         tan(M_PI * corner_below_half_rate(2000.0f, (float)fs) / fs),
+                         tan(M_PI * corner_below_half_rate(10000.0f, (float)fs) / fs)};
     for (int k = 0; k < GSB_LINES; ++k)
     {
         const double N = (double)x->length[k];

@@ -7,8 +7,8 @@
 #include "modular/module_members.h"
 #include "modular/module_parameters.h"
 #include "modular/signals.h"
+#include "modules/dsp/corner_below_half_rate.h"
 #include "modules/guitar/creators.h"
-#include "modules/guitar/guitar_control.h"
 #include "modules/guitar/guitar_string_record.h"
 
 #include <math.h>
@@ -94,7 +94,7 @@ float guitar_string_loss_pole(float a, float fs)
     // Both magnitudes are taken at 10 kHz, or at a corner held below half the rate where 10 kHz
     // lies beyond it: compared past half the rate they would turn the pole outside the unit
     // circle and the string's loop would grow until it is no number.
-    const float corner = guitar_corner_below_half_rate(10000.0f, fs);
+    const float corner = corner_below_half_rate(10000.0f, fs);
     float c = cosf(62831.8f / fs), reference = 0.29104084f; // 2·cos(2π·10 kHz / 44.1 kHz)
     if (corner < 10000.0f)
     {

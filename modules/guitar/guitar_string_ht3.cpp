@@ -5,8 +5,8 @@
 //   inputs: 1 palm mute, 2 left-hand mute, 3 pluck trigger, 4 hammer trigger, 5 fret pitch,
 //           6 pitch bend, 7 velocity
 //   outputs: 1 and 2 the bridge signal times the output gains A and B
+#include "modules/dsp/corner_below_half_rate.h"
 #include "modules/guitar/creators.h"
-#include "modules/guitar/guitar_control.h"
 #include "modules/guitar/guitar_string_record.h"
 
 #include <math.h>
@@ -69,9 +69,9 @@ static void ht3_design_loss_set(t_guitar_string *x, int set, float scale)
     const float N0 = floorf(fs / (2.0f * x->f0));
     const int gamma_id[2] = {GS_GAMMA_S1, GS_GAMMA_S2}, delta_id[2] = {GS_DELTA0_S1, GS_DELTA0_S2};
     // Corners held below half the rate, where a shelf's pole would leave the unit circle.
-    const float h[3] = {tanf(3.1415927f * guitar_corner_below_half_rate(200.0f, fs) * T),
-                        tanf(3.1415927f * guitar_corner_below_half_rate(2000.0f, fs) * T),
-                        tanf(3.1415927f * guitar_corner_below_half_rate(10000.0f, fs) * T)};
+    const float h[3] = {tanf(3.1415927f * corner_below_half_rate(200.0f, fs) * T),
+                        tanf(3.1415927f * corner_below_half_rate(2000.0f, fs) * T),
+                        tanf(3.1415927f * corner_below_half_rate(10000.0f, fs) * T)};
     for (int p = 0; p < 2; ++p)
     {
         const float G = scale * ht3_e(x, gamma_id[p]);

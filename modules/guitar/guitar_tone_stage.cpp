@@ -2,6 +2,7 @@
 
 #include "modular/module_members.h"
 #include "modular/module_parameters.h"
+#include "modules/dsp/corner_below_half_rate.h"
 
 #include <math.h>
 
@@ -43,7 +44,7 @@ void guitar_tone_tick(t_guitar_tone_stage *t, float rate, bool force)
     if (force || t->frequency_ramp.current != t->frequency_used)
     {
         t->frequency_used = t->frequency_ramp.current;
-        const float corner = guitar_corner_below_half_rate(50.0f + t->frequency_used, rate);
+        const float corner = corner_below_half_rate(50.0f + t->frequency_used, rate);
         const float w = 6.2831855f * corner / rate, inverse_t = 1.0f / tanf(0.5f * w);
         t->bass_b0 = 113.0f / (rate * w * (inverse_t + 1.0f));
         t->bass_a1 = (1.0f - inverse_t) / (inverse_t + 1.0f);
@@ -51,8 +52,7 @@ void guitar_tone_tick(t_guitar_tone_stage *t, float rate, bool force)
     if (force || t->highpass_ramp.current != t->highpass_used)
     {
         t->highpass_used = t->highpass_ramp.current;
-        const float T =
-            tanf(3.1415927f * guitar_corner_below_half_rate(t->treble_corner, rate) / rate);
+        const float T = tanf(3.1415927f * corner_below_half_rate(t->treble_corner, rate) / rate);
         t->treble_g = (t->highpass_used - 0.051f) / (1.0f + T);
         t->treble_a1 = (T - 1.0f) / (1.0f + T);
     }
