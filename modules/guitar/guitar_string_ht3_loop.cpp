@@ -149,11 +149,12 @@ void guitar_string_ht3_process(t_module *m, int n)
     const float c = x->coupling_cos, s = x->coupling_sin;
     const float nut_amplitude = guitar_string_value(x, GS_NUT_AMPLITUDE);
     const float inject_scale = 0.5f / x->z0;
+    const bool plain = gs_inputs_plain(in, 7, n);
 
     for (int i = 0; i < n; ++i)
     {
         // Inputs, pitch change, mute request.
-        const t_gs_inputs sample = gs_read_inputs(x, in, 7, i, 0.07692308f);
+        const t_gs_inputs sample = gs_read_inputs(x, in, 7, i, 0.07692308f, plain);
         const float palm_in = sample.palm, hold = sample.hold, trig = sample.trigger,
                     ham = sample.hammer;
         const float G = sample.pitch, F = sample.bend, velocity = sample.velocity;
@@ -284,4 +285,6 @@ void guitar_string_ht3_process(t_module *m, int n)
         if (x->output_gains[1].step())
             x->output_gains[0].step();
     }
+    if (plain)
+        gs_hold_last(x, in, 7, n);
 }

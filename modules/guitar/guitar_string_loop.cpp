@@ -5,8 +5,10 @@
 #include "modules/dsp/fast_exp2.h"
 #include "modules/guitar/guitar_string_steps.h"
 
+#include <float.h>
 #include <math.h>
 #include <string.h>
+#include <xmmintrin.h>
 
 // The extra line-B delay a bend may ask: the reader stays behind the nut write position and
 // inside the line's old values.
@@ -436,6 +438,38 @@ void gs_palm_step(t_guitar_string *x, const float leaving[2])
 }
 
 
+bool gs_inputs_plain(const float *const *in, int count, int n)
+{
+    for (int k = 0; k < count; ++k)
+        if (in[k] == nullptr)
+            return false;
+    // Four samples at a time: a magnitude above the largest float, or no number, is not plain.
+    const __m128 sign = _mm_set1_ps(-0.0f), largest = _mm_set1_ps(FLT_MAX);
+    for (int k = 4; k < count; ++k)
+    {
+        const float *v = in[k];
+        __m128 wrong = _mm_setzero_ps();
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            wrong =
+                _mm_or_ps(wrong, _mm_cmpnle_ps(_mm_andnot_ps(sign, _mm_loadu_ps(v + i)), largest));
+        if (_mm_movemask_ps(wrong) != 0)
+            return false;
+        for (; i < n; ++i)
+            if (!isfinite(v[i]))
+                return false;
+    }
+    return true;
+}
+
+void gs_hold_last(t_guitar_string *x, const float *const *in, int count, int n)
+{
+    if (n < 1)
+        return;
+    for (int k = 4; k < count; ++k)
+        x->held[k - 4] = in[k][n - 1];
+}
+
 void gs_block_start(t_guitar_string *x)
 {
     gs_scatter_coefficients(x->z_active, &x->junction_t[0], &x->junction_r[0]);
@@ -484,11 +518,12 @@ void guitar_string_process(t_module *m, int n)
     const bool body_on_1 = x->body_on.value > 0.5f;
     const float m8 = n > 0 ? gs_held(&x->held[3], in[7] != nullptr ? in[7][0] : 0.0f) : x->held[3];
     const float inject_scale = 0.5f / x->z0;
+    const bool plain = gs_inputs_plain(in, 7, n);
 
     for (int i = 0; i < n; ++i)
     {
         // Inputs, pitch change, mute request.
-        const t_gs_inputs sample = gs_read_inputs(x, in, 7, i, 0.07692308f);
+        const t_gs_inputs sample = gs_read_inputs(x, in, 7, i, 0.07692308f, plain);
         const float palm_in = sample.palm, lh = sample.hold, trig = sample.trigger,
                     ham = sample.hammer;
         const float G = sample.pitch, F = sample.bend, velocity = sample.velocity;
@@ -593,4 +628,6 @@ void guitar_string_process(t_module *m, int n)
         if (x->gains[0].step())
             x->gains[1].step();
     }
+    if (plain)
+        gs_hold_last(x, in, 7, n);
 }

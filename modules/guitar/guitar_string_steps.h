@@ -82,31 +82,53 @@ typedef struct t_gs_inputs
     float palm, hold, trigger, hammer, pitch, bend, velocity, palm_modulation;
 } t_gs_inputs;
 
+// True when the first `count` inputs are all present and every held one (5 to 8) is finite over
+// the block's n samples: the loop then reads them plainly, and gs_hold_last takes their last
+// samples as the held values at the block's end.
+bool gs_inputs_plain(const float *const *in, int count, int n);
+void gs_hold_last(t_guitar_string *x, const float *const *in, int count, int n);
+
 // Sample i of the first `count` inputs (absent ones read 0, velocity 0.5, which is held to
-// 0..1); pitch, bend, velocity and the palm-mute modulation hold their last finite value. Then
-// the pitch-change test (a change above `step` octaves) and the mute request of the hold gate.
+// 0..1); pitch, bend, velocity and the palm-mute modulation hold their last finite value, or are
+// read as they are in a block that gs_inputs_plain found plain. Then the pitch-change test (a
+// change above `step` octaves) and the mute request of the hold gate.
 // Always inline: it runs every sample, and the compiler would otherwise keep one copy of it
 // out of line for the longest loop.
 __attribute__((always_inline)) inline t_gs_inputs
-gs_read_inputs(t_guitar_string *x, const float *const *in, int count, int i, float step)
+gs_read_inputs(t_guitar_string *x, const float *const *in, int count, int i, float step, bool plain)
 {
-    auto at = [&](int k, float absent)
-    { return k < count && in[k] != nullptr ? in[k][i] : absent; };
     t_gs_inputs sample;
-    sample.palm = at(0, 0.0f);
-    sample.hold = at(1, 0.0f);
-    sample.trigger = at(2, 0.0f);
-    sample.hammer = at(3, 0.0f);
-    sample.pitch = gs_held(&x->held[0], at(4, 0.0f));
-    sample.bend = gs_held(&x->held[1], at(5, 0.0f));
+    float velocity;
+    if (plain)
+    {
+        sample.palm = in[0][i];
+        sample.hold = in[1][i];
+        sample.trigger = in[2][i];
+        sample.hammer = in[3][i];
+        sample.pitch = in[4][i];
+        sample.bend = in[5][i];
+        velocity = in[6][i];
+        sample.palm_modulation = count > 7 ? in[7][i] : x->held[3];
+    }
+    else
+    {
+        auto at = [&](int k, float absent)
+        { return k < count && in[k] != nullptr ? in[k][i] : absent; };
+        sample.palm = at(0, 0.0f);
+        sample.hold = at(1, 0.0f);
+        sample.trigger = at(2, 0.0f);
+        sample.hammer = at(3, 0.0f);
+        sample.pitch = gs_held(&x->held[0], at(4, 0.0f));
+        sample.bend = gs_held(&x->held[1], at(5, 0.0f));
+        velocity = gs_held(&x->held[2], at(6, 0.5f));
+        sample.palm_modulation = count > 7 ? gs_held(&x->held[3], at(7, 0.0f)) : x->held[3];
+    }
     // Velocity is held to 0..1: far beyond it the velocity factors of the hammer and the
     // plectrum (2 to the depth times velocity - 0.5) overflow and the string is no number.
     // (The held value is finite, so two comparisons clamp it as fmaxf and fminf would, without
     // their library calls.)
-    const float velocity = gs_held(&x->held[2], at(6, 0.5f));
     const float above_0 = velocity > 0.0f ? velocity : 0.0f;
     sample.velocity = above_0 < 1.0f ? above_0 : 1.0f;
-    sample.palm_modulation = count > 7 ? gs_held(&x->held[3], at(7, 0.0f)) : x->held[3];
     x->pitch_changed = fabsf(sample.pitch - x->last_fret_pitch) > step ? 1 : 0;
     if (x->mute_mode == 0 ? sample.hold < 0.1f : sample.hold > 0.1f)
         x->left_hand_event = 1;
