@@ -282,7 +282,9 @@ void guitar_string_setup_open_string(t_guitar_string *x)
         x->nut_write_b[p] = n + 18;
         t_gs_junction *j = &x->junction[0][p];
         int32_t offset_a = 0, offset_b = 0;
-        gs_fractional_split(d, &offset_a, &offset_b, x->junction_h[0][p]);
+        float h[5];
+        gs_fractional_split(d, &offset_a, &offset_b, h);
+        gs_junction_lanes(x->junction_h[0], p, h);
         j->write_a = 17;
         j->write_b = n & GS_LINE_MASK;
         j->read_a = (17 + offset_a) & GS_LINE_MASK;
@@ -327,6 +329,7 @@ void guitar_string_setup_open_string(t_guitar_string *x)
     memset(x->palm_state, 0, sizeof x->palm_state);
     memset(x->palm_history, 0, sizeof x->palm_history);
     memset(x->junction_history, 0, sizeof x->junction_history);
+    x->junction_history_at[0] = x->junction_history_at[1] = 0;
     memset(x->softness_state, 0, sizeof x->softness_state);
     x->output_lowpass = gs_bilinear_lowpass(tanf(62.831856f / fs));
 }

@@ -287,7 +287,9 @@ void gs_place_junction(t_guitar_string *x, int p, float J, int bank)
         J = open + 12.0f;
     const int32_t n = (int32_t)floorf(J);
     int32_t offset_a = 0, offset_b = 0;
-    gs_fractional_split(J - (float)n, &offset_a, &offset_b, x->junction_h[bank][p]);
+    float h[5];
+    gs_fractional_split(J - (float)n, &offset_a, &offset_b, h);
+    gs_junction_lanes(x->junction_h[bank], p, h);
     t_gs_junction *j = &x->junction[1][p];
     j->write_a = (x->bridge_write_a[p] - n - 1) & GS_LINE_MASK;
     j->write_b = (x->bridge_read_b[p] + n) & GS_LINE_MASK;
@@ -400,21 +402,41 @@ void gs_junction_transition(t_guitar_string *x)
 void gs_scatter(t_guitar_string *x, int which, int bank)
 {
     const float t = x->junction_t[which], r = x->junction_r[which];
-    for (int p = 0; p < 2; ++p)
+    const t_gs_junction *j = x->junction[which];
+    float *a0 = x->lines[0][0], *b0 = x->lines[0][1], *a1 = x->lines[1][0], *b1 = x->lines[1][1];
+    // The read positions lie one to three samples from the write positions, so all four reads
+    // may come before the writes.
+    const int at = (x->junction_history_at[bank] - 1) & 7;
+    x->junction_history_at[bank] = at;
+    __m128 *ring = (__m128 *)x->junction_history[bank];
+    const __m128 newest =
+        _mm_setr_ps(b0[j[0].read_b], b1[j[1].read_b], a0[j[0].read_a], a1[j[1].read_a]);
+    ring[at] = newest;
+    ring[at + 8] = newest;
+    // Lanes 0, 1 sum h[k] times the B history 4 - k samples back (toward the nut), lanes 2, 3
+    // h[k] times the A history k samples back (toward the bridge), from 0 and k = 0 up, as the
+    // sums of one polarisation would.
+    const __m128 *h = (const __m128 *)x->junction_h[bank];
+    const __m128 *w = ring + at;
+    auto tap = [&](int k)
+    { return _mm_mul_ps(h[k], _mm_shuffle_ps(w[4 - k], w[k], _MM_SHUFFLE(3, 2, 1, 0))); };
+    __m128 v = _mm_add_ps(_mm_setzero_ps(), tap(0));
+    v = _mm_add_ps(v, tap(1));
+    v = _mm_add_ps(v, tap(2));
+    v = _mm_add_ps(v, tap(3));
+    v = _mm_add_ps(v, tap(4));
+    float sums[4];
+    _mm_storeu_ps(sums, v);
+    float toward_bridge[2] = {sums[2], sums[3]};
+    if (x->variable_inharmonicity != 0)
     {
-        const t_gs_junction *j = &x->junction[which][p];
-        const float *h = x->junction_h[bank][p];
-        float *a = x->lines[p][0], *b = x->lines[p][1];
-        float *from_b = x->junction_history[bank][p][0], *from_a = x->junction_history[bank][p][1];
-        gs_push5(from_b, b[j->read_b]);
-        const float toward_nut = gs_fir5(h, from_b + 4, -1);
-        a[j->write_a] = t * a[j->write_a] + r * toward_nut;
-        gs_push5(from_a, a[j->read_a]);
-        float toward_bridge = gs_fir5(h, from_a);
-        if (x->variable_inharmonicity != 0)
-            toward_bridge = gs_dispersion_run(&x->bank_dispersion[bank][p], toward_bridge + 1e-22f);
-        b[j->write_b] = t * b[j->write_b] + r * toward_bridge;
+        toward_bridge[0] = gs_dispersion_run(&x->bank_dispersion[bank][0], sums[2] + 1e-22f);
+        toward_bridge[1] = gs_dispersion_run(&x->bank_dispersion[bank][1], sums[3] + 1e-22f);
     }
+    a0[j[0].write_a] = t * a0[j[0].write_a] + r * sums[0];
+    b0[j[0].write_b] = t * b0[j[0].write_b] + r * toward_bridge[0];
+    a1[j[1].write_a] = t * a1[j[1].write_a] + r * sums[1];
+    b1[j[1].write_b] = t * b1[j[1].write_b] + r * toward_bridge[1];
 }
 
 void gs_palm_step(t_guitar_string *x, const float leaving[2])

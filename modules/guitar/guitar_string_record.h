@@ -66,8 +66,14 @@ typedef struct t_guitar_string
     double body_state[2][2][3]; // [section][polarisation]
     t_gs_dispersion fixed_dispersion[2];
     t_gs_dispersion bank_dispersion[2][2]; // [bank][polarisation]
-    float junction_h[2][2][5];             // [bank][polarisation] Lagrange coefficients
-    float junction_history[2][2][2][5];    // [bank][polarisation][direction]
+    // Per bank, the junctions' Lagrange coefficients and histories in the lanes of
+    // gs_scatter: what was read from line B (polarisations 1, 2), then from line A (1, 2).
+    // Coefficient k of polarisation p stands in lanes p and 2 + p; the history is a ring of
+    // eight slots kept twice over, so that the five newest from `junction_history_at` on lie in
+    // a row.
+    alignas(16) float junction_h[2][5][4];        // [bank][k][lane]
+    alignas(16) float junction_history[2][16][4]; // [bank][slot][lane]
+    int32_t junction_history_at[2];
     t_gs_first_order nut;
     float nut_state[2][2];
     t_gs_first_order output_lowpass;
@@ -113,6 +119,13 @@ typedef struct t_guitar_string
     DirectParameter semitone_offset, body_filter_amp_1, body_filter_amp_2, body_filter_q_1,
         body_filter_q_2, body_on;
 } t_guitar_string;
+
+// The Lagrange coefficients h of polarisation p into a bank's lanes.
+inline void gs_junction_lanes(float lanes[5][4], int p, const float h[5])
+{
+    for (int k = 0; k < 5; ++k)
+        lanes[k][p] = lanes[k][2 + p] = h[k];
+}
 
 // The parameter with this table id (null for none), its plain value, and the stored effective
 // value of a shifted parameter (null for one without an offset).
