@@ -211,7 +211,7 @@ void electric_guitar_string_process(t_module *m, int n)
         x->lines[1][0][x->tap_a[1]] += 1e-6f + e;
         x->lines[1][1][x->tap_b[1]] += 1e-6f + e;
 
-        gs_scatter(x, 0, x->bank);
+        gs_scatter_inline(x, 0, x->bank);
         if (x->string_state == 1)
             gs_scatter(x, 1, 1 - x->bank);
         gs_nut_step(x, nut_amplitude, 1e-22f);

@@ -268,7 +268,7 @@ void guitar_string_ht3_process(t_module *m, int n)
         x->lines[0][1][x->tap_b[0]] += e + force;
 
         // 19, 20: fret junctions.
-        gs_scatter(x, 0, x->bank);
+        gs_scatter_inline(x, 0, x->bank);
         if (x->string_state == 1)
             gs_scatter(x, 1, 1 - x->bank);
 

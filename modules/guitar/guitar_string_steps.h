@@ -7,6 +7,7 @@
 
 #include <math.h>
 #include <string.h>
+#include <xmmintrin.h>
 
 #define GS_ADVANCE(i) ((i) = ((i) + 1) & GS_LINE_MASK)
 
@@ -165,8 +166,50 @@ inline void gs_junction_ramps(t_guitar_string *x)
                 GS_ADVANCE(j->read_b);
         }
 }
-// Junction `which` (0 active, 1 incoming) scattering with the coefficients of `bank`.
+// Junction `which` (0 active, 1 incoming) scattering with the coefficients of `bank`: inline
+// for the active junction, which scatters every sample, and out of line (gs_scatter) for the
+// incoming one of a fret switch.
 void gs_scatter(t_guitar_string *x, int which, int bank);
+__attribute__((always_inline)) inline void gs_scatter_inline(t_guitar_string *x, int which,
+                                                             int bank)
+{
+    const float t = x->junction_t[which], r = x->junction_r[which];
+    const t_gs_junction *j = x->junction[which];
+    float *a0 = x->lines[0][0], *b0 = x->lines[0][1], *a1 = x->lines[1][0], *b1 = x->lines[1][1];
+    // The read positions lie one to three samples from the write positions, so all four reads
+    // may come before the writes.
+    const int at = (x->junction_history_at[bank] - 1) & 7;
+    x->junction_history_at[bank] = at;
+    __m128 *ring = (__m128 *)x->junction_history[bank];
+    const __m128 newest =
+        _mm_setr_ps(b0[j[0].read_b], b1[j[1].read_b], a0[j[0].read_a], a1[j[1].read_a]);
+    ring[at] = newest;
+    ring[at + 8] = newest;
+    // Lanes 0, 1 sum h[k] times the B history 4 - k samples back (toward the nut), lanes 2, 3
+    // h[k] times the A history k samples back (toward the bridge), from 0 and k = 0 up, as the
+    // sums of one polarisation would.
+    const __m128 *h = (const __m128 *)x->junction_h[bank];
+    const __m128 *w = ring + at;
+    auto tap = [&](int k)
+    { return _mm_mul_ps(h[k], _mm_shuffle_ps(w[4 - k], w[k], _MM_SHUFFLE(3, 2, 1, 0))); };
+    __m128 v = _mm_add_ps(_mm_setzero_ps(), tap(0));
+    v = _mm_add_ps(v, tap(1));
+    v = _mm_add_ps(v, tap(2));
+    v = _mm_add_ps(v, tap(3));
+    v = _mm_add_ps(v, tap(4));
+    float sums[4];
+    _mm_storeu_ps(sums, v);
+    float toward_bridge[2] = {sums[2], sums[3]};
+    if (x->variable_inharmonicity != 0)
+    {
+        toward_bridge[0] = gs_dispersion_run(&x->bank_dispersion[bank][0], sums[2] + 1e-22f);
+        toward_bridge[1] = gs_dispersion_run(&x->bank_dispersion[bank][1], sums[3] + 1e-22f);
+    }
+    a0[j[0].write_a] = t * a0[j[0].write_a] + r * sums[0];
+    b0[j[0].write_b] = t * b0[j[0].write_b] + r * toward_bridge[0];
+    a1[j[1].write_a] = t * a1[j[1].write_a] + r * sums[1];
+    b1[j[1].write_b] = t * b1[j[1].write_b] + r * toward_bridge[1];
+}
 // The incoming junction of polarisation p at distance J from the bridge, into `bank`.
 void gs_place_junction(t_guitar_string *x, int p, float J, int bank);
 // Three-point Lagrange coefficients and line-A taps of the palm-mute junction for a filter
