@@ -37,6 +37,15 @@ void expect_lagrange(const float *h, double o, const char *what)
         EXPECT_NEAR(h[k], c[k], 2e-4) << what << " " << k;
 }
 
+// The first polarisation's junction coefficients of a bank, out of their lanes.
+std::vector<float> junction_coefficients(const t_guitar_string *x, int bank)
+{
+    std::vector<float> h(5);
+    for (int k = 0; k < 5; ++k)
+        h[(size_t)k] = x->junction_h[bank][k][0];
+    return h;
+}
+
 int32_t behind(int32_t from, int32_t to)
 {
     return (from - to) & GS_LINE_MASK;
@@ -53,7 +62,8 @@ TEST(ElectricGuitarString, SetUpPlacesTheJunctionAndDesignsTheFilters)
     EXPECT_EQ(x->junction[0][0].write_b, 84);
     EXPECT_EQ(x->junction[0][0].read_a, 19);
     EXPECT_EQ(x->junction[0][0].read_b, 86);
-    expect_lagrange(x->junction_h[0][0], 2.0 * (x->half_period - 84.0) + 1.0, "set-up"); // 1.56
+    expect_lagrange(junction_coefficients(x, 0).data(), 2.0 * (x->half_period - 84.0) + 1.0,
+                    "set-up"); // 1.56
     // The default inharmonicity 0.02 is below 0.025: a four-sample delay.
     EXPECT_NEAR(x->dispersion_delay[0], 4.0f, 1e-4f);
     EXPECT_EQ(x->bank_dispersion[0][0].b[4], 1.0f);
@@ -84,7 +94,8 @@ TEST(ElectricGuitarString, FrettingFollowsTheOpenStringRules)
         EXPECT_EQ(behind(x->junction[1][0].read_a, x->junction[1][0].write_a), 2);
         const double X = x->half_period - 0.5 * x->dispersion_delay[0] - 0.5 * x->loss_delay[0];
         EXPECT_NEAR(X, 82.2796, 2e-3);
-        expect_lagrange(x->junction_h[1][0], 2.0 * (X - 82.0) + 1.0, "fret 0"); // 1.559
+        expect_lagrange(junction_coefficients(x, 1).data(), 2.0 * (X - 82.0) + 1.0,
+                        "fret 0"); // 1.559
     }
     // Semitone offset -5: where the fret input lies against the open string.
     const float s = -5.0f;
