@@ -1,7 +1,9 @@
 // Per-sample cost of the noise-blend mallets striking a 25-mode beam once a second (mallet and beam
-// together), beside the toolkit's modal bar struck as often (BM_StkModalBarMarimba), and of a bowed
-// string beside the toolkit's bowed string.
+// together), beside the toolkit's modal bar struck as often (BM_StkModalBarMarimba) and the
+// engine's random source drawn once a sample alone, and of a bowed string beside the toolkit's
+// bowed string.
 #include "bench/modal_bench_runs.h"
+#include "modules/dsp/rand15.h"
 #include "modules/modal/creators.h"
 
 #include <benchmark/benchmark.h>
@@ -24,6 +26,20 @@ static void BM_VdMalletStrikingBeam25(benchmark::State &state)
                 create_beam("44100 512 1.2 261.62 10 25 0.3 0.3 beam"));
 }
 BENCHMARK(BM_VdMalletStrikingBeam25);
+
+// The mallets' floor: one draw of the process-wide random source a sample, nothing else.
+static void BM_Rand15PerSample(benchmark::State &state)
+{
+    int drawn[512];
+    for (auto _ : state)
+    {
+        for (int &v : drawn)
+            v = rand15();
+        benchmark::DoNotOptimize(drawn);
+    }
+    state.SetItemsProcessed(state.iterations() * 512);
+}
+BENCHMARK(BM_Rand15PerSample);
 
 // An 11-mode bowed string bowed without pause (bow velocity and force inputs held at 1), beside the
 // toolkit's bowed string holding one note.
