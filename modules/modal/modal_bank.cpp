@@ -165,9 +165,11 @@ static inline __m128 modal_bank_tile(const __m128 *c, __m128 *y1, __m128 *y2, co
 // sums), run side by side so that their recursions overlap. Four samples at a time, the groups'
 // outputs are added to the sums in mode order, so every sum is formed in the order of the
 // sample-by-sample loop.
-template <int G>
+// Scaled: the groups are all the bank's modes, so the sums start from 0 rather than from sum[],
+// and each leaves as its sum times scale.
+template <int G, bool Scaled>
 static void modal_bank_render_groups(t_modal_bank *bank, int first, int lanes, const float *x,
-                                     float *sum, int from, int to)
+                                     float *sum, int from, int to, float scale)
 {
     alignas(16) float c[G][3][4] = {}, s1[G][4] = {}, s2[G][4] = {};
     for (int l = 0; l < lanes; ++l)
@@ -188,12 +190,13 @@ static void modal_bank_render_groups(t_modal_bank *bank, int first, int lanes, c
         y2[q] = _mm_load_ps(s2[q]);
     }
     const int last = lanes - 4 * (G - 1); // modes in the last group
+    const __m128 factor = _mm_set1_ps(scale);
     int k = from;
     for (; k + 4 <= to; k += 4)
     {
         const __m128 v[4] = {_mm_set1_ps(x[k]), _mm_set1_ps(x[k + 1]), _mm_set1_ps(x[k + 2]),
                              _mm_set1_ps(x[k + 3])};
-        __m128 acc = _mm_loadu_ps(sum + k);
+        __m128 acc = Scaled ? _mm_setzero_ps() : _mm_loadu_ps(sum + k);
         acc = modal_bank_tile(coef[0], &y1[0], &y2[0], v, acc, G == 1 ? last : 4);
         if constexpr (G > 1)
             acc = modal_bank_tile(coef[1], &y1[1], &y2[1], v, acc, G == 2 ? last : 4);
@@ -201,7 +204,7 @@ static void modal_bank_render_groups(t_modal_bank *bank, int first, int lanes, c
             acc = modal_bank_tile(coef[2], &y1[2], &y2[2], v, acc, G == 3 ? last : 4);
         if constexpr (G > 3)
             acc = modal_bank_tile(coef[3], &y1[3], &y2[3], v, acc, last);
-        _mm_storeu_ps(sum + k, acc);
+        _mm_storeu_ps(sum + k, Scaled ? _mm_mul_ps(acc, factor) : acc);
     }
     for (; k < to; ++k)
     {
@@ -209,10 +212,10 @@ static void modal_bank_render_groups(t_modal_bank *bank, int first, int lanes, c
         alignas(16) float y[G][4];
         for (int q = 0; q < G; ++q)
             _mm_store_ps(y[q], modal_bank_lanes(coef[q], &y1[q], &y2[q], v));
-        float acc = sum[k];
+        float acc = Scaled ? 0.0f : sum[k];
         for (int l = 0; l < lanes; ++l)
             acc += y[l / 4][l % 4];
-        sum[k] = acc;
+        sum[k] = Scaled ? acc * scale : acc;
     }
     for (int q = 0; q < G; ++q)
     {
@@ -226,28 +229,49 @@ static void modal_bank_render_groups(t_modal_bank *bank, int first, int lanes, c
     }
 }
 
+template <bool Scaled>
+static void modal_bank_render_pass(t_modal_bank *bank, int first, int lanes, const float *x,
+                                   float *sum, int from, int to, float scale)
+{
+    switch ((lanes + 3) / 4)
+    {
+        case 1:
+            modal_bank_render_groups<1, Scaled>(bank, first, lanes, x, sum, from, to, scale);
+            break;
+        case 2:
+            modal_bank_render_groups<2, Scaled>(bank, first, lanes, x, sum, from, to, scale);
+            break;
+        case 3:
+            modal_bank_render_groups<3, Scaled>(bank, first, lanes, x, sum, from, to, scale);
+            break;
+        default:
+            modal_bank_render_groups<4, Scaled>(bank, first, lanes, x, sum, from, to, scale);
+            break;
+    }
+}
+
 void modal_bank_render(t_modal_bank *bank, const float *x, float *sum, int from, int to)
 {
     memset(sum + from, 0, sizeof(float) * (size_t)(to > from ? to - from : 0));
     for (int first = 0; first < bank->active_count; first += 16)
     {
         const int lanes = bank->active_count - first < 16 ? bank->active_count - first : 16;
-        switch ((lanes + 3) / 4)
-        {
-            case 1:
-                modal_bank_render_groups<1>(bank, first, lanes, x, sum, from, to);
-                break;
-            case 2:
-                modal_bank_render_groups<2>(bank, first, lanes, x, sum, from, to);
-                break;
-            case 3:
-                modal_bank_render_groups<3>(bank, first, lanes, x, sum, from, to);
-                break;
-            default:
-                modal_bank_render_groups<4>(bank, first, lanes, x, sum, from, to);
-                break;
-        }
+        modal_bank_render_pass<false>(bank, first, lanes, x, sum, from, to, 1.0f);
     }
+}
+
+void modal_bank_render_scaled(t_modal_bank *bank, const float *x, float *out, int from, int to,
+                              float scale)
+{
+    // Up to 16 modes render in one pass, which forms each sum and scales it in registers.
+    if (bank->active_count >= 1 && bank->active_count <= 16)
+    {
+        modal_bank_render_pass<true>(bank, 0, bank->active_count, x, out, from, to, scale);
+        return;
+    }
+    modal_bank_render(bank, x, out, from, to);
+    for (int k = from; k < to; ++k)
+        out[k] *= scale;
 }
 
 static void modal_bank_set_damping(t_modal_bank *bank, float rate)

@@ -74,6 +74,9 @@ static inline float modal_bank_step(t_modal_bank *bank, float x)
 // The active modes driven by x[from] ... x[to - 1] (at most 512 samples), each sample's sum of
 // the modes into sum[], exactly as modal_bank_step gives it sample by sample.
 void modal_bank_render(t_modal_bank *bank, const float *x, float *sum, int from, int to);
+// As modal_bank_render, with each sample's sum times scale into out[].
+void modal_bank_render_scaled(t_modal_bank *bank, const float *x, float *out, int from, int to,
+                              float scale);
 
 // The controls both banks answer; each bank names the ids it carries them under.
 typedef enum t_bank_control

@@ -136,17 +136,56 @@ static void multi_mode_forces(t_multi_mode *x, const float *force, float *forces
 
 // Whether four samples leave the coefficients as they are, once the countdown has run out: the
 // gate keeps its state and the pitch stays within 1e-5 of the last, as the per-sample test has it.
-static bool multi_mode_quiet(const float *damper, const float *pitch, int gate, float modulation,
-                             float last_pitch)
+struct t_multi_mode_quiet
 {
-    const __m128 high = _mm_cmpge_ps(_mm_loadu_ps(damper), _mm_set1_ps(MULTI_MODE_GATE));
-    if (_mm_movemask_ps(high) != (gate != 0 ? 15 : 0))
-        return false;
-    const __m128 sign = _mm_set1_ps(-0.0f), p = _mm_loadu_ps(pitch);
-    const __m128 finite = _mm_cmple_ps(_mm_andnot_ps(sign, p), _mm_set1_ps(FLT_MAX));
-    const __m128 d = _mm_mul_ps(_mm_set1_ps(modulation), _mm_and_ps(p, finite));
-    const __m128 moved = _mm_andnot_ps(sign, _mm_sub_ps(d, _mm_set1_ps(last_pitch)));
-    return _mm_movemask_ps(_mm_cmpgt_ps(moved, _mm_set1_ps(1e-5f))) == 0;
+    __m128 level, sign, largest, modulation, last_pitch, tolerance;
+    int high; // the gate's sign mask: every sample high or every one low
+
+    t_multi_mode_quiet(int gate, float depth, float last)
+        : level(_mm_set1_ps(MULTI_MODE_GATE)),
+          sign(_mm_set1_ps(-0.0f)),
+          largest(_mm_set1_ps(FLT_MAX)),
+          modulation(_mm_set1_ps(depth)),
+          last_pitch(_mm_set1_ps(last)),
+          tolerance(_mm_set1_ps(1e-5f)),
+          high(gate != 0 ? 15 : 0)
+    {
+    }
+
+    bool operator()(const float *damper, const float *pitch) const
+    {
+        if (_mm_movemask_ps(_mm_cmpge_ps(_mm_loadu_ps(damper), level)) != high)
+            return false;
+        const __m128 p = _mm_loadu_ps(pitch);
+        const __m128 finite = _mm_cmple_ps(_mm_andnot_ps(sign, p), largest);
+        const __m128 d = _mm_mul_ps(modulation, _mm_and_ps(p, finite));
+        const __m128 moved = _mm_andnot_ps(sign, _mm_sub_ps(d, last_pitch));
+        return _mm_movemask_ps(_mm_cmpgt_ps(moved, tolerance)) == 0;
+    }
+};
+
+// From k on in steps of four, the first sample whose four do not all pass the quiet test, or from
+// which fewer than four remain.
+static int multi_mode_skip_quiet(const float *damper, const float *pitch, int k, int n,
+                                 const t_multi_mode_quiet &quiet)
+{
+    for (; k + 8 <= n; k += 8)
+        if (!quiet(damper + k, pitch + k) || !quiet(damper + k + 4, pitch + k + 4))
+            break;
+    while (k + 4 <= n && quiet(damper + k, pitch + k))
+        k += 4;
+    return k;
+}
+
+// The modes over samples from ... to - 1: with the residue their sums wait in sum[] for it;
+// without, they leave scaled by the amplitude into the output.
+static void multi_mode_render_stretch(t_multi_mode *x, const float *drive, float *dest, int from,
+                                      int to, bool residual)
+{
+    if (residual)
+        modal_bank_render(&x->head.bank, drive, dest, from, to);
+    else
+        modal_bank_render_scaled(&x->head.bank, drive, dest, from, to, x->head.bank.amplitude);
 }
 
 // One chunk of at most 512 samples. The gate, pitch and residue run sample by sample and note
@@ -164,11 +203,12 @@ static void multi_mode_chunk(t_multi_mode *x, const float *damper, const float *
     float last_pitch = x->last_pitch;
     for (int k = 0; k < n; ++k)
     {
-        if (!residual && countdown < 0 && k + 4 <= n && (k > 0 || !asked) &&
-            multi_mode_quiet(damper + k, pitch + k, gate, modulation, last_pitch))
+        if (!residual && countdown < 0 && k + 4 <= n && (k > 0 || !asked))
         {
-            k += 3;
-            continue;
+            k = multi_mode_skip_quiet(damper, pitch, k, n,
+                                      t_multi_mode_quiet(gate, modulation, last_pitch));
+            if (k == n)
+                break;
         }
         const int high = damper[k] >= MULTI_MODE_GATE ? 1 : 0;
         bool now = high != gate || (k == 0 && asked);
@@ -185,7 +225,7 @@ static void multi_mode_chunk(t_multi_mode *x, const float *damper, const float *
         }
         if (now)
         {
-            modal_bank_render(&x->head.bank, drive, sum, start, k);
+            multi_mode_render_stretch(x, drive, residual ? sum : out, start, k, residual);
             start = k;
             x->gate = gate;
             multi_mode_recompute(x, d);
@@ -197,25 +237,20 @@ static void multi_mode_chunk(t_multi_mode *x, const float *damper, const float *
     }
     x->gate = gate;
     x->countdown = countdown;
+    if (!residual)
+    {
+        multi_mode_render_stretch(x, drive, out, start, n, false);
+        return;
+    }
     modal_bank_render(&x->head.bank, drive, sum, start, n);
     const float amplitude = x->head.bank.amplitude;
     const __m128 a = _mm_set1_ps(amplitude);
     int k = 0;
-    if (residual)
-    {
-        for (; k + 4 <= n; k += 4)
-            _mm_storeu_ps(out + k,
-                          _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(sum + k), _mm_loadu_ps(out + k)), a));
-        for (; k < n; ++k)
-            out[k] = (sum[k] + out[k]) * amplitude;
-    }
-    else
-    {
-        for (; k + 4 <= n; k += 4)
-            _mm_storeu_ps(out + k, _mm_mul_ps(_mm_loadu_ps(sum + k), a));
-        for (; k < n; ++k)
-            out[k] = sum[k] * amplitude;
-    }
+    for (; k + 4 <= n; k += 4)
+        _mm_storeu_ps(out + k,
+                      _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(sum + k), _mm_loadu_ps(out + k)), a));
+    for (; k < n; ++k)
+        out[k] = (sum[k] + out[k]) * amplitude;
 }
 
 static void multi_mode_process(t_module *m, int n)

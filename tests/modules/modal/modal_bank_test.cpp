@@ -1,5 +1,6 @@
 // The mode bank's block render against its sample-by-sample step: the same sums and the same
-// states, bit for bit, for any number of modes and any split of a block into stretches.
+// states, bit for bit, for any number of modes and any split of a block into stretches, and the
+// scaled render the same sums times the scale.
 #include "modules/modal/modal_bank.h"
 
 #include <gtest/gtest.h>
@@ -59,8 +60,9 @@ TEST(ModalBank, TheBlockRenderGivesTheSampleBySampleSumsExactly)
     for (int count : {1, 3, 4, 5, 11, 12, 16, 17, 25, 33, 48, 50})
         for (const std::vector<int> &split : splits)
         {
-            Bank step(count), block(count);
-            std::vector<float> expected(512), sums(512, -7.0f);
+            const float scale = 0.37f;
+            Bank step(count), block(count), scaled(count);
+            std::vector<float> expected(512), sums(512, -7.0f), scaled_sums(512, -7.0f);
             for (int round = 0; round < 3; ++round) // the states carry from block to block
             {
                 for (int k = 0; k < 512; ++k)
@@ -69,15 +71,25 @@ TEST(ModalBank, TheBlockRenderGivesTheSampleBySampleSumsExactly)
                 for (int length : split)
                 {
                     modal_bank_render(&block.bank, drive.data(), sums.data(), from, from + length);
+                    modal_bank_render_scaled(&scaled.bank, drive.data(), scaled_sums.data(), from,
+                                             from + length, scale);
                     from += length;
                 }
                 for (int k = 0; k < 512; ++k)
+                {
                     ASSERT_EQ(bits(sums[k]), bits(expected[k]))
                         << count << " modes, sample " << k << ", round " << round;
+                    ASSERT_EQ(bits(scaled_sums[k]), bits(expected[k] * scale))
+                        << count << " modes scaled, sample " << k << ", round " << round;
+                }
                 for (int j = 0; j < count; ++j)
                 {
                     ASSERT_EQ(bits(block.y1[j]), bits(step.y1[j])) << count << " modes, mode " << j;
                     ASSERT_EQ(bits(block.y2[j]), bits(step.y2[j])) << count << " modes, mode " << j;
+                    ASSERT_EQ(bits(scaled.y1[j]), bits(step.y1[j]))
+                        << count << " scaled, mode " << j;
+                    ASSERT_EQ(bits(scaled.y2[j]), bits(step.y2[j]))
+                        << count << " scaled, mode " << j;
                 }
             }
         }
