@@ -10,6 +10,10 @@
 #include <string.h>
 #include <xmmintrin.h>
 
+// The most modes one pass renders side by side: five groups of four. More would spill the
+// recursions' registers; fewer would leave each pass's latency uncovered.
+#define MODAL_BANK_PASS_MODES 20
+
 static float *t_modal_bank::*const modal_bank_arrays[] = {&t_modal_bank::damping_per_sample,
                                                           &t_modal_bank::damping_rate,
                                                           &t_modal_bank::omega,
@@ -203,7 +207,9 @@ static void modal_bank_render_groups(t_modal_bank *bank, int first, int lanes, c
         if constexpr (G > 2)
             acc = modal_bank_tile(coef[2], &y1[2], &y2[2], v, acc, G == 3 ? last : 4);
         if constexpr (G > 3)
-            acc = modal_bank_tile(coef[3], &y1[3], &y2[3], v, acc, last);
+            acc = modal_bank_tile(coef[3], &y1[3], &y2[3], v, acc, G == 4 ? last : 4);
+        if constexpr (G > 4)
+            acc = modal_bank_tile(coef[4], &y1[4], &y2[4], v, acc, last);
         _mm_storeu_ps(sum + k, Scaled ? _mm_mul_ps(acc, factor) : acc);
     }
     for (; k < to; ++k)
@@ -244,27 +250,44 @@ static void modal_bank_render_pass(t_modal_bank *bank, int first, int lanes, con
         case 3:
             modal_bank_render_groups<3, Scaled>(bank, first, lanes, x, sum, from, to, scale);
             break;
-        default:
+        case 4:
             modal_bank_render_groups<4, Scaled>(bank, first, lanes, x, sum, from, to, scale);
             break;
+        default:
+            modal_bank_render_groups<5, Scaled>(bank, first, lanes, x, sum, from, to, scale);
+            break;
     }
+}
+
+// The modes of one pass when the active ones render in as few passes as hold them: as many as
+// the passes share, rounded up to whole groups, so that no pass is left with a few modes whose
+// recursions would run alone.
+static int modal_bank_pass_modes(int active)
+{
+    const int passes = (active + MODAL_BANK_PASS_MODES - 1) / MODAL_BANK_PASS_MODES;
+    const int share = (active + passes - 1) / passes;
+    return (share + 3) / 4 * 4;
 }
 
 void modal_bank_render(t_modal_bank *bank, const float *x, float *sum, int from, int to)
 {
     memset(sum + from, 0, sizeof(float) * (size_t)(to > from ? to - from : 0));
-    for (int first = 0; first < bank->active_count; first += 16)
+    if (bank->active_count < 1)
+        return;
+    const int width = modal_bank_pass_modes(bank->active_count);
+    for (int first = 0; first < bank->active_count; first += width)
     {
-        const int lanes = bank->active_count - first < 16 ? bank->active_count - first : 16;
-        modal_bank_render_pass<false>(bank, first, lanes, x, sum, from, to, 1.0f);
+        const int rest = bank->active_count - first;
+        modal_bank_render_pass<false>(bank, first, rest < width ? rest : width, x, sum, from, to,
+                                      1.0f);
     }
 }
 
 void modal_bank_render_scaled(t_modal_bank *bank, const float *x, float *out, int from, int to,
                               float scale)
 {
-    // Up to 16 modes render in one pass, which forms each sum and scales it in registers.
-    if (bank->active_count >= 1 && bank->active_count <= 16)
+    // Modes that one pass holds form each sum and scale it in registers.
+    if (bank->active_count >= 1 && bank->active_count <= MODAL_BANK_PASS_MODES)
     {
         modal_bank_render_pass<true>(bank, 0, bank->active_count, x, out, from, to, scale);
         return;

@@ -57,7 +57,7 @@ TEST(ModalBank, TheBlockRenderGivesTheSampleBySampleSumsExactly)
     drive[4] = -0.0f;
     const std::vector<std::vector<int>> splits = {
         {512}, {1, 2, 3, 4, 5, 6, 7, 484}, {0, 255, 0, 257}, {17, 100, 395}};
-    for (int count : {1, 3, 4, 5, 11, 12, 16, 17, 25, 33, 48, 50})
+    for (int count : {1, 3, 4, 5, 11, 12, 16, 17, 20, 21, 25, 33, 48, 50})
         for (const std::vector<int> &split : splits)
         {
             const float scale = 0.37f;
