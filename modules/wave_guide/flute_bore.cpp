@@ -1,10 +1,12 @@
-// Layout of the flute's bore as stretches of slots, and the copies between cells and stretches.
-// A stretch holds FLUTE_BORE_RUN - 1 slots below its line's place 0 and the line's cells from
-// place 0 up: over a run every position moves down at most that far. Each line has a writer at
-// place 0, which in the frame order writes a slot below the start before anything reads it, so a
-// stretch read at any frame gives what the line's cell would hold.
+// Layout of the flute's bore as a matrix of slots, and the copies between cells and matrix. The
+// matrix holds FLUTE_BORE_RUN - 1 rows below a run's first frame and the longest half line's rows
+// from it up: over a run every position moves down at most that far. Each half line has a writer
+// at its row 0 (place 0 for the first half, place count / 2 for the second), which in the frame
+// order writes a row below the start before anything reads it, so a column read at any frame
+// gives what the line's cell would hold.
 #include "modules/wave_guide/flute_bore.h"
 
+#include <algorithm>
 #include <stdlib.h>
 
 namespace
@@ -40,11 +42,13 @@ struct Layout
 {
     t_flute_bore *bore;
     const t_resonator *r;
-    int32_t slot_count = 0;
+    int32_t band; // columns per kind of half line
+    int32_t rows = 0;
 
-    // The index of the line holding the cell, appended when it is new and fresh is set; -1 when
-    // the cell lies in no line, or a fresh line is already laid out, or a known one is not.
-    int32_t line(const t_cell_float *cell, bool fresh)
+    // The index of the line holding the cell, appended when it is new and fresh is set, its
+    // halves in the columns of kind (0 tubes, 1 open stubs, 2 closed stubs) at index; -1 when the
+    // cell lies in no line, or a fresh line is already laid out, or a known one is not.
+    int32_t line(const t_cell_float *cell, bool fresh, int32_t kind = 0, int32_t index = 0)
     {
         t_chained_list_float *cells = cell != nullptr ? line_of(r, cell) : nullptr;
         if (cells == nullptr || cells->count < 2)
@@ -56,26 +60,66 @@ struct Layout
             return -1;
         t_bore_line *l = &bore->lines[bore->line_count];
         l->cells = cells;
-        l->slot = slot_count + FLUTE_BORE_RUN - 1;
+        l->first = 2 * kind * band + index;
+        l->second = l->first + band;
         l->shift = 0;
-        slot_count += FLUTE_BORE_RUN - 1 + cells->count;
+        const int32_t half = cells->count / 2;
+        rows = std::max(rows, std::max(half + 1, cells->count - half));
         return bore->line_count++;
     }
     int32_t count(int32_t line) const { return bore->lines[line].cells->count; }
-    // The slot of a place at a run's start, recording the position that stands there.
+    // The offset from a run's first frame of a place.
+    int32_t offset(int32_t line, int32_t place) const
+    {
+        const t_bore_line *l = &bore->lines[line];
+        const int32_t half = count(line) / 2;
+        return place < half ? place * bore->width + l->first
+                            : (place - half) * bore->width + l->second;
+    }
+    // The same, recording the position that stands there.
     int32_t place(t_cell_float **where, int32_t line, int32_t place)
     {
         bore->positions[bore->position_count++] = {where, line, place};
-        return bore->lines[line].slot + place;
+        return offset(line, place);
     }
-    // A tube's ends: the left one's read and write places, the right one's read and write.
-    int32_t left_read(t_cell_float **where, int32_t l) { return place(where, l, count(l) - 1); }
+    // A line's ends: the left one's read and write places, the right one's read and write. In a
+    // line of two cells the left end reads back what it wrote a frame before, the one place of
+    // the first half having moved on into the second.
+    int32_t left_read(t_cell_float **where, int32_t l)
+    {
+        const int32_t at = place(where, l, count(l) - 1);
+        return count(l) == 2 ? bore->width + bore->lines[l].first : at;
+    }
     int32_t right_read(t_cell_float **where, int32_t l)
     {
         return place(where, l, count(l) / 2 - 1);
     }
     int32_t right_write(t_cell_float **where, int32_t l) { return place(where, l, count(l) / 2); }
 };
+
+// Whether the lanes of every group may scatter at once: whole groups, no tube so short that a
+// junction reads in a frame what its neighbour writes in it, and each group's writes and stub
+// reads on neighbouring columns.
+bool lanes_apart(const t_flute_bore *bore)
+{
+    if (bore->junction_count % FLUTE_BORE_LANES != 0)
+        return false;
+    for (int32_t k = 0; k < bore->junction_count / FLUTE_BORE_LANES; ++k)
+    {
+        const t_bore_group *g = &bore->groups[k];
+        for (int32_t l = 0; l < FLUTE_BORE_LANES; ++l)
+            if (g->left_read[l] < bore->width)
+                return false;
+        const int32_t *const together[] = {
+            g->left_write, g->right_write, g->open_read,    g->open_write,    g->open_before,
+            g->open_far,   g->closed_read, g->closed_write, g->closed_before, g->closed_far};
+        for (const int32_t *offsets : together)
+            for (int32_t l = 1; l < FLUTE_BORE_LANES; ++l)
+                if (offsets[l] != offsets[0] + l)
+                    return false;
+    }
+    return true;
+}
 
 bool lay_out(Layout &a, t_cell_float **mouth_write, t_cell_float **mouth_read)
 {
@@ -91,31 +135,57 @@ bool lay_out(Layout &a, t_cell_float **mouth_write, t_cell_float **mouth_read)
         t_node *node = &r->nodes[k];
         if (node->step != node_chimney || a.line(node->left_read, false) != tube)
             return false;
-        t_bore_junction *j = &bore->junctions[bore->junction_count++];
-        j->node = node;
-        j->left_read = a.right_read(&node->left_read, tube);
-        a.right_write(&node->left_write, tube);
-        const int32_t open = a.line(node->open_read, true);
-        const int32_t closed = a.line(node->closed_read, true);
-        tube = a.line(node->right_read, true);
+        t_bore_group *g = &bore->groups[k / FLUTE_BORE_LANES];
+        const int32_t l = k % FLUTE_BORE_LANES;
+        ++bore->junction_count;
+        g->node[l] = node;
+        g->left_read[l] = a.right_read(&node->left_read, tube);
+        g->left_write[l] = a.right_write(&node->left_write, tube);
+        const int32_t open = a.line(node->open_read, true, 1, k);
+        const int32_t closed = a.line(node->closed_read, true, 2, k);
+        tube = a.line(node->right_read, true, 0, k + 1);
         if (open < 0 || closed < 0 || tube < 0)
             return false;
-        j->right_read = a.left_read(&node->right_read, tube);
-        j->right_write = a.place(&node->right_write, tube, 0);
-        j->open_read = a.left_read(&node->open_read, open);
-        j->open_write = a.place(&node->open_write, open, 0);
-        j->open_far = a.place(&node->open_far, open, a.count(open) / 2);
-        j->closed_read = a.left_read(&node->closed_read, closed);
-        j->closed_write = a.place(&node->closed_write, closed, 0);
-        j->closed_far = a.place(&node->closed_far, closed, a.count(closed) / 2);
+        g->right_read[l] = a.left_read(&node->right_read, tube);
+        g->right_write[l] = a.place(&node->right_write, tube, 0);
+        g->open_read[l] = a.left_read(&node->open_read, open);
+        g->open_write[l] = a.place(&node->open_write, open, 0);
+        g->open_before[l] = a.offset(open, a.count(open) / 2 - 1);
+        g->open_far[l] = a.place(&node->open_far, open, a.count(open) / 2);
+        g->closed_read[l] = a.left_read(&node->closed_read, closed);
+        g->closed_write[l] = a.place(&node->closed_write, closed, 0);
+        g->closed_before[l] = a.offset(closed, a.count(closed) / 2 - 1);
+        g->closed_far[l] = a.place(&node->closed_far, closed, a.count(closed) / 2);
     }
     t_ending *e = &r->endings[0];
     if (a.line(e->read, false) != tube)
         return false;
     bore->ending = e;
     bore->end_read = a.right_read(&e->read, tube);
-    a.right_write(&e->write, tube);
+    bore->end_write = a.right_write(&e->write, tube);
+    bore->lanes_apart = lanes_apart(bore);
     return true;
+}
+
+// n cells of a line from cell on, wrapping, into a column, and back.
+void column_in(float *to, int32_t width, const t_chained_list_float *line, int32_t cell, int32_t n)
+{
+    for (int32_t k = 0; k < n; ++k, to += width)
+    {
+        *to = line->cells[cell].value;
+        if (++cell == line->count)
+            cell = 0;
+    }
+}
+void column_out(const float *from, int32_t width, t_chained_list_float *line, int32_t cell,
+                int32_t n)
+{
+    for (int32_t k = 0; k < n; ++k, from += width)
+    {
+        line->cells[cell].value = *from;
+        if (++cell == line->count)
+            cell = 0;
+    }
 }
 } // namespace
 
@@ -129,23 +199,28 @@ t_flute_bore *flute_bore_create(t_resonator *network, t_cell_float **mouth_write
     if (bore == nullptr)
         return nullptr;
     const int32_t nodes = network->node_count;
+    const int32_t groups = nodes / FLUTE_BORE_LANES + 1;
     bore->lines = (t_bore_line *)calloc((size_t)(3 * nodes + 1), sizeof(t_bore_line));
-    bore->junctions = (t_bore_junction *)calloc((size_t)(nodes + 1), sizeof(t_bore_junction));
+    bore->groups = (t_bore_group *)calloc((size_t)groups, sizeof(t_bore_group));
     bore->positions = (t_bore_position *)calloc((size_t)(10 * nodes + 4), sizeof(t_bore_position));
-    Layout a{bore, network};
-    if (bore->lines == nullptr || bore->junctions == nullptr || bore->positions == nullptr ||
+    // a column for each tube, stub and half, the rows' starts on whole lane groups
+    const int32_t band = groups * FLUTE_BORE_LANES;
+    bore->width = 6 * band;
+    Layout a{bore, network, band};
+    if (bore->lines == nullptr || bore->groups == nullptr || bore->positions == nullptr ||
         !lay_out(a, mouth_write, mouth_read))
     {
         flute_bore_free(bore);
         return nullptr;
     }
-    bore->memory = (float *)calloc((size_t)a.slot_count + FLUTE_BORE_RUN, sizeof(float));
+    bore->memory =
+        (float *)calloc((size_t)(FLUTE_BORE_RUN - 1 + a.rows) * (size_t)bore->width, sizeof(float));
     if (bore->memory == nullptr)
     {
         flute_bore_free(bore);
         return nullptr;
     }
-    bore->slots = bore->memory + FLUTE_BORE_RUN;
+    bore->top = bore->memory + (size_t)(FLUTE_BORE_RUN - 1) * (size_t)bore->width;
     return bore;
 }
 
@@ -154,7 +229,7 @@ void flute_bore_free(t_flute_bore *bore)
     if (bore == nullptr)
         return;
     free(bore->lines);
-    free(bore->junctions);
+    free(bore->groups);
     free(bore->positions);
     free(bore->memory);
     free(bore);
@@ -178,7 +253,33 @@ int flute_bore_begin(t_flute_bore *bore)
         else if (shift != l->shift)
             return 0;
     }
+    flute_bore_load_coefficients(bore);
+    for (int32_t k = 0; k < bore->junction_count; ++k)
+    {
+        t_bore_group *g = &bore->groups[k / FLUTE_BORE_LANES];
+        const int32_t l = k % FLUTE_BORE_LANES;
+        g->x1[l] = g->node[l]->x1;
+        g->y1[l] = g->node[l]->y1;
+    }
     return 1;
+}
+
+void flute_bore_load_coefficients(t_flute_bore *bore)
+{
+    for (int32_t k = 0; k < bore->junction_count; ++k)
+    {
+        t_bore_group *g = &bore->groups[k / FLUTE_BORE_LANES];
+        const int32_t l = k % FLUTE_BORE_LANES;
+        const t_node *node = g->node[l];
+        g->coef_left[l] = node->coef_left;
+        g->coef_right[l] = node->coef_right;
+        g->coef_open[l] = node->coef_open;
+        g->coef_closed[l] = node->coef_closed;
+        g->gain_open[l] = node->gain_open;
+        g->gain_closed[l] = node->gain_closed;
+        g->coef_a[l] = node->coef_a;
+        g->coef_b[l] = node->coef_b;
+    }
 }
 
 void flute_bore_fill(t_flute_bore *bore)
@@ -186,28 +287,26 @@ void flute_bore_fill(t_flute_bore *bore)
     for (int32_t k = 0; k < bore->line_count; ++k)
     {
         const t_bore_line *l = &bore->lines[k];
-        const int32_t count = l->cells->count;
-        const t_cell_float *cells = l->cells->cells;
-        float *s = bore->slots + l->slot;
-        // place p addresses cell p + shift, wrapping once
-        for (int32_t place = 0, cell = l->shift; place < count; ++place, ++cell)
-            s[place] = cells[cell < count ? cell : cell - count].value;
+        const int32_t count = l->cells->count, half = count / 2;
+        column_in(bore->top + l->first, bore->width, l->cells, l->shift, half + 1);
+        column_in(bore->top + l->second, bore->width, l->cells, (l->shift + half) % count,
+                  count - half);
     }
 }
 
 void flute_bore_drain(t_flute_bore *bore, int n)
 {
+    // The last frame's places 0 to count - 1 are the next frame's 1 to count, each holding the
+    // newest value of its cell; the next frame's place 0 may not be written yet.
+    const float *s = flute_bore_frame(bore, n - 1);
     for (int32_t k = 0; k < bore->line_count; ++k)
     {
         t_bore_line *l = &bore->lines[k];
-        const int32_t count = l->cells->count;
-        t_cell_float *cells = l->cells->cells;
+        const int32_t count = l->cells->count, half = count / 2;
         l->shift = wrap(l->shift - n, count);
-        // Places 1 to count now hold the newest value of every cell; place 0 may not be written
-        // yet.
-        const float *s = bore->slots + l->slot - n;
-        for (int32_t place = 1, cell = l->shift + 1; place <= count; ++place, ++cell)
-            cells[cell < count ? cell : cell - count].value = s[place];
+        const int32_t cell = l->shift + 1 < count ? l->shift + 1 : 0;
+        column_out(s + l->first, bore->width, l->cells, cell, half);
+        column_out(s + l->second, bore->width, l->cells, (cell + half) % count, count - half);
     }
 }
 
@@ -218,5 +317,12 @@ void flute_bore_end(t_flute_bore *bore)
         const t_bore_position *p = &bore->positions[k];
         const t_bore_line *l = &bore->lines[p->line];
         *p->where = &l->cells->cells[wrap(p->place + l->shift, l->cells->count)];
+    }
+    for (int32_t k = 0; k < bore->junction_count; ++k)
+    {
+        t_bore_group *g = &bore->groups[k / FLUTE_BORE_LANES];
+        const int32_t l = k % FLUTE_BORE_LANES;
+        g->node[l]->x1 = g->x1[l];
+        g->node[l]->y1 = g->y1[l];
     }
 }

@@ -1,18 +1,24 @@
 // The flute's bore run a block at a time: tube sections in series joined by tone-hole junctions,
 // blown at the first section's left end and radiating at the last one's right end. Every position
-// in a line moves one cell back per frame, so over a run of frames each line can be laid out as a
-// straight stretch of floats in which no position ever wraps: after i frames a position addresses
-// the slot it started on, minus i. One base pointer that moves back one slot per frame then
-// reaches every position at a fixed offset, and the loop keeps no position of its own. A run
-// copies the lines' cells into their stretches, steps its frames and copies the cells back, so the
-// network is left exactly as stepping its elements one by one would leave it.
+// in a line moves one cell back per frame, so over a run of frames a line can be laid out as
+// straight stretches in which no position ever wraps: after i frames a position addresses the
+// slot it started on, minus i. A line's cells carry two waves, the first half of its places the
+// one leaving the left end and the second half the one leaving the right end; each half is a
+// column of a matrix whose rows are slots, the columns of one kind of line (tubes' first halves,
+// open stubs' second halves, ...) side by side in junction order. One base pointer that moves
+// back one row per frame then reaches every position at a fixed offset, and four junctions read
+// their stubs and write their cells as four neighbouring floats. A run copies the lines' cells
+// into the matrix, steps its frames and copies the cells back, so the network is left exactly as
+// stepping its elements one by one would leave it.
 #pragma once
 
 #include "modules/wave_guide/wave_guide_elements.h"
 
 #include <stdint.h>
+#include <string.h>
 
-#define FLUTE_BORE_RUN 128 // frames per run; each stretch holds its line and this many slots more
+#define FLUTE_BORE_RUN   128 // frames per run; the matrix holds this many rows more than its lines
+#define FLUTE_BORE_LANES 4   // junctions scattered together
 
 // A position the elements keep in the record, with its place in its line relative to the line's
 // first cell when the line was made (the left or stub write position is place 0).
@@ -26,34 +32,45 @@ typedef struct t_bore_position
 typedef struct t_bore_line
 {
     t_chained_list_float *cells;
-    int32_t slot;  // stretch slot of place 0 at a run's start
-    int32_t shift; // the cell that place 0 addresses at a run's start
+    int32_t first, second; // columns of places [0, count / 2] and [count / 2, count)
+    int32_t shift;         // the cell that place 0 addresses at a run's start
 } t_bore_line;
 
-// Slots, at a run's start, of the cells one tone-hole junction reads and writes.
-typedef struct t_bore_junction
+// Four neighbouring tone-hole junctions: their nodes' coefficients and far-end states, copied in
+// for a block, and the offsets from a frame's base of the cells each reads and writes.
+typedef struct t_bore_group
 {
-    t_node *node;
-    int32_t left_read;                 // the tube before it, right end; its write is the next slot
-    int32_t right_read, right_write;   // the tube after it, left end
-    int32_t open_read, open_write;     // the open stub; its far end is the stub's middle slot
-    int32_t closed_read, closed_write; // the closed stub
-    int32_t open_far, closed_far; // the stubs' middle slots (the far ends read the slot before)
-} t_bore_junction;
+    float coef_left[FLUTE_BORE_LANES], coef_right[FLUTE_BORE_LANES];
+    float coef_open[FLUTE_BORE_LANES], coef_closed[FLUTE_BORE_LANES];
+    float gain_open[FLUTE_BORE_LANES], gain_closed[FLUTE_BORE_LANES];
+    float coef_a[FLUTE_BORE_LANES], coef_b[FLUTE_BORE_LANES];
+    float x1[FLUTE_BORE_LANES], y1[FLUTE_BORE_LANES];
+    int32_t left_read[FLUTE_BORE_LANES], left_write[FLUTE_BORE_LANES];   // the tube before
+    int32_t right_read[FLUTE_BORE_LANES], right_write[FLUTE_BORE_LANES]; // the tube after
+    int32_t open_read[FLUTE_BORE_LANES], open_write[FLUTE_BORE_LANES];
+    int32_t open_before[FLUTE_BORE_LANES], open_far[FLUTE_BORE_LANES]; // the far end's read, write
+    int32_t closed_read[FLUTE_BORE_LANES], closed_write[FLUTE_BORE_LANES];
+    int32_t closed_before[FLUTE_BORE_LANES], closed_far[FLUTE_BORE_LANES];
+    t_node *node[FLUTE_BORE_LANES];
+} t_bore_group;
 
 typedef struct t_flute_bore
 {
     t_bore_line *lines;
     int32_t line_count;
-    t_bore_junction *junctions;
+    t_bore_group *groups;
     int32_t junction_count;
+    // Whether the four junctions of each group may scatter at once: no junction reads a cell that
+    // another writes in the same frame, and each group's stub cells are neighbours.
+    int32_t lanes_apart;
     t_bore_position *positions;
     int32_t position_count;
     t_ending *ending;
     int32_t mouth_write, mouth_read; // the first tube's left end
-    int32_t end_read;                // the last tube's right end; its write is the next slot
-    float *memory; // the stretches, after FLUTE_BORE_RUN floats that keep slots - i inside it
-    float *slots;
+    int32_t end_read, end_write;     // the last tube's right end
+    int32_t width;                   // floats per row
+    float *memory;
+    float *top; // the base of a run's first frame, FLUTE_BORE_RUN - 1 rows into the memory
 } t_flute_bore;
 
 // The layout of a network whose elements form such a bore, with the mouth's write and read
@@ -63,28 +80,87 @@ t_flute_bore *flute_bore_create(t_resonator *network, t_cell_float **mouth_write
                                 t_cell_float **mouth_read);
 void flute_bore_free(t_flute_bore *bore);
 
-// Reads the positions for a block: 0 when they have moved apart from the layout (the caller then
-// steps the elements), else 1.
+// Reads the positions and the junctions' coefficients and states for a block: 0 when the
+// positions have moved apart from the layout (the caller then steps the elements), else 1.
 int flute_bore_begin(t_flute_bore *bore);
-// A run of up to FLUTE_BORE_RUN frames: the cells into the stretches before, back after n frames.
+// The junctions' coefficients again, after a cross-fade has moved them.
+void flute_bore_load_coefficients(t_flute_bore *bore);
+// A run of up to FLUTE_BORE_RUN frames: the cells into the matrix before, back after n frames.
 void flute_bore_fill(t_flute_bore *bore);
 void flute_bore_drain(t_flute_bore *bore, int n);
-// The record's positions where the block has left them.
+// The record's positions and the junctions' states where the block has left them.
 void flute_bore_end(t_flute_bore *bore);
 
-// One frame of the bore on the stretches, s being the slots moved back by the frames run so far;
-// the mouth has written its slot.
-inline void flute_bore_step(const t_flute_bore *bore, float *s)
+inline float *flute_bore_frame(const t_flute_bore *bore, int i)
 {
-    for (int32_t k = 0; k < bore->junction_count; ++k)
-    {
-        const t_bore_junction *j = &bore->junctions[k];
-        chimney_scatter(j->node, &s[j->left_read], &s[j->left_read + 1], &s[j->right_read],
-                        &s[j->right_write], &s[j->open_read], &s[j->open_write],
-                        &s[j->open_far - 1], &s[j->open_far], &s[j->closed_read],
-                        &s[j->closed_write], &s[j->closed_far - 1], &s[j->closed_far]);
-    }
+    return bore->top - (intptr_t)i * bore->width;
+}
+
+typedef float t_bore_lanes __attribute__((vector_size(4 * FLUTE_BORE_LANES)));
+
+inline t_bore_lanes bore_load(const float *from)
+{
+    t_bore_lanes v;
+    memcpy(&v, from, sizeof v);
+    return v;
+}
+
+inline void bore_store(float *to, t_bore_lanes v)
+{
+    memcpy(to, &v, sizeof v);
+}
+
+// One frame of the bore, s being the frame's base; the mouth has written its cell. Each junction
+// scatters as chimney_scatter does; when the lanes are apart four at once, their reads taken before
+// their writes.
+inline void flute_bore_step(t_flute_bore *bore, float *s)
+{
+    const int32_t groups = bore->junction_count / FLUTE_BORE_LANES;
+    if (bore->lanes_apart)
+        for (int32_t k = 0; k < groups; ++k)
+        {
+            t_bore_group *g = &bore->groups[k];
+            const t_bore_lanes a = {s[g->left_read[0]], s[g->left_read[1]], s[g->left_read[2]],
+                                    s[g->left_read[3]]};
+            const t_bore_lanes b = {s[g->right_read[0]], s[g->right_read[1]], s[g->right_read[2]],
+                                    s[g->right_read[3]]};
+            const t_bore_lanes o = bore_load(&s[g->open_read[0]]);
+            const t_bore_lanes q = bore_load(&s[g->closed_read[0]]);
+            const t_bore_lanes p = ((bore_load(g->coef_left) * a + bore_load(g->coef_right) * b) +
+                                    bore_load(g->coef_open) * o) +
+                                   bore_load(g->coef_closed) * q;
+            bore_store(&s[g->left_write[0]], p - a);
+            bore_store(&s[g->right_write[0]], p - b);
+            bore_store(&s[g->open_write[0]], bore_load(g->gain_open) * (p - o));
+            bore_store(&s[g->closed_write[0]], (p - q) * bore_load(g->gain_closed));
+            const t_bore_lanes u = bore_load(&s[g->open_before[0]]);
+            const t_bore_lanes y = bore_load(g->coef_a) * (u + bore_load(g->x1)) -
+                                   bore_load(g->coef_b) * bore_load(g->y1);
+            bore_store(&s[g->open_far[0]], y);
+            bore_store(g->y1, y);
+            bore_store(g->x1, u);
+            bore_store(&s[g->closed_far[0]], 0.99f * bore_load(&s[g->closed_before[0]]));
+        }
+    else
+        for (int32_t k = 0; k < bore->junction_count; ++k)
+        {
+            t_bore_group *g = &bore->groups[k / FLUTE_BORE_LANES];
+            const int32_t l = k % FLUTE_BORE_LANES;
+            const float a = s[g->left_read[l]], b = s[g->right_read[l]];
+            const float o = s[g->open_read[l]], q = s[g->closed_read[l]];
+            const float p = ((g->coef_left[l] * a + g->coef_right[l] * b) + g->coef_open[l] * o) +
+                            g->coef_closed[l] * q;
+            s[g->left_write[l]] = p - a;
+            s[g->right_write[l]] = p - b;
+            s[g->open_write[l]] = g->gain_open[l] * (p - o);
+            s[g->closed_write[l]] = (p - q) * g->gain_closed[l];
+            const float u = s[g->open_before[l]];
+            const float y = g->coef_a[l] * (u + g->x1[l]) - g->coef_b[l] * g->y1[l];
+            s[g->open_far[l]] = y;
+            g->y1[l] = y;
+            g->x1[l] = u;
+            s[g->closed_far[l]] = 0.99f * s[g->closed_before[l]];
+        }
     t_ending *e = bore->ending;
-    s[bore->end_read + 1] =
-        radiation_reflect(s[bore->end_read], &e->x1, &e->y1, e->coef_a, e->coef_b);
+    s[bore->end_write] = radiation_reflect(s[bore->end_read], &e->x1, &e->y1, e->coef_a, e->coef_b);
 }

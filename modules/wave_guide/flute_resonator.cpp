@@ -251,6 +251,7 @@ struct ElementBore
     t_cell_float *entrance, *back;
 
     float returning(int) const { return back->value; }
+    void coefficients_moved() {}
     void step(int, float entering)
     {
         entrance->value = entering;
@@ -263,15 +264,16 @@ struct ElementBore
     }
 };
 
-// The bore on its stretches, frame i of a run at slots - i.
-struct StretchBore
+// The bore on its matrix, frame i of a run at its frame base.
+struct MatrixBore
 {
-    const t_flute_bore *bore;
+    t_flute_bore *bore;
 
-    float returning(int i) const { return bore->slots[bore->mouth_read - i]; }
+    float returning(int i) const { return flute_bore_frame(bore, i)[bore->mouth_read]; }
+    void coefficients_moved() { flute_bore_load_coefficients(bore); }
     void step(int i, float entering)
     {
-        float *s = bore->slots - i;
+        float *s = flute_bore_frame(bore, i);
         s[bore->mouth_write] = entering;
         flute_bore_step(bore, s);
     }
@@ -299,6 +301,7 @@ void run_frames(t_flute *f, t_flute_work &w, Bore &bore, int from, int end, int 
             if (r->fade_counter == period)
             {
                 organ_update_crossfades(r);
+                bore.coefficients_moved();
                 r->fade_counter = 1;
             }
             else
@@ -319,18 +322,18 @@ void flute_resonator_process(t_module *m, int n)
     t_flute_work w;
     flute_begin_block(m, &w);
     int counter = 0;
-    t_flute_bore *stretches = f->bore;
-    if (stretches != nullptr && flute_bore_begin(stretches))
+    t_flute_bore *matrix = f->bore;
+    if (matrix != nullptr && flute_bore_begin(matrix))
     {
-        StretchBore bore{stretches};
+        MatrixBore bore{matrix};
         for (int from = 0; from < n; from += FLUTE_BORE_RUN)
         {
             const int end = n - from > FLUTE_BORE_RUN ? from + FLUTE_BORE_RUN : n;
-            flute_bore_fill(stretches);
+            flute_bore_fill(matrix);
             run_frames(f, w, bore, from, end, counter);
-            flute_bore_drain(stretches, end - from);
+            flute_bore_drain(matrix, end - from);
         }
-        flute_bore_end(stretches);
+        flute_bore_end(matrix);
     }
     else
     {

@@ -268,7 +268,7 @@ TEST(FluteResonator, ALengtheningWantedAfterTheBlocksTwoHundredthSampleWaitsForT
     EXPECT_EQ(fl.f->jet_delay, waiting + 2);
 }
 
-// The bore runs its blocks on stretches of slots. A twin without them, stepped element by element,
+// The bore runs its blocks on a matrix of slots. A twin without it, stepped element by element,
 // must come out sample for sample the same: through note changes inside blocks and their
 // cross-fades, blocks split into several runs, and at 11025 Hz, where the short tubes' ends share
 // their cells. Then a hole's position is moved apart in both: the fast one must notice and step
