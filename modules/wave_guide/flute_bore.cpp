@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <stdlib.h>
+#include <string.h>
 
 namespace
 {
@@ -42,7 +43,7 @@ struct Layout
 {
     t_flute_bore *bore;
     const t_resonator *r;
-    int32_t band; // columns per kind of half line
+    int32_t tubes, stubs; // columns per half of a tube, of a stub
     int32_t rows = 0;
 
     // The index of the line holding the cell, appended when it is new and fresh is set, its
@@ -60,11 +61,14 @@ struct Layout
             return -1;
         t_bore_line *l = &bore->lines[bore->line_count];
         l->cells = cells;
-        l->first = 2 * kind * band + index;
+        const int32_t band = kind == 0 ? tubes : stubs;
+        l->first = (kind == 0 ? 0 : 2 * tubes + 2 * (kind - 1) * stubs) + index;
         l->second = l->first + band;
         l->shift = 0;
-        const int32_t half = cells->count / 2;
-        rows = std::max(rows, std::max(half + 1, cells->count - half));
+        const int32_t half = cells->count / 2, need = std::max(half + 1, cells->count - half);
+        rows = std::max(rows, need);
+        if (bore->line_count > 0)
+            bore->rows = std::max(bore->rows, need);
         return bore->line_count++;
     }
     int32_t count(int32_t line) const { return bore->lines[line].cells->count; }
@@ -203,10 +207,11 @@ t_flute_bore *flute_bore_create(t_resonator *network, t_cell_float **mouth_write
     bore->lines = (t_bore_line *)calloc((size_t)(3 * nodes + 1), sizeof(t_bore_line));
     bore->groups = (t_bore_group *)calloc((size_t)groups, sizeof(t_bore_group));
     bore->positions = (t_bore_position *)calloc((size_t)(10 * nodes + 4), sizeof(t_bore_position));
-    // a column for each tube, stub and half, the rows' starts on whole lane groups
-    const int32_t band = groups * FLUTE_BORE_LANES;
-    bore->width = 6 * band;
-    Layout a{bore, network, band};
+    // a column for each half of a tube or stub, each kind's starting on a whole lane group
+    const int32_t tubes = groups * FLUTE_BORE_LANES;
+    const int32_t stubs = (nodes + FLUTE_BORE_LANES - 1) / FLUTE_BORE_LANES * FLUTE_BORE_LANES;
+    bore->width = 2 * tubes + 4 * stubs;
+    Layout a{bore, network, tubes, stubs};
     if (bore->lines == nullptr || bore->groups == nullptr || bore->positions == nullptr ||
         !lay_out(a, mouth_write, mouth_read))
     {
@@ -291,6 +296,28 @@ void flute_bore_fill(t_flute_bore *bore)
         column_in(bore->top + l->first, bore->width, l->cells, l->shift, half + 1);
         column_in(bore->top + l->second, bore->width, l->cells, (l->shift + half) % count,
                   count - half);
+    }
+}
+
+// Every row of a line that a frame reads before writing it lies in the rows' span from the
+// frame's base up, so moving that span keeps the columns as the next frame would find them.
+void flute_bore_carry(t_flute_bore *bore, int n)
+{
+    const float *s = flute_bore_frame(bore, n);
+    const int32_t width = bore->width;
+    memmove(bore->top, s, sizeof(float) * (size_t)bore->rows * (size_t)width);
+    // the mouth's tube, longer than the others, has its columns' further rows carried alone
+    const t_bore_line *mouth = &bore->lines[0];
+    const int32_t count = mouth->cells->count, half = count / 2;
+    for (int32_t r = bore->rows; r <= half || r < count - half; ++r)
+    {
+        bore->top[r * width + mouth->first] = s[r * width + mouth->first];
+        bore->top[r * width + mouth->second] = s[r * width + mouth->second];
+    }
+    for (int32_t k = 0; k < bore->line_count; ++k)
+    {
+        t_bore_line *l = &bore->lines[k];
+        l->shift = wrap(l->shift - n, l->cells->count);
     }
 }
 

@@ -36,15 +36,27 @@ typedef struct t_bore_line
     int32_t shift;         // the cell that place 0 addresses at a run's start
 } t_bore_line;
 
+typedef float t_bore_lanes __attribute__((vector_size(4 * FLUTE_BORE_LANES)));
+
+inline t_bore_lanes bore_load(const float *from)
+{
+    t_bore_lanes v;
+    memcpy(&v, from, sizeof v);
+    return v;
+}
+
+inline void bore_store(float *to, t_bore_lanes v)
+{
+    memcpy(to, &v, sizeof v);
+}
+
 // Four neighbouring tone-hole junctions: their nodes' coefficients and far-end states, copied in
 // for a block, and the offsets from a frame's base of the cells each reads and writes.
 typedef struct t_bore_group
 {
-    float coef_left[FLUTE_BORE_LANES], coef_right[FLUTE_BORE_LANES];
-    float coef_open[FLUTE_BORE_LANES], coef_closed[FLUTE_BORE_LANES];
-    float gain_open[FLUTE_BORE_LANES], gain_closed[FLUTE_BORE_LANES];
-    float coef_a[FLUTE_BORE_LANES], coef_b[FLUTE_BORE_LANES];
-    float x1[FLUTE_BORE_LANES], y1[FLUTE_BORE_LANES];
+    t_bore_lanes coef_left, coef_right, coef_open, coef_closed;
+    t_bore_lanes gain_open, gain_closed, coef_a, coef_b;
+    t_bore_lanes x1, y1;
     int32_t left_read[FLUTE_BORE_LANES], left_write[FLUTE_BORE_LANES];   // the tube before
     int32_t right_read[FLUTE_BORE_LANES], right_write[FLUTE_BORE_LANES]; // the tube after
     int32_t open_read[FLUTE_BORE_LANES], open_write[FLUTE_BORE_LANES];
@@ -69,6 +81,7 @@ typedef struct t_flute_bore
     int32_t mouth_write, mouth_read; // the first tube's left end
     int32_t end_read, end_write;     // the last tube's right end
     int32_t width;                   // floats per row
+    int32_t rows;                    // rows of the longest half line but the mouth tube's
     float *memory;
     float *top; // the base of a run's first frame, FLUTE_BORE_RUN - 1 rows into the memory
 } t_flute_bore;
@@ -85,8 +98,11 @@ void flute_bore_free(t_flute_bore *bore);
 int flute_bore_begin(t_flute_bore *bore);
 // The junctions' coefficients again, after a cross-fade has moved them.
 void flute_bore_load_coefficients(t_flute_bore *bore);
-// A run of up to FLUTE_BORE_RUN frames: the cells into the matrix before, back after n frames.
+// Runs of up to FLUTE_BORE_RUN frames: the cells into the matrix before the first, the rows
+// that the next run reads up to its first frame after a run of n frames, the cells back after
+// the last.
 void flute_bore_fill(t_flute_bore *bore);
+void flute_bore_carry(t_flute_bore *bore, int n);
 void flute_bore_drain(t_flute_bore *bore, int n);
 // The record's positions and the junctions' states where the block has left them.
 void flute_bore_end(t_flute_bore *bore);
@@ -94,20 +110,6 @@ void flute_bore_end(t_flute_bore *bore);
 inline float *flute_bore_frame(const t_flute_bore *bore, int i)
 {
     return bore->top - (intptr_t)i * bore->width;
-}
-
-typedef float t_bore_lanes __attribute__((vector_size(4 * FLUTE_BORE_LANES)));
-
-inline t_bore_lanes bore_load(const float *from)
-{
-    t_bore_lanes v;
-    memcpy(&v, from, sizeof v);
-    return v;
-}
-
-inline void bore_store(float *to, t_bore_lanes v)
-{
-    memcpy(to, &v, sizeof v);
 }
 
 // One frame of the bore, s being the frame's base; the mouth has written its cell. Each junction
@@ -126,19 +128,17 @@ inline void flute_bore_step(t_flute_bore *bore, float *s)
                                     s[g->right_read[3]]};
             const t_bore_lanes o = bore_load(&s[g->open_read[0]]);
             const t_bore_lanes q = bore_load(&s[g->closed_read[0]]);
-            const t_bore_lanes p = ((bore_load(g->coef_left) * a + bore_load(g->coef_right) * b) +
-                                    bore_load(g->coef_open) * o) +
-                                   bore_load(g->coef_closed) * q;
+            const t_bore_lanes p =
+                ((g->coef_left * a + g->coef_right * b) + g->coef_open * o) + g->coef_closed * q;
             bore_store(&s[g->left_write[0]], p - a);
             bore_store(&s[g->right_write[0]], p - b);
-            bore_store(&s[g->open_write[0]], bore_load(g->gain_open) * (p - o));
-            bore_store(&s[g->closed_write[0]], (p - q) * bore_load(g->gain_closed));
+            bore_store(&s[g->open_write[0]], g->gain_open * (p - o));
+            bore_store(&s[g->closed_write[0]], (p - q) * g->gain_closed);
             const t_bore_lanes u = bore_load(&s[g->open_before[0]]);
-            const t_bore_lanes y = bore_load(g->coef_a) * (u + bore_load(g->x1)) -
-                                   bore_load(g->coef_b) * bore_load(g->y1);
+            const t_bore_lanes y = g->coef_a * (u + g->x1) - g->coef_b * g->y1;
             bore_store(&s[g->open_far[0]], y);
-            bore_store(g->y1, y);
-            bore_store(g->x1, u);
+            g->y1 = y;
+            g->x1 = u;
             bore_store(&s[g->closed_far[0]], 0.99f * bore_load(&s[g->closed_before[0]]));
         }
     else

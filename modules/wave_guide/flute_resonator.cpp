@@ -323,15 +323,20 @@ void flute_resonator_process(t_module *m, int n)
     flute_begin_block(m, &w);
     int counter = 0;
     t_flute_bore *matrix = f->bore;
-    if (matrix != nullptr && flute_bore_begin(matrix))
+    if (matrix != nullptr && n > 0 && flute_bore_begin(matrix))
     {
         MatrixBore bore{matrix};
-        for (int from = 0; from < n; from += FLUTE_BORE_RUN)
+        flute_bore_fill(matrix);
+        for (int from = 0;; from += FLUTE_BORE_RUN)
         {
             const int end = n - from > FLUTE_BORE_RUN ? from + FLUTE_BORE_RUN : n;
-            flute_bore_fill(matrix);
             run_frames(f, w, bore, from, end, counter);
-            flute_bore_drain(matrix, end - from);
+            if (end == n)
+            {
+                flute_bore_drain(matrix, end - from);
+                break;
+            }
+            flute_bore_carry(matrix, end - from);
         }
         flute_bore_end(matrix);
     }
