@@ -7,9 +7,10 @@
 // column of a matrix whose rows are slots, the columns of one kind of line (tubes' first halves,
 // open stubs' second halves, ...) side by side in junction order. One base pointer that moves
 // back one row per frame then reaches every position at a fixed offset, and four junctions read
-// their stubs and write their cells as four neighbouring floats. A run copies the lines' cells
-// into the matrix, steps its frames and copies the cells back, so the network is left exactly as
-// stepping its elements one by one would leave it.
+// their stubs and write their cells as four neighbouring floats. A block copies the lines' cells
+// into the matrix, steps its runs, moving up between them the rows the next run reads, and copies
+// the cells back, so the network is left exactly as stepping its elements one by one would leave
+// it.
 #pragma once
 
 #include "modules/wave_guide/wave_guide_elements.h"
@@ -17,7 +18,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#define FLUTE_BORE_RUN   128 // frames per run; the matrix holds this many rows more than its lines
+#define FLUTE_BORE_RUN   128 // frames per run; the matrix has this many rows less one below a run
 #define FLUTE_BORE_LANES 4   // junctions scattered together
 
 // A position the elements keep in the record, with its place in its line relative to the line's
