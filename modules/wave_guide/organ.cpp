@@ -159,14 +159,33 @@ void organ_change_note(t_flute *f, int32_t d)
     f->filter_index = -1;
 }
 
+// Frames from to end of the current note on a copy of the working set whose address stays in
+// this function, so the states ride in registers across the frames instead of being reloaded
+// after every store into a delay line.
+void organ_run(t_flute_work *work, t_resonator_row *row, float pressure_gain, float output_gain,
+               int from, int end)
+{
+    t_flute_work w = *work;
+    for (int i = from; i < end; ++i)
+    {
+        w.out[i] = flute_excite(&w, w.gate0, w.pressure[i], row->read->value, pressure_gain, 0.92f,
+                                output_gain, i == 0);
+        row->first->value = w.wave_z1;
+        ending_reflect(row->ending);
+        row->first = row->first->prev;
+        row->read = row->read->prev;
+        row->right_read = row->right_read->prev;
+    }
+    *work = w;
+}
+
 void organ_process(t_module *m, int n)
 {
     t_flute *f = flute_of(m);
     t_flute_work w;
     flute_begin_block(m, &w);
     t_resonator *r = f->network;
-    t_resonator_row *row = r->row > 0 ? &r->rows[r->row - 1] : nullptr;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n;)
     {
         const int32_t d = flute_note(w.pitch[i], r->row);
         if (d != r->row)
@@ -174,15 +193,12 @@ void organ_process(t_module *m, int n)
             flute_store_work(f, &w);
             organ_change_note(f, d);
             flute_load_work(f, &w);
-            row = &r->rows[d - 1];
         }
-        w.out[i] = flute_excite(&w, w.gate0, w.pressure[i], row->read->value, f->pressure_gain,
-                                0.92f, f->output_gain, i == 0);
-        row->first->value = w.wave_z1;
-        ending_reflect(row->ending);
-        row->first = row->first->prev;
-        row->read = row->read->prev;
-        row->right_read = row->right_read->prev;
+        int end = i + 1;
+        while (end < n && flute_note(w.pitch[end], d) == d)
+            ++end;
+        organ_run(&w, &r->rows[d - 1], f->pressure_gain, f->output_gain, i, end);
+        i = end;
     }
     flute_store_work(f, &w);
 }
