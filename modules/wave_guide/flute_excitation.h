@@ -133,6 +133,15 @@ inline float flute_excite(t_flute_work *w, float g0, float q, float returning, f
     const float g = w->acoustic_flow;
     const float vortex = g > 0.0f ? g * g * w->vortex_coef : -(g * g * w->vortex_coef);
 
+    // Every source but the turbulence is summed, in the same order, before the generator is
+    // called, so that only the noise filter and two operations wait for the call to return.
+    const float v = pipe_loss * returning;
+    const float qj = w->jet_section * vj;
+    const float sources =
+        w->half_mouth_mass * (qj - w->wave_q1) + w->mouth_f * v +
+        w->radiation_term * (w->wave_z2 - w->wave_v2) + w->mouth_g * (w->wave_z1 - w->wave_v1) +
+        w->radiation_factor * (2.0f * w->wave_q1 - qj - w->wave_q2) + jet_drive + vortex;
+
     const float nu = (float)rand15() * w->random_scale - 1.0f;
     const float yn = (nu - w->noise_x2) * (vj * vj) * w->noise_gain - w->noise_a1 * w->noise_y1 -
                      w->noise_a2 * w->noise_y2;
@@ -141,13 +150,7 @@ inline float flute_excite(t_flute_work *w, float g0, float q, float returning, f
     w->noise_y2 = w->noise_y1;
     w->noise_y1 = yn;
 
-    const float v = pipe_loss * returning;
-    const float qj = w->jet_section * vj;
-    const float z =
-        w->mouth_e *
-        (w->half_mouth_mass * (qj - w->wave_q1) + w->mouth_f * v +
-         w->radiation_term * (w->wave_z2 - w->wave_v2) + w->mouth_g * (w->wave_z1 - w->wave_v1) +
-         w->radiation_factor * (2.0f * w->wave_q1 - qj - w->wave_q2) + jet_drive + vortex + yn);
+    const float z = w->mouth_e * (sources + yn);
     const float p = z + v;
     w->mouth_pressure = p;
     w->acoustic_flow = (z - v) * w->pipe_admittance;
