@@ -49,20 +49,28 @@ struct OrganPipe
             bench.in[0][(size_t)i] = gate;
             bench.in[1][(size_t)i] = pressure;
         }
-        t_flute_work w;
-        flute_begin_block(bench.m, &w);
-        const float g0 = f->inputs[0][0];
+        t_flute_work block_work;
+        flute_begin_block(bench.m, &block_work);
+        // As the organ's run: a copy of the working set that no other code reaches, and the
+        // gains and cursors in locals.
+        t_flute_work w = block_work;
+        const float g0 = f->inputs[0][0], pressure_gain = f->pressure_gain;
+        const float output_gain = f->output_gain;
+        const float *pressures = f->inputs[1];
+        t_cell_float *entrance = first, *back = read;
         std::vector<float> out((size_t)n);
         for (int i = 0; i < n; ++i)
         {
-            out[(size_t)i] = flute_excite(&w, g0, f->inputs[1][i], read->value, f->pressure_gain,
-                                          0.92f, f->output_gain, i == 0);
-            first->value = w.wave_z1;
-            pipe.r.endings[0].step(&pipe.r.endings[0]);
-            first = first->prev;
-            read = read->prev;
+            out[(size_t)i] = flute_excite(&w, g0, pressures[i], back->value, pressure_gain, 0.92f,
+                                          output_gain, i == 0);
+            entrance->value = w.wave_z1;
+            ending_reflect(&pipe.r.endings[0]);
+            entrance = entrance->prev;
+            back = back->prev;
             probe(w, i);
         }
+        first = entrance;
+        read = back;
         flute_store_work(f, &w);
         return out;
     }
