@@ -194,5 +194,10 @@ void qel_resonator_process(t_module *m, int n);
 // be rescaled.
 void qel_resonator_coefficients(t_qel_resonator *x, bool is_b, double pitch, bool frequency_changed,
                                 const t_qel_block &b);
-// One output sample; both resonators' states move on as the topology runs them.
-double qel_resonator_render(t_qel_resonator *x, double force, double mod);
+// Most samples a run renders at once: the samples between two updates.
+#define QEL_RUN_LENGTH 64
+
+// n output samples from the filtered force and the pitch modulation, n up to QEL_RUN_LENGTH;
+// both resonators' states move on as the topology runs them.
+void qel_resonator_render(t_qel_resonator *x, const double *force, const double *mod, double *out,
+                          int n);

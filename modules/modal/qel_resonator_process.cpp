@@ -65,11 +65,11 @@ static void qel_take_parameters(t_qel_resonator *x)
     x->params_dirty = x->params_loaded = 0;
 }
 
-// The control step: choices take their requested values, the smoothed values step their ramps.
+// The control step: the smoothed values step their ramps; the choices' new values are taken by
+// the update.
 static bool qel_control_step(t_qel_resonator *x, t_qel_flags f[2])
 {
     const bool topologie_changed = x->topologie_current != x->topologie_requested;
-    x->topologie_current = x->topologie_requested;
     for (int s = 0; s < 2; ++s)
     {
         t_qel_reso_params *p = s == 0 ? &x->params_a : &x->params_b;
@@ -262,8 +262,11 @@ static void qel_update(t_qel_resonator *x, t_qel_flags f[2], bool topologie_chan
     t_qel_reso_params *params[2] = {&x->params_a, &x->params_b};
     t_qel_reso_side *sides[2] = {&x->side_a, &x->side_b};
     if (topologie_changed)
+    {
+        x->topologie_current = x->topologie_requested;
         for (int s = 0; s < 2; ++s)
             qel_resonator_clear_side(sides[s], params[s]);
+    }
     for (int s = 0; s < 2; ++s)
         if (f[s].modes)
         {
@@ -302,6 +305,44 @@ static void qel_update(t_qel_resonator *x, t_qel_flags f[2], bool topologie_chan
     }
 }
 
+// Whether a control step or the damper raised any flag for the update.
+static bool qel_flags_raised(const t_qel_flags f[2])
+{
+    bool any = false;
+    for (int s = 0; s < 2; ++s)
+    {
+        const t_qel_flags &fl = f[s];
+        any = any || fl.modes || fl.decay_marked || fl.frequency || fl.manual || fl.imp_mod ||
+              fl.excite;
+        for (bool changed : fl.changed)
+            any = any || changed;
+    }
+    return any;
+}
+
+// The samples since the last update, rendered at once; the update that follows may change what
+// they rest on.
+typedef struct t_qel_run
+{
+    double force[QEL_RUN_LENGTH], mod[QEL_RUN_LENGTH], out[QEL_RUN_LENGTH];
+    int start, count;
+} t_qel_run;
+
+static void qel_flush(t_qel_resonator *x, t_qel_run *run, float *out_1, float *out_2)
+{
+    if (run->count == 0)
+        return;
+    qel_resonator_render(x, run->force, run->mod, run->out, run->count);
+    for (int i = 0; i < run->count; ++i)
+    {
+        const float out = (float)run->out[i];
+        out_1[run->start + i] = out;
+        out_2[run->start + i] = out;
+    }
+    run->start += run->count;
+    run->count = 0;
+}
+
 void qel_resonator_process(t_module *m, int n)
 {
     t_qel_resonator *x = (t_qel_resonator *)m;
@@ -318,9 +359,11 @@ void qel_resonator_process(t_module *m, int n)
     const float *velocity_a = module_input(m, 5), *pitch_b = module_input(m, 6);
     const float *velocity_b = module_input(m, 8);
     float *out_1 = module_output(m, 1), *out_2 = module_output(m, 2);
-    // Flags are cleared after each sample that raised any; most samples raise none and skip the
-    // updates.
+    // Flags are cleared after each sample that raised any; most samples raise none, skip the
+    // updates and join the run rendered at the next update or when the run is full.
     t_qel_flags f[2] = {};
+    t_qel_run run;
+    run.start = run.count = 0;
     double w1 = x->force_w1, w2 = x->force_w2; // the force filter's memory, in the loop
     for (int i = 0; i < n; ++i)
     {
@@ -333,8 +376,10 @@ void qel_resonator_process(t_module *m, int n)
         }
         else
             --x->control_countdown;
-        if (qel_damper(x, f, (double)damper[i] > 0.1, pitch_a[i], pitch_b[i], b) || control)
+        if ((qel_damper(x, f, (double)damper[i] > 0.1, pitch_a[i], pitch_b[i], b) || control) &&
+            (topologie_changed || qel_flags_raised(f)))
         {
+            qel_flush(x, &run, out_1, out_2);
             const double pitch[2] = {modal_finite(pitch_a[i]), modal_finite(pitch_b[i])};
             const double velocity[2] = {modal_finite(velocity_a[i]), modal_finite(velocity_b[i])};
             x->force_w1 = w1;
@@ -345,14 +390,15 @@ void qel_resonator_process(t_module *m, int n)
             memset(f, 0, sizeof f);
         }
         const double in = modal_finite(force_in[i]);
-        const double force = x->force_b0 * in + x->force_k1 * w1 + x->force_k2 * w2;
-        const float out = (float)qel_resonator_render(x, force, modal_finite(mod_a[i]));
-        out_1[i] = out;
-        out_2[i] = out;
+        run.force[run.count] = x->force_b0 * in + x->force_k1 * w1 + x->force_k2 * w2;
+        run.mod[run.count] = modal_finite(mod_a[i]);
+        if (++run.count == QEL_RUN_LENGTH)
+            qel_flush(x, &run, out_1, out_2);
         const double w0 = in - x->force_a1 * w1 - x->force_a2 * w2;
         w2 = w1;
         w1 = w0;
     }
+    qel_flush(x, &run, out_1, out_2);
     x->force_w1 = w1;
     x->force_w2 = w2;
 }

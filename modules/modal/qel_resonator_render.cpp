@@ -158,7 +158,7 @@ static void qel_update_b(t_qel_reso_side *b, double drive)
 }
 
 // One output sample of the topology; other topologies are silent and leave every state.
-double qel_resonator_render(t_qel_resonator *x, double force, double mod)
+static double qel_render_sample(t_qel_resonator *x, double force, double mod)
 {
     const int topologie = x->topologie_current;
     if (topologie < QEL_A_ALONE || topologie > QEL_COUPLED)
@@ -213,4 +213,11 @@ double qel_resonator_render(t_qel_resonator *x, double force, double mod)
         default:
             return s_b * 6000000.0 * g_b;
     }
+}
+
+void qel_resonator_render(t_qel_resonator *x, const double *force, const double *mod, double *out,
+                          int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = qel_render_sample(x, force[i], mod[i]);
 }
