@@ -1,6 +1,7 @@
 #include "modules/modal/mode_bank.h"
 
 #include "modules/modal/resonator_kernels.h"
+#include "modules/modal/vector_clones.h"
 
 #include <string.h>
 
@@ -88,16 +89,7 @@ void mode_bank_refresh_heard(t_mode_bank *b)
     b->heard_alike = memcmp(b->heard_left, b->heard_right, sizeof b->heard_left) == 0;
 }
 
-// Eight modes at a time; built a second time for processors with 256-bit vectors, chosen when the
-// program loads. Both give the same sums: the operations and their order are the same.
-// The choice is made by a resolver that the dynamic loader runs before any other code; under
-// ThreadSanitizer that resolver is instrumented and runs before the sanitizer's runtime exists, so
-// such builds keep the one portable version.
-#if defined(__SANITIZE_THREAD__)
-#define MODE_BANK_CLONES
-#else
-#define MODE_BANK_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
+// Eight modes at a time, built for both vector widths (vector_clones.h).
 
 typedef float t_mode_lanes __attribute__((vector_size(32), aligned(16), may_alias));
 
@@ -212,25 +204,25 @@ run_samples(t_mode_bank *b, int active, const float *force, float *left, float *
 }
 } // namespace
 
-MODE_BANK_CLONES void mode_bank_run(t_mode_bank *b, int active, float force, float *left,
+MODAL_VECTOR_CLONES void mode_bank_run(t_mode_bank *b, int active, float force, float *left,
                                     float *right)
 {
     run_samples<1>(b, active, &force, left, right);
 }
 
-MODE_BANK_CLONES void mode_bank_run_pair(t_mode_bank *b, int active, const float force[2],
+MODAL_VECTOR_CLONES void mode_bank_run_pair(t_mode_bank *b, int active, const float force[2],
                                          float left[2], float right[2])
 {
     run_samples<2>(b, active, force, left, right);
 }
 
-MODE_BANK_CLONES void mode_bank_run_quad(t_mode_bank *b, int active, const float force[4],
+MODAL_VECTOR_CLONES void mode_bank_run_quad(t_mode_bank *b, int active, const float force[4],
                                          float left[4], float right[4])
 {
     run_samples<4>(b, active, force, left, right);
 }
 
-MODE_BANK_CLONES void mode_bank_run_eight(t_mode_bank *b, int active, const float force[8],
+MODAL_VECTOR_CLONES void mode_bank_run_eight(t_mode_bank *b, int active, const float force[8],
                                           float left[8], float right[8])
 {
     run_samples<8>(b, active, force, left, right);

@@ -1,27 +1,154 @@
-// qel_resonator per sample: the two resonators in the chosen topology.
+// qel_resonator per run of samples: the two resonators in the chosen topology. Modes are
+// independent, so they run four at a time in vectors; every sum over modes adds its terms in one
+// fixed order (below), whatever the vector width.
 #include "modules/modal/qel_resonator.h"
+#include "modules/modal/vector_clones.h"
 
 #include <string.h>
 
-// Two modes side by side in one vector; sums run in several partial sums so that an addition need
-// not wait for the one before.
-typedef double t_qel_pair __attribute__((vector_size(16)));
+#define QEL_INLINE __attribute__((always_inline)) inline
 
-static inline t_qel_pair qel_load(const double *p)
+typedef double t_qel_pair __attribute__((vector_size(16)));
+typedef double t_qel_quad __attribute__((vector_size(32)));
+
+// Every helper below is inlined into the one routine at the end: no call passes a vector, so the
+// vector calling convention of processors without 256-bit registers never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+namespace
 {
-    t_qel_pair v;
+QEL_INLINE t_qel_quad load4(const double *p)
+{
+    t_qel_quad v;
     memcpy(&v, p, sizeof v);
     return v;
 }
 
-static inline void qel_store(double *p, t_qel_pair v)
+QEL_INLINE void store4(double *p, const t_qel_quad &v)
 {
     memcpy(p, &v, sizeof v);
 }
 
+QEL_INLINE t_qel_quad splat(double v)
+{
+    return t_qel_quad{v, v, v, v};
+}
+
+QEL_INLINE t_qel_pair low(const t_qel_quad &v)
+{
+    return __builtin_shufflevector(v, v, 0, 1);
+}
+
+QEL_INLINE t_qel_pair high(const t_qel_quad &v)
+{
+    return __builtin_shufflevector(v, v, 2, 3);
+}
+
+// Lanes below `valid` (1 to 4) from v, the others from keep.
+QEL_INLINE t_qel_quad select_lanes(const t_qel_quad &v, const t_qel_quad &keep, int valid)
+{
+    typedef long long t_mask __attribute__((vector_size(32)));
+    const t_mask lane = {0, 1, 2, 3};
+    return lane < (long long)valid ? v : keep;
+}
+
+QEL_INLINE t_qel_quad clamp4(const t_qel_quad &v, const t_qel_quad &limit)
+{
+    const t_qel_quad below = -limit;
+    return v < below ? below : (v > limit ? limit : v);
+}
+
+// A weighted sum in four partial sums: modes 4j + i go to partial i over the whole groups of
+// four, partials 0 + 2 and 1 + 3 are then joined, a last pair joins them, and a last odd mode
+// joins the first before the two are added.
+struct t_sum_fours
+{
+    t_qel_quad acc = {0.0, 0.0, 0.0, 0.0};
+
+    QEL_INLINE void add(const t_qel_quad &term) { acc += term; }
+    // The sum with the terms of the last `valid` (0 to 3) modes, in lanes 0 to valid - 1.
+    QEL_INLINE double finish(const t_qel_quad &tail, int valid) const
+    {
+        t_qel_pair s = low(acc) + high(acc);
+        if (valid >= 2)
+            s += low(tail);
+        double even = s[0];
+        if (valid & 1)
+            even += tail[valid - 1];
+        return even + s[1];
+    }
+};
+
+// A weighted sum in two partial sums, even and odd modes, added at the end.
+struct t_sum_twos
+{
+    t_qel_pair acc = {0.0, 0.0};
+
+    QEL_INLINE void add(const t_qel_quad &term)
+    {
+        acc += low(term);
+        acc += high(term);
+    }
+    // The last `valid` (1 to 4) modes.
+    QEL_INLINE void add_tail(const t_qel_quad &term, int valid)
+    {
+        if (valid >= 2)
+            acc += low(term);
+        if (valid == 4)
+            acc += high(term);
+        else if (valid & 1)
+            acc[0] += term[valid - 1];
+    }
+    QEL_INLINE double finish() const { return acc[0] + acc[1]; }
+};
+
+// A's output weight of each mode: held to its limit, moved by the pitch modulation when there
+// is some.
+QEL_INLINE t_qel_quad weight_a(const t_qel_reso_side *a, int k, double mod)
+{
+    if (mod == 0.0)
+        return load4(a->coef_c1_rest + k);
+    return clamp4(load4(a->coef_c1 + k) + load4(a->coef_c1_slope + k) * splat(mod),
+                  load4(a->coef_c1_limit + k));
+}
+
+QEL_INLINE t_qel_quad feedback_a(const t_qel_reso_side *a, int k, double mod)
+{
+    if (mod == 0.0)
+        return load4(a->coef_a1_rest + k);
+    return clamp4(load4(a->coef_a1 + k) + load4(a->coef_a1_slope + k) * splat(mod),
+                  load4(a->coef_a1_limit + k));
+}
+
+// Sum over n modes of c1 y1 + c2 y2 with the weights c1 of B, or of A at this modulation; without
+// modulation in fours, with it in twos.
+QEL_INLINE double weighted_sum(const t_qel_reso_side *side, bool is_a, double mod, int n)
+{
+    const double *y1 = side->state_y1, *y2 = side->state_y2;
+    const int whole = n & ~3, rest = n & 3;
+    if (is_a && mod != 0.0)
+    {
+        t_sum_twos sum;
+        for (int k = 0; k < whole; k += 4)
+            sum.add(weight_a(side, k, mod) * load4(y1 + k) + load4(side->coef_c2 + k) * load4(y2 + k));
+        if (rest != 0)
+            sum.add_tail(weight_a(side, whole, mod) * load4(y1 + whole) +
+                             load4(side->coef_c2 + whole) * load4(y2 + whole),
+                         rest);
+        return sum.finish();
+    }
+    const double *c1 = is_a ? side->coef_c1_rest : side->coef_c1;
+    t_sum_fours sum;
+    for (int k = 0; k < whole; k += 4)
+        sum.add(load4(c1 + k) * load4(y1 + k) + load4(side->coef_c2 + k) * load4(y2 + k));
+    t_qel_quad tail = {0.0, 0.0, 0.0, 0.0};
+    if (rest != 0)
+        tail = load4(c1 + whole) * load4(y1 + whole) + load4(side->coef_c2 + whole) * load4(y2 + whole);
+    return sum.finish(tail, rest);
+}
+
 // One pass of a tube: the line-1 input, the fractional read with its history, the low-pass and
 // reflection into line 2; every index moves on by one.
-static void qel_tube_step(t_qel_reso_side *side, double drive)
+QEL_INLINE void tube_step(t_qel_reso_side *side, double drive)
 {
     double *line_1 = side->tube_line_1, *line_2 = side->tube_line_2, *h = side->tube_history;
     line_1[side->write_1] = QEL_STATE_GAIN * drive - line_2[side->read_2];
@@ -41,183 +168,330 @@ static void qel_tube_step(t_qel_reso_side *side, double drive)
     side->write_2 = (side->write_2 + 1) & QEL_TUBE_MASK;
 }
 
-// Without pitch modulation A's coefficients are the ones held to their limits at the last
-// computation.
+QEL_INLINE double tube_output(const t_qel_reso_side *side)
+{
+    return -2.0 * side->cpl_sum * side->tube_line_2[side->read_2];
+}
 
-// Sum over n modes of c1 y1 + c2 y2.
-static double qel_weighted_sum(const double *c1, const double *c2, const t_qel_reso_side *side,
+// N samples of four of A's modes from k, driven by their shares of the force alone; their
+// outputs with the unmodulated weights go to the even and odd sums of each sample. Lanes from
+// `valid` on are no modes: they start silent and are neither summed nor stored. Unmodulated, the
+// feedback is the one held to its limit for all N.
+template <int N, bool modulated>
+QEL_INLINE void modes_a_alone(t_qel_reso_side *a, int k, int valid, const double *force,
+                              const double *mod, t_sum_twos *sums)
+{
+    const t_qel_quad gain = splat(QEL_STATE_GAIN), zero = splat(0.0);
+    const t_qel_quad stored_1 = load4(a->state_y1 + k), stored_2 = load4(a->state_y2 + k);
+    const t_qel_quad g = select_lanes(load4(a->exci_gain + k), zero, valid);
+    t_qel_quad y1 = select_lanes(stored_1, zero, valid), y2 = select_lanes(stored_2, zero, valid);
+    const t_qel_quad a1_rest = load4(a->coef_a1_rest + k), a2 = load4(a->coef_a2 + k);
+    const t_qel_quad c1 = load4(a->coef_c1 + k), c2 = load4(a->coef_c2 + k);
+#pragma GCC unroll 8
+    for (int s = 0; s < N; ++s)
+    {
+        const t_qel_quad term = c1 * y1 + c2 * y2;
+        const t_qel_quad a1 = modulated ? feedback_a(a, k, mod[s]) : a1_rest;
+        const t_qel_quad y = gain * (g * splat(force[s])) - a2 * y2 - a1 * y1;
+        if (valid == 4)
+            sums[s].add(term);
+        else
+            sums[s].add_tail(term, valid);
+        y2 = y1;
+        y1 = y;
+    }
+    store4(a->state_y1 + k, select_lanes(y1, stored_1, valid));
+    store4(a->state_y2 + k, select_lanes(y2, stored_2, valid));
+}
+
+template <int N, bool modulated>
+QEL_INLINE void modes_a_alone_all(t_qel_reso_side *a, const double *force, const double *mod,
+                                  t_sum_twos *sums)
+{
+    const int n = a->active_modes, whole = n & ~3, rest = n & 3;
+    for (int k = 0; k < whole; k += 4)
+        modes_a_alone<N, modulated>(a, k, 4, force, mod, sums);
+    if (rest != 0)
+        modes_a_alone<N, modulated>(a, whole, rest, force, mod, sums);
+}
+
+// N samples of A alone: out = the modes' output with the unmodulated weights and the modes'
+// direct share of the force.
+template <int N>
+QEL_INLINE void run_a_alone(t_qel_reso_side *a, const double *force, const double *mod,
+                            double *out)
+{
+    bool modulated = false;
+#pragma GCC unroll 8
+    for (int s = 0; s < N; ++s)
+        modulated = modulated || mod[s] != 0.0;
+    t_sum_twos sums[N];
+    if (modulated)
+        modes_a_alone_all<N, true>(a, force, mod, sums);
+    else
+        modes_a_alone_all<N, false>(a, force, mod, sums);
+    const double e = 0.0;
+#pragma GCC unroll 8
+    for (int s = 0; s < N; ++s)
+        out[s] = sums[s].finish() + (a->cpl_gain_sum * force[s] - a->cpl_sum * e);
+}
+
+// N samples of four of B's modes from k driven by the force: their outputs from the states
+// before each step go to the sums of each sample.
+template <int N>
+QEL_INLINE void modes_b_alone(t_qel_reso_side *b, int k, int valid, const double *force,
+                              t_sum_fours *sums, t_qel_quad *tails)
+{
+    const t_qel_quad zero = splat(0.0);
+    const t_qel_quad stored_1 = load4(b->state_y1 + k), stored_2 = load4(b->state_y2 + k);
+    t_qel_quad y1 = select_lanes(stored_1, zero, valid), y2 = select_lanes(stored_2, zero, valid);
+    const t_qel_quad a1 = load4(b->coef_a1 + k), a2 = load4(b->coef_a2 + k);
+    const t_qel_quad c1 = load4(b->coef_c1 + k), c2 = load4(b->coef_c2 + k);
+#pragma GCC unroll 8
+    for (int s = 0; s < N; ++s)
+    {
+        const t_qel_quad term = c1 * y1 + c2 * y2;
+        const t_qel_quad y = splat(QEL_STATE_GAIN * force[s]) - a1 * y1 - a2 * y2;
+        if (valid == 4)
+            sums[s].add(term);
+        else
+            tails[s] = term;
+        y2 = y1;
+        y1 = y;
+    }
+    store4(b->state_y1 + k, select_lanes(y1, stored_1, valid));
+    store4(b->state_y2 + k, select_lanes(y2, stored_2, valid));
+}
+
+// N samples of B driven by the force alone: out = its output and its direct share of the force.
+template <int N>
+QEL_INLINE void run_b_alone(t_qel_reso_side *b, const double *force, double *out)
+{
+    const int n = b->active_modes, whole = n & ~3, rest = n & 3;
+    t_sum_fours sums[N];
+    t_qel_quad tails[N] = {};
+    for (int k = 0; k < whole; k += 4)
+        modes_b_alone<N>(b, k, 4, force, sums, tails);
+    if (rest != 0)
+        modes_b_alone<N>(b, whole, rest, force, sums, tails);
+#pragma GCC unroll 8
+    for (int s = 0; s < N; ++s)
+        out[s] = sums[s].finish(tails[s], rest) + force[s] * b->cpl_sum;
+}
+
+// A's output without the coupling: its modes, or its tube with its direct share of the force.
+QEL_INLINE void render_a_alone(t_qel_reso_side *a, bool tube, const double *force,
+                               const double *mod, double *out, int n)
+{
+    if (tube)
+    {
+        for (int s = 0; s < n; ++s)
+        {
+            const double e = 0.0;
+            const double s_a = tube_output(a);
+            tube_step(a, force[s] - e);
+            out[s] = s_a + (force[s] - e) * a->cpl_sum;
+        }
+        return;
+    }
+    // In groups of 8 samples, then 4, 2 and 1.
+    int s = 0;
+    for (; s + 8 <= n; s += 8)
+        run_a_alone<8>(a, force + s, mod + s, out + s);
+    if (s + 4 <= n)
+    {
+        run_a_alone<4>(a, force + s, mod + s, out + s);
+        s += 4;
+    }
+    if (s + 2 <= n)
+    {
+        run_a_alone<2>(a, force + s, mod + s, out + s);
+        s += 2;
+    }
+    if (s < n)
+        run_a_alone<1>(a, force + s, mod + s, out + s);
+}
+
+// B's output driven by the force alone.
+QEL_INLINE void render_b_alone(t_qel_reso_side *b, bool tube, const double *force, double *out,
                                int n)
 {
-    const double *y1 = side->state_y1, *y2 = side->state_y2;
-    t_qel_pair s = {0.0, 0.0}, t = {0.0, 0.0};
-    int k = 0;
-    for (; k + 3 < n; k += 4)
+    if (tube)
     {
-        s += qel_load(c1 + k) * qel_load(y1 + k) + qel_load(c2 + k) * qel_load(y2 + k);
-        t += qel_load(c1 + k + 2) * qel_load(y1 + k + 2) +
-             qel_load(c2 + k + 2) * qel_load(y2 + k + 2);
-    }
-    s += t;
-    for (; k + 1 < n; k += 2)
-        s += qel_load(c1 + k) * qel_load(y1 + k) + qel_load(c2 + k) * qel_load(y2 + k);
-    double even = s[0];
-    if (k < n)
-        even += c1[k] * y1[k] + c2[k] * y2[k];
-    return even + s[1];
-}
-
-// A's pre-output: its modes through the pitch-modulated output weights.
-static double qel_output_a(const t_qel_reso_side *a, double mod)
-{
-    const int n = a->active_modes;
-    if (mod == 0.0)
-        return qel_weighted_sum(a->coef_c1_rest, a->coef_c2, a, n);
-    double s0 = 0.0, s1 = 0.0;
-    for (int k = 0; k < n; ++k)
-    {
-        const double c1 = qel_clamp(a->coef_c1[k] + a->coef_c1_slope[k] * mod, a->coef_c1_limit[k]);
-        ((k & 1) ? s1 : s0) += c1 * a->state_y1[k] + a->coef_c2[k] * a->state_y2[k];
-    }
-    return s0 + s1;
-}
-
-static double qel_output_b(const t_qel_reso_side *b)
-{
-    return qel_weighted_sum(b->coef_c1, b->coef_c2, b, b->active_modes);
-}
-
-// One mode of A driven by i; adds its output with the unmodulated weights to *out, all but the
-// direct share of i.
-static inline void qel_mode_a(t_qel_reso_side *a, int k, double a1, double i, double *out)
-{
-    const double y1 = a->state_y1[k], y2 = a->state_y2[k];
-    *out += a->coef_c1[k] * y1 + a->coef_c2[k] * y2;
-    a->state_y1[k] = QEL_STATE_GAIN * i - a->coef_a2[k] * y2 - a1 * y1;
-    a->state_y2[k] = y1;
-}
-
-// A's modes driven by their share of the force less the coupling e; returns their output with
-// the unmodulated weights (used outside the coupled topology). The modes' direct shares of their
-// drives add up to cpl_gain_sum force - cpl_sum e, taken once instead of per mode.
-static double qel_update_a(t_qel_reso_side *a, double force, double e, double mod)
-{
-    const int n = a->active_modes;
-    const double *g = a->exci_gain;
-    double o0 = 0.0, o1 = 0.0;
-    int k = 0;
-    if (mod == 0.0)
-    {
-        double *y1 = a->state_y1, *y2 = a->state_y2;
-        const t_qel_pair f = {force, force}, ev = {e, e};
-        const t_qel_pair gain = {QEL_STATE_GAIN, QEL_STATE_GAIN};
-        t_qel_pair o = {0.0, 0.0};
-        for (; k + 1 < n; k += 2)
+        for (int s = 0; s < n; ++s)
         {
-            const t_qel_pair i = qel_load(g + k) * f - ev;
-            const t_qel_pair old1 = qel_load(y1 + k), old2 = qel_load(y2 + k);
-            o += qel_load(a->coef_c1 + k) * old1 + qel_load(a->coef_c2 + k) * old2;
-            qel_store(y1 + k, gain * i - qel_load(a->coef_a2 + k) * old2 -
-                                  qel_load(a->coef_a1_rest + k) * old1);
-            qel_store(y2 + k, old1);
+            out[s] = tube_output(b) + force[s] * b->cpl_sum;
+            tube_step(b, force[s]);
         }
-        o0 = o[0];
-        o1 = o[1];
-        if (k < n)
-            qel_mode_a(a, k, a->coef_a1_rest[k], g[k] * force - e, &o0);
+        return;
     }
-    else
-        for (; k < n; ++k)
-        {
-            const double a1 =
-                qel_clamp(a->coef_a1[k] + a->coef_a1_slope[k] * mod, a->coef_a1_limit[k]);
-            qel_mode_a(a, k, a1, g[k] * force - e, (k & 1) ? &o1 : &o0);
-        }
-    return o0 + o1 + (a->cpl_gain_sum * force - a->cpl_sum * e);
+    int s = 0;
+    for (; s + 8 <= n; s += 8)
+        run_b_alone<8>(b, force + s, out + s);
+    if (s + 4 <= n)
+    {
+        run_b_alone<4>(b, force + s, out + s);
+        s += 4;
+    }
+    if (s + 2 <= n)
+    {
+        run_b_alone<2>(b, force + s, out + s);
+        s += 2;
+    }
+    if (s < n)
+        run_b_alone<1>(b, force + s, out + s);
 }
 
-static void qel_update_b(t_qel_reso_side *b, double drive)
+// One step of A's modes driven by their shares of the force less the coupling e. Returns their
+// output at the next sample, at the next modulation.
+QEL_INLINE double step_a_coupled(t_qel_reso_side *a, double force, double e, double mod,
+                                 double next_mod)
 {
-    const int n = b->active_modes;
+    const int n = a->active_modes, whole = n & ~3, rest = n & 3;
+    double *y1 = a->state_y1, *y2 = a->state_y2;
+    const t_qel_quad f = splat(force), ev = splat(e), gain = splat(QEL_STATE_GAIN);
+    t_sum_fours fours;
+    t_sum_twos twos;
+    t_qel_quad tail = splat(0.0);
+    for (int k = 0; k < n; k += 4)
+    {
+        const int valid = k < whole ? 4 : rest;
+        const t_qel_quad old1 = load4(y1 + k), old2 = load4(y2 + k);
+        const t_qel_quad i = load4(a->exci_gain + k) * f - ev;
+        const t_qel_quad y =
+            gain * i - load4(a->coef_a2 + k) * old2 - feedback_a(a, k, mod) * old1;
+        const t_qel_quad term = weight_a(a, k, next_mod) * y + load4(a->coef_c2 + k) * old1;
+        if (valid == 4)
+        {
+            store4(y1 + k, y);
+            store4(y2 + k, old1);
+            if (next_mod == 0.0)
+                fours.add(term);
+            else
+                twos.add(term);
+        }
+        else
+        {
+            store4(y1 + k, select_lanes(y, old1, valid));
+            store4(y2 + k, select_lanes(old1, old2, valid));
+            if (next_mod == 0.0)
+                tail = term;
+            else
+                twos.add_tail(term, valid);
+        }
+    }
+    return next_mod == 0.0 ? fours.finish(tail, rest) : twos.finish();
+}
+
+// One step of B's modes driven by g. Returns their output at the next sample.
+QEL_INLINE double step_b_coupled(t_qel_reso_side *b, double g)
+{
+    const int n = b->active_modes, whole = n & ~3, rest = n & 3;
     double *y1 = b->state_y1, *y2 = b->state_y2;
-    const double *a1 = b->coef_a1, *a2 = b->coef_a2;
-    const double in = QEL_STATE_GAIN * drive;
-    const t_qel_pair in2 = {in, in};
-    int k = 0;
-    for (; k + 1 < n; k += 2)
+    const t_qel_quad in = splat(QEL_STATE_GAIN * g);
+    t_sum_fours sum;
+    t_qel_quad tail = splat(0.0);
+    for (int k = 0; k < n; k += 4)
     {
-        const t_qel_pair old = qel_load(y1 + k);
-        qel_store(y1 + k, in2 - qel_load(a1 + k) * old - qel_load(a2 + k) * qel_load(y2 + k));
-        qel_store(y2 + k, old);
+        const t_qel_quad old1 = load4(y1 + k), old2 = load4(y2 + k);
+        const t_qel_quad y = in - load4(b->coef_a1 + k) * old1 - load4(b->coef_a2 + k) * old2;
+        const t_qel_quad term = load4(b->coef_c1 + k) * y + load4(b->coef_c2 + k) * old1;
+        if (k < whole)
+        {
+            store4(y1 + k, y);
+            store4(y2 + k, old1);
+            sum.add(term);
+        }
+        else
+        {
+            store4(y1 + k, select_lanes(y, old1, rest));
+            store4(y2 + k, select_lanes(old1, old2, rest));
+            tail = term;
+        }
     }
-    if (k < n)
+    return sum.finish(tail, rest);
+}
+
+// Modal A driving modal B: each sample's junction needs both outputs, and each step of the modes
+// yields the outputs of the next sample.
+QEL_INLINE void render_coupled_modes(t_qel_reso_side *a, t_qel_reso_side *b, const double *force,
+                                     const double *mod, double *out, int n)
+{
+    double s_a = weighted_sum(a, true, mod[0], a->active_modes);
+    double s_b = weighted_sum(b, false, 0.0, b->active_modes);
+    for (int s = 0; s < n; ++s)
     {
-        const double old = y1[k];
-        y1[k] = in - a1[k] * old - a2[k] * y2[k];
-        y2[k] = old;
+        const double next_mod = s + 1 < n ? mod[s + 1] : 0.0;
+        const double g = (a->cpl_gain_sum * force[s] + s_a - a->cpl_sum * s_b) /
+                         (a->cpl_sum * b->cpl_sum + 1.0);
+        const double e = s_b + g * b->cpl_sum;
+        out[s] = e * 6000000.0 * b->out_gain;
+        s_a = step_a_coupled(a, force[s], e, mod[s], next_mod);
+        s_b = step_b_coupled(b, g);
     }
 }
 
-// One output sample of the topology; other topologies are silent and leave every state.
-static double qel_render_sample(t_qel_resonator *x, double force, double mod)
+// A driving B when either is a tube: sample by sample.
+QEL_INLINE double render_coupled_sample(t_qel_reso_side *a, t_qel_reso_side *b, bool tube_a,
+                                        bool tube_b, double force, double mod)
+{
+    const double s_a = tube_a ? tube_output(a) : weighted_sum(a, true, mod, a->active_modes);
+    double s_b = tube_b ? tube_output(b) : weighted_sum(b, false, 0.0, b->active_modes);
+    const double g =
+        (a->cpl_gain_sum * force + s_a - a->cpl_sum * s_b) / (a->cpl_sum * b->cpl_sum + 1.0);
+    s_b += g * b->cpl_sum;
+    const double e = s_b;
+    if (tube_a)
+        tube_step(a, force - e);
+    else
+        step_a_coupled(a, force, e, mod, 0.0);
+    if (tube_b)
+        tube_step(b, g);
+    else
+        step_b_coupled(b, g);
+    return s_b * 6000000.0 * b->out_gain;
+}
+} // namespace
+
+// Other topologies are silent and leave every state.
+MODAL_VECTOR_CLONES void qel_resonator_render(t_qel_resonator *x, const double *force,
+                                              const double *mod, double *out, int n)
 {
     const int topologie = x->topologie_current;
-    if (topologie < QEL_A_ALONE || topologie > QEL_COUPLED)
-        return 0.0;
     t_qel_reso_side *a = &x->side_a, *b = &x->side_b;
     const bool tube_a = qel_is_tube(qel_geometry(&x->params_a));
     const bool tube_b = qel_is_tube(qel_geometry(&x->params_b));
-    const bool runs_a = topologie != QEL_B_ALONE, runs_b = topologie != QEL_A_ALONE;
-    double s_a = 0.0, s_b = 0.0;
-    if (tube_a)
-        s_a = -2.0 * a->cpl_sum * a->tube_line_2[a->read_2];
-    else if (topologie == QEL_COUPLED)
-        s_a = qel_output_a(a, mod);
-    if (runs_b)
-        s_b = tube_b ? -2.0 * b->cpl_sum * b->tube_line_2[b->read_2] : qel_output_b(b);
-    double g = force, e = 0.0;
-    if (topologie == QEL_COUPLED)
-    {
-        g = (a->cpl_gain_sum * force + s_a - a->cpl_sum * s_b) / (a->cpl_sum * b->cpl_sum + 1.0);
-        s_b += g * b->cpl_sum;
-        e = s_b;
-    }
-    else if (runs_b)
-        s_b += force * b->cpl_sum;
-    double o_a = 0.0;
-    if (runs_a)
-    {
-        if (tube_a)
-        {
-            qel_tube_step(a, force - e);
-            o_a = s_a + (force - e) * a->cpl_sum;
-        }
-        else
-            o_a = qel_update_a(a, force, e, mod);
-    }
-    if (runs_b)
-    {
-        if (tube_b)
-            qel_tube_step(b, g);
-        else
-            qel_update_b(b, g);
-    }
     const double g_a = a->out_gain, g_b = b->out_gain;
     switch (topologie)
     {
         case QEL_A_ALONE:
-            return o_a * 3000.0 * g_a;
+            render_a_alone(a, tube_a, force, mod, out, n);
+            for (int s = 0; s < n; ++s)
+                out[s] = out[s] * 3000.0 * g_a;
+            break;
         case QEL_B_ALONE:
-            return s_b * 3000.0 * g_b;
+            render_b_alone(b, tube_b, force, out, n);
+            for (int s = 0; s < n; ++s)
+                out[s] = out[s] * 3000.0 * g_b;
+            break;
         case QEL_PARALLEL:
-            return (o_a + s_b) * 3000.0 * g_a * g_b / (g_a + g_b);
+        {
+            double o_b[QEL_RUN_LENGTH];
+            render_a_alone(a, tube_a, force, mod, out, n);
+            render_b_alone(b, tube_b, force, o_b, n);
+            for (int s = 0; s < n; ++s)
+                out[s] = (out[s] + o_b[s]) * 3000.0 * g_a * g_b / (g_a + g_b);
+            break;
+        }
+        case QEL_COUPLED:
+            if (!tube_a && !tube_b)
+                render_coupled_modes(a, b, force, mod, out, n);
+            else
+                for (int s = 0; s < n; ++s)
+                    out[s] = render_coupled_sample(a, b, tube_a, tube_b, force[s], mod[s]);
+            break;
         default:
-            return s_b * 6000000.0 * g_b;
+            memset(out, 0, sizeof(double) * (size_t)n);
+            break;
     }
-}
-
-void qel_resonator_render(t_qel_resonator *x, const double *force, const double *mod, double *out,
-                          int n)
-{
-    for (int i = 0; i < n; ++i)
-        out[i] = qel_render_sample(x, force[i], mod[i]);
 }

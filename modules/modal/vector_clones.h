@@ -1,0 +1,12 @@
+// Mode loops built twice, once for processors with 256-bit vectors, the version chosen when the
+// program loads. Both give the same sums: the operations and their order are the same.
+// The choice is made by a resolver that the dynamic loader runs before any other code; under
+// ThreadSanitizer that resolver is instrumented and runs before the sanitizer's runtime exists, so
+// such builds keep the one portable version.
+#pragma once
+
+#if defined(__SANITIZE_THREAD__)
+#define MODAL_VECTOR_CLONES
+#else
+#define MODAL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
