@@ -104,6 +104,7 @@ typedef struct t_qel_reso_params
     int type_base; // 0 for A, 200 for B: the geometry is the type less it
     int type_requested, type_current;
     int quality_requested, quality_current;
+    uint8_t ramps_settled; // every ramp stopped at its last-used value
 } t_qel_reso_params;
 
 typedef struct t_qel_reso_side

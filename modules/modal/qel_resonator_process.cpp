@@ -47,6 +47,7 @@ static void qel_take_parameters(t_qel_resonator *x)
         p->exci_requested[QEL_EXCI_MOD_K] = p->exci_mod_k.getValue();
         p->low_cut_requested[0] = p->low_cut_mode.getValue();
         p->low_cut_requested[1] = p->low_cut_slope.getValue();
+        p->ramps_settled = 0;
         for (int k = 0; k < QEL_SMOOTHED_COUNT; ++k)
         {
             const float v = p->smoothed[k]->getValue();
@@ -66,23 +67,33 @@ static void qel_take_parameters(t_qel_resonator *x)
 }
 
 // The control step: the smoothed values step their ramps; the choices' new values are taken by
-// the update.
-static bool qel_control_step(t_qel_resonator *x, t_qel_flags f[2])
+// the update. Returns whether it raised any flag. Once every ramp has stopped at its last-used
+// value, the steps find nothing until the next block start sets them moving.
+static bool qel_control_step(t_qel_resonator *x, t_qel_flags f[2], bool *topologie_changed)
 {
-    const bool topologie_changed = x->topologie_current != x->topologie_requested;
+    *topologie_changed = x->topologie_current != x->topologie_requested;
+    bool raised = *topologie_changed;
     for (int s = 0; s < 2; ++s)
     {
         t_qel_reso_params *p = s == 0 ? &x->params_a : &x->params_b;
         t_qel_flags &fl = f[s];
         fl.modes =
             p->type_current != p->type_requested || p->quality_current != p->quality_requested;
+        raised = raised || fl.modes;
+        if (p->ramps_settled != 0)
+            continue;
+        bool settled = true;
         for (int k = 0; k < QEL_SMOOTHED_COUNT; ++k)
         {
             p->ramp[k].step();
             const double v = p->ramp[k].current;
             fl.changed[k] = v != p->last_used[k];
             p->last_used[k] = v;
+            raised = raised || fl.changed[k];
+            // A NaN value differs from itself at every step.
+            settled = settled && p->ramp[k].remaining <= 0 && !isnan(v);
         }
+        p->ramps_settled = settled ? 1 : 0;
         fl.decay =
             fl.changed[QEL_DECAY] || fl.changed[QEL_DECAY0_DAMPED] || fl.changed[QEL_DECAY0_MOD];
         fl.frequency = fl.changed[QEL_FREQUENCY];
@@ -90,7 +101,7 @@ static bool qel_control_step(t_qel_resonator *x, t_qel_flags f[2])
                     fl.changed[QEL_MANUAL_F1 + 2] || fl.changed[QEL_MANUAL_F1 + 3];
         fl.imp_mod = fl.changed[QEL_IMP_MOD];
     }
-    return topologie_changed;
+    return raised;
 }
 
 // A strike latches the excitation values and lifts the damper: the decay jumps to its undamped
@@ -137,16 +148,17 @@ static void qel_release(t_qel_resonator *x, const t_qel_block &b)
     }
 }
 
-static void qel_step_decay_ramps(t_qel_resonator *x, t_qel_flags f[2])
+static bool qel_step_decay_ramps(t_qel_resonator *x, t_qel_flags f[2])
 {
     if (x->side_a.decay_ramp.step())
         f[0].decay_marked = true;
     if (x->side_b.decay_ramp.step())
         f[1].decay_marked = true;
     x->ramp_countdown = QEL_CONTROL_STEP;
+    return f[0].decay_marked || f[1].decay_marked;
 }
 
-// Whether the sample struck, released or stepped the decay ramps.
+// Whether the sample struck or stepped a decay ramp: what the damper raised for the update.
 static bool qel_damper(t_qel_resonator *x, t_qel_flags f[2], bool high, float pitch_a,
                        float pitch_b, const t_qel_block &b)
 {
@@ -175,8 +187,7 @@ static bool qel_damper(t_qel_resonator *x, t_qel_flags f[2], bool high, float pi
         --x->ramp_countdown;
         return false;
     }
-    qel_step_decay_ramps(x, f);
-    return true;
+    return qel_step_decay_ramps(x, f);
 }
 
 // The table of the requested geometry and quality; a tube starts from silent lines.
@@ -305,21 +316,6 @@ static void qel_update(t_qel_resonator *x, t_qel_flags f[2], bool topologie_chan
     }
 }
 
-// Whether a control step or the damper raised any flag for the update.
-static bool qel_flags_raised(const t_qel_flags f[2])
-{
-    bool any = false;
-    for (int s = 0; s < 2; ++s)
-    {
-        const t_qel_flags &fl = f[s];
-        any = any || fl.modes || fl.decay_marked || fl.frequency || fl.manual || fl.imp_mod ||
-              fl.excite;
-        for (bool changed : fl.changed)
-            any = any || changed;
-    }
-    return any;
-}
-
 // The samples since the last update, rendered at once; the update that follows may change what
 // they rest on.
 typedef struct t_qel_run
@@ -367,17 +363,17 @@ void qel_resonator_process(t_module *m, int n)
     double w1 = x->force_w1, w2 = x->force_w2; // the force filter's memory, in the loop
     for (int i = 0; i < n; ++i)
     {
-        bool control = false, topologie_changed = false;
+        bool raised = false, topologie_changed = false;
         if (x->control_countdown <= 0)
         {
             x->control_countdown = QEL_CONTROL_STEP - 1;
-            topologie_changed = qel_control_step(x, f);
-            control = true;
+            raised = qel_control_step(x, f, &topologie_changed);
         }
         else
             --x->control_countdown;
-        if ((qel_damper(x, f, (double)damper[i] > 0.1, pitch_a[i], pitch_b[i], b) || control) &&
-            (topologie_changed || qel_flags_raised(f)))
+        if (qel_damper(x, f, (double)damper[i] > 0.1, pitch_a[i], pitch_b[i], b))
+            raised = true;
+        if (raised)
         {
             qel_flush(x, &run, out_1, out_2);
             const double pitch[2] = {modal_finite(pitch_a[i]), modal_finite(pitch_b[i])};
