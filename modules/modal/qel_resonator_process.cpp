@@ -339,6 +339,63 @@ static void qel_flush(t_qel_resonator *x, t_qel_run *run, float *out_1, float *o
     run->count = 0;
 }
 
+// The force filter's coefficients and memory for a block.
+typedef struct t_qel_force
+{
+    double b0, k1, k2, a1, a2;
+    double w1, w2;
+} t_qel_force;
+
+// The filtered force and the modulation of one sample join the run.
+static inline void qel_push(t_qel_run *run, t_qel_force *f, float force_in, float mod)
+{
+    const double in = modal_finite(force_in);
+    run->force[run->count] = f->b0 * in + f->k1 * f->w1 + f->k2 * f->w2;
+    run->mod[run->count] = modal_finite(mod);
+    ++run->count;
+    const double w0 = in - f->a1 * f->w1 - f->a2 * f->w2;
+    f->w2 = f->w1;
+    f->w1 = w0;
+}
+
+// Whether the control steps and the decay-ramp steps would find nothing to do: every ramp stopped,
+// no choice waiting to be taken.
+static bool qel_idle(const t_qel_resonator *x)
+{
+    bool idle = x->topologie_current == x->topologie_requested;
+    for (const t_qel_reso_params *p : {&x->params_a, &x->params_b})
+        idle = idle && p->ramps_settled != 0 && p->type_current == p->type_requested &&
+               p->quality_current == p->quality_requested;
+    return idle && x->side_a.decay_ramp.remaining <= 0 && x->side_b.decay_ramp.remaining <= 0;
+}
+
+// How many samples from i on only count down: the damper stays on its side (held high, or low
+// since its release), and no control step or decay-ramp step falls among them or the steps that
+// do would find nothing.
+static int qel_quiet_samples(const t_qel_resonator *x, const float *damper, int i, int end,
+                             bool idle)
+{
+    const int steps =
+        x->control_countdown < x->ramp_countdown ? x->control_countdown : x->ramp_countdown;
+    if (!idle && i + steps < end)
+        end = i + steps;
+    const bool high = x->damper_state <= 1;
+    int j = i;
+    while (j < end && ((double)damper[j] > 0.1) == high)
+        ++j;
+    return j - i;
+}
+
+// The countdowns after k quiet samples: each counts down to 0 and starts again at its step's
+// length, 9 and 10.
+static void qel_count_down(t_qel_resonator *x, int k)
+{
+    x->control_countdown = ((x->control_countdown - k) % QEL_CONTROL_STEP + QEL_CONTROL_STEP) %
+                           QEL_CONTROL_STEP;
+    const int ramp_period = QEL_CONTROL_STEP + 1;
+    x->ramp_countdown = ((x->ramp_countdown - k) % ramp_period + ramp_period) % ramp_period;
+}
+
 void qel_resonator_process(t_module *m, int n)
 {
     t_qel_resonator *x = (t_qel_resonator *)m;
@@ -360,9 +417,25 @@ void qel_resonator_process(t_module *m, int n)
     t_qel_flags f[2] = {};
     t_qel_run run;
     run.start = run.count = 0;
-    double w1 = x->force_w1, w2 = x->force_w2; // the force filter's memory, in the loop
-    for (int i = 0; i < n; ++i)
+    t_qel_force force = {x->force_b0, x->force_k1, x->force_k2, x->force_a1,
+                         x->force_a2, x->force_w1, x->force_w2};
+    int i = 0;
+    while (i < n)
     {
+        const int room = QEL_RUN_LENGTH - run.count;
+        const bool idle = qel_idle(x);
+        const int quiet = qel_quiet_samples(x, damper, i, n - i < room ? n : i + room, idle);
+        if (quiet > 0)
+        {
+            qel_count_down(x, quiet);
+            x->damper_state = x->damper_state <= 1 ? 1 : 3;
+            for (int j = i; j < i + quiet; ++j)
+                qel_push(&run, &force, force_in[j], mod_a[j]);
+            i += quiet;
+            if (run.count == QEL_RUN_LENGTH)
+                qel_flush(x, &run, out_1, out_2);
+            continue;
+        }
         bool raised = false, topologie_changed = false;
         if (x->control_countdown <= 0)
         {
@@ -378,23 +451,19 @@ void qel_resonator_process(t_module *m, int n)
             qel_flush(x, &run, out_1, out_2);
             const double pitch[2] = {modal_finite(pitch_a[i]), modal_finite(pitch_b[i])};
             const double velocity[2] = {modal_finite(velocity_a[i]), modal_finite(velocity_b[i])};
-            x->force_w1 = w1;
-            x->force_w2 = w2;
+            x->force_w1 = force.w1;
+            x->force_w2 = force.w2;
             qel_update(x, f, topologie_changed, pitch, velocity, b);
-            w1 = x->force_w1; // a table rebuild clears them
-            w2 = x->force_w2;
+            force.w1 = x->force_w1; // a table rebuild clears them
+            force.w2 = x->force_w2;
             memset(f, 0, sizeof f);
         }
-        const double in = modal_finite(force_in[i]);
-        run.force[run.count] = x->force_b0 * in + x->force_k1 * w1 + x->force_k2 * w2;
-        run.mod[run.count] = modal_finite(mod_a[i]);
-        if (++run.count == QEL_RUN_LENGTH)
+        qel_push(&run, &force, force_in[i], mod_a[i]);
+        ++i;
+        if (run.count == QEL_RUN_LENGTH)
             qel_flush(x, &run, out_1, out_2);
-        const double w0 = in - x->force_a1 * w1 - x->force_a2 * w2;
-        w2 = w1;
-        w1 = w0;
     }
     qel_flush(x, &run, out_1, out_2);
-    x->force_w1 = w1;
-    x->force_w2 = w2;
+    x->force_w1 = force.w1;
+    x->force_w2 = force.w2;
 }
