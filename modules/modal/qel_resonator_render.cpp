@@ -101,6 +101,36 @@ struct t_sum_twos
     QEL_INLINE double finish() const { return acc[0] + acc[1]; }
 };
 
+// The even and odd sums of two samples side by side, in lanes 0, 1 and 2, 3: the terms of both
+// samples go in with one addition per pair of modes.
+struct t_sum_twos_2
+{
+    t_qel_quad acc = {0.0, 0.0, 0.0, 0.0};
+
+    QEL_INLINE void add(const t_qel_quad &first, const t_qel_quad &second)
+    {
+        acc += __builtin_shufflevector(first, second, 0, 1, 4, 5);
+        acc += __builtin_shufflevector(first, second, 2, 3, 6, 7);
+    }
+    QEL_INLINE void add_tail(const t_qel_quad &first, const t_qel_quad &second, int valid)
+    {
+        if (valid >= 2)
+            acc += __builtin_shufflevector(first, second, 0, 1, 4, 5);
+        if (valid == 4)
+            acc += __builtin_shufflevector(first, second, 2, 3, 6, 7);
+        else if (valid & 1)
+        {
+            // The last mode is even: only lanes 0 and 2 take it.
+            const t_qel_quad last = valid == 1 ? __builtin_shufflevector(first, second, 0, 0, 4, 4)
+                                               : __builtin_shufflevector(first, second, 2, 2, 6, 6);
+            const t_qel_quad sum = acc + last;
+            acc = __builtin_shufflevector(sum, acc, 0, 5, 2, 7);
+        }
+    }
+    QEL_INLINE double finish_first() const { return acc[0] + acc[1]; }
+    QEL_INLINE double finish_second() const { return acc[2] + acc[3]; }
+};
+
 // A's output weight of each mode: held to its limit, moved by the pitch modulation when there
 // is some.
 QEL_INLINE t_qel_quad weight_a(const t_qel_reso_side *a, int k, double mod)
@@ -174,12 +204,12 @@ QEL_INLINE double tube_output(const t_qel_reso_side *side)
 }
 
 // N samples of four of A's modes from k, driven by their shares of the force alone; their
-// outputs with the unmodulated weights go to the even and odd sums of each sample. Lanes from
-// `valid` on are no modes: they start silent and are neither summed nor stored. Unmodulated, the
-// feedback is the one held to its limit for all N.
+// outputs with the unmodulated weights go to the even and odd sums of each sample, two samples to
+// a sum but for a lone last one. Lanes from `valid` on are no modes: they start silent and are
+// neither summed nor stored. Unmodulated, the feedback is the one held to its limit for all N.
 template <int N, bool modulated>
-QEL_INLINE void modes_a_alone(t_qel_reso_side *a, int k, int valid, const double *force,
-                              const double *mod, t_sum_twos *sums)
+QEL_INLINE void modes_a_alone(t_qel_reso_side *a, int k, int valid, const t_qel_quad *force,
+                              const double *mod, t_sum_twos_2 *sums, t_sum_twos *lone)
 {
     const t_qel_quad gain = splat(QEL_STATE_GAIN), zero = splat(0.0);
     const t_qel_quad stored_1 = load4(a->state_y1 + k), stored_2 = load4(a->state_y2 + k);
@@ -187,32 +217,43 @@ QEL_INLINE void modes_a_alone(t_qel_reso_side *a, int k, int valid, const double
     t_qel_quad y1 = select_lanes(stored_1, zero, valid), y2 = select_lanes(stored_2, zero, valid);
     const t_qel_quad a1_rest = load4(a->coef_a1_rest + k), a2 = load4(a->coef_a2 + k);
     const t_qel_quad c1 = load4(a->coef_c1 + k), c2 = load4(a->coef_c2 + k);
+    t_qel_quad terms[N];
 #pragma GCC unroll 8
     for (int s = 0; s < N; ++s)
     {
-        const t_qel_quad term = c1 * y1 + c2 * y2;
+        terms[s] = c1 * y1 + c2 * y2;
         const t_qel_quad a1 = modulated ? feedback_a(a, k, mod[s]) : a1_rest;
-        const t_qel_quad y = gain * (g * splat(force[s])) - a2 * y2 - a1 * y1;
-        if (valid == 4)
-            sums[s].add(term);
-        else
-            sums[s].add_tail(term, valid);
+        const t_qel_quad y = gain * (g * force[s]) - a2 * y2 - a1 * y1;
         y2 = y1;
         y1 = y;
+        if (s & 1)
+        {
+            if (valid == 4)
+                sums[s / 2].add(terms[s - 1], terms[s]);
+            else
+                sums[s / 2].add_tail(terms[s - 1], terms[s], valid);
+        }
+        else if (s == N - 1)
+        {
+            if (valid == 4)
+                lone->add(terms[s]);
+            else
+                lone->add_tail(terms[s], valid);
+        }
     }
     store4(a->state_y1 + k, select_lanes(y1, stored_1, valid));
     store4(a->state_y2 + k, select_lanes(y2, stored_2, valid));
 }
 
 template <int N, bool modulated>
-QEL_INLINE void modes_a_alone_all(t_qel_reso_side *a, const double *force, const double *mod,
-                                  t_sum_twos *sums)
+QEL_INLINE void modes_a_alone_all(t_qel_reso_side *a, const t_qel_quad *force, const double *mod,
+                                  t_sum_twos_2 *sums, t_sum_twos *lone)
 {
     const int n = a->active_modes, whole = n & ~3, rest = n & 3;
     for (int k = 0; k < whole; k += 4)
-        modes_a_alone<N, modulated>(a, k, 4, force, mod, sums);
+        modes_a_alone<N, modulated>(a, k, 4, force, mod, sums, lone);
     if (rest != 0)
-        modes_a_alone<N, modulated>(a, whole, rest, force, mod, sums);
+        modes_a_alone<N, modulated>(a, whole, rest, force, mod, sums, lone);
 }
 
 // N samples of A alone: out = the modes' output with the unmodulated weights and the modes'
@@ -225,15 +266,24 @@ QEL_INLINE void run_a_alone(t_qel_reso_side *a, const double *force, const doubl
 #pragma GCC unroll 8
     for (int s = 0; s < N; ++s)
         modulated = modulated || mod[s] != 0.0;
-    t_sum_twos sums[N];
+    t_sum_twos_2 sums[N / 2 > 0 ? N / 2 : 1];
+    t_sum_twos lone;
+    t_qel_quad forces[N];
+#pragma GCC unroll 8
+    for (int s = 0; s < N; ++s)
+        forces[s] = splat(force[s]);
     if (modulated)
-        modes_a_alone_all<N, true>(a, force, mod, sums);
+        modes_a_alone_all<N, true>(a, forces, mod, sums, &lone);
     else
-        modes_a_alone_all<N, false>(a, force, mod, sums);
+        modes_a_alone_all<N, false>(a, forces, mod, sums, &lone);
     const double e = 0.0;
 #pragma GCC unroll 8
     for (int s = 0; s < N; ++s)
-        out[s] = sums[s].finish() + (a->cpl_gain_sum * force[s] - a->cpl_sum * e);
+    {
+        const double o = (s & 1) ? sums[s / 2].finish_second()
+                                 : (s == N - 1 ? lone.finish() : sums[s / 2].finish_first());
+        out[s] = o + (a->cpl_gain_sum * force[s] - a->cpl_sum * e);
+    }
 }
 
 // N samples of four of B's modes from k driven by the force: their outputs from the states
