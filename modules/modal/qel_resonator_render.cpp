@@ -392,73 +392,82 @@ QEL_INLINE void render_b_alone(t_qel_reso_side *b, bool tube, const double *forc
         run_b_alone<1>(b, force + s, out + s);
 }
 
+// One step of four of A's modes from k driven by their shares of the force f less the coupling
+// e; returns their terms at the next sample, at the next modulation. Lanes from `valid` on are no
+// modes and keep their states.
+template <bool modulated, bool next_modulated>
+QEL_INLINE t_qel_quad step_a_quad(t_qel_reso_side *a, int k, int valid, const t_qel_quad &f,
+                                  const t_qel_quad &e, double mod, double next_mod)
+{
+    double *y1 = a->state_y1 + k, *y2 = a->state_y2 + k;
+    const t_qel_quad old1 = load4(y1), old2 = load4(y2);
+    const t_qel_quad i = load4(a->exci_gain + k) * f - e;
+    const t_qel_quad a1 = modulated ? feedback_a(a, k, mod) : load4(a->coef_a1_rest + k);
+    const t_qel_quad y = splat(QEL_STATE_GAIN) * i - load4(a->coef_a2 + k) * old2 - a1 * old1;
+    store4(y1, valid == 4 ? y : select_lanes(y, old1, valid));
+    store4(y2, valid == 4 ? old1 : select_lanes(old1, old2, valid));
+    const t_qel_quad w = next_modulated ? weight_a(a, k, next_mod) : load4(a->coef_c1_rest + k);
+    return w * y + load4(a->coef_c2 + k) * old1;
+}
+
+template <bool modulated, bool next_modulated>
+QEL_INLINE double step_a_coupled(t_qel_reso_side *a, double force, double e, double mod,
+                                 double next_mod)
+{
+    const int n = a->active_modes, whole = n & ~3, rest = n & 3;
+    const t_qel_quad f = splat(force), ev = splat(e);
+    if (next_modulated)
+    {
+        t_sum_twos sum;
+        for (int k = 0; k < whole; k += 4)
+            sum.add(step_a_quad<modulated, true>(a, k, 4, f, ev, mod, next_mod));
+        if (rest != 0)
+            sum.add_tail(step_a_quad<modulated, true>(a, whole, rest, f, ev, mod, next_mod), rest);
+        return sum.finish();
+    }
+    t_sum_fours sum;
+    for (int k = 0; k < whole; k += 4)
+        sum.add(step_a_quad<modulated, false>(a, k, 4, f, ev, mod, next_mod));
+    t_qel_quad tail = splat(0.0);
+    if (rest != 0)
+        tail = step_a_quad<modulated, false>(a, whole, rest, f, ev, mod, next_mod);
+    return sum.finish(tail, rest);
+}
+
 // One step of A's modes driven by their shares of the force less the coupling e. Returns their
 // output at the next sample, at the next modulation.
 QEL_INLINE double step_a_coupled(t_qel_reso_side *a, double force, double e, double mod,
                                  double next_mod)
 {
-    const int n = a->active_modes, whole = n & ~3, rest = n & 3;
-    double *y1 = a->state_y1, *y2 = a->state_y2;
-    const t_qel_quad f = splat(force), ev = splat(e), gain = splat(QEL_STATE_GAIN);
-    t_sum_fours fours;
-    t_sum_twos twos;
-    t_qel_quad tail = splat(0.0);
-    for (int k = 0; k < n; k += 4)
-    {
-        const int valid = k < whole ? 4 : rest;
-        const t_qel_quad old1 = load4(y1 + k), old2 = load4(y2 + k);
-        const t_qel_quad i = load4(a->exci_gain + k) * f - ev;
-        const t_qel_quad y =
-            gain * i - load4(a->coef_a2 + k) * old2 - feedback_a(a, k, mod) * old1;
-        const t_qel_quad term = weight_a(a, k, next_mod) * y + load4(a->coef_c2 + k) * old1;
-        if (valid == 4)
-        {
-            store4(y1 + k, y);
-            store4(y2 + k, old1);
-            if (next_mod == 0.0)
-                fours.add(term);
-            else
-                twos.add(term);
-        }
-        else
-        {
-            store4(y1 + k, select_lanes(y, old1, valid));
-            store4(y2 + k, select_lanes(old1, old2, valid));
-            if (next_mod == 0.0)
-                tail = term;
-            else
-                twos.add_tail(term, valid);
-        }
-    }
-    return next_mod == 0.0 ? fours.finish(tail, rest) : twos.finish();
+    if (mod != 0.0)
+        return next_mod != 0.0 ? step_a_coupled<true, true>(a, force, e, mod, next_mod)
+                               : step_a_coupled<true, false>(a, force, e, mod, next_mod);
+    return next_mod != 0.0 ? step_a_coupled<false, true>(a, force, e, mod, next_mod)
+                           : step_a_coupled<false, false>(a, force, e, mod, next_mod);
+}
+
+// One step of four of B's modes from k driven by in; returns their terms at the next sample.
+QEL_INLINE t_qel_quad step_b_quad(t_qel_reso_side *b, int k, int valid, const t_qel_quad &in)
+{
+    double *y1 = b->state_y1 + k, *y2 = b->state_y2 + k;
+    const t_qel_quad old1 = load4(y1), old2 = load4(y2);
+    const t_qel_quad y = in - load4(b->coef_a1 + k) * old1 - load4(b->coef_a2 + k) * old2;
+    store4(y1, valid == 4 ? y : select_lanes(y, old1, valid));
+    store4(y2, valid == 4 ? old1 : select_lanes(old1, old2, valid));
+    return load4(b->coef_c1 + k) * y + load4(b->coef_c2 + k) * old1;
 }
 
 // One step of B's modes driven by g. Returns their output at the next sample.
 QEL_INLINE double step_b_coupled(t_qel_reso_side *b, double g)
 {
     const int n = b->active_modes, whole = n & ~3, rest = n & 3;
-    double *y1 = b->state_y1, *y2 = b->state_y2;
     const t_qel_quad in = splat(QEL_STATE_GAIN * g);
     t_sum_fours sum;
+    for (int k = 0; k < whole; k += 4)
+        sum.add(step_b_quad(b, k, 4, in));
     t_qel_quad tail = splat(0.0);
-    for (int k = 0; k < n; k += 4)
-    {
-        const t_qel_quad old1 = load4(y1 + k), old2 = load4(y2 + k);
-        const t_qel_quad y = in - load4(b->coef_a1 + k) * old1 - load4(b->coef_a2 + k) * old2;
-        const t_qel_quad term = load4(b->coef_c1 + k) * y + load4(b->coef_c2 + k) * old1;
-        if (k < whole)
-        {
-            store4(y1 + k, y);
-            store4(y2 + k, old1);
-            sum.add(term);
-        }
-        else
-        {
-            store4(y1 + k, select_lanes(y, old1, rest));
-            store4(y2 + k, select_lanes(old1, old2, rest));
-            tail = term;
-        }
-    }
+    if (rest != 0)
+        tail = step_b_quad(b, whole, rest, in);
     return sum.finish(tail, rest);
 }
 
