@@ -205,25 +205,25 @@ run_samples(t_mode_bank *b, int active, const float *force, float *left, float *
 } // namespace
 
 MODAL_VECTOR_CLONES void mode_bank_run(t_mode_bank *b, int active, float force, float *left,
-                                    float *right)
+                                       float *right)
 {
     run_samples<1>(b, active, &force, left, right);
 }
 
 MODAL_VECTOR_CLONES void mode_bank_run_pair(t_mode_bank *b, int active, const float force[2],
-                                         float left[2], float right[2])
+                                            float left[2], float right[2])
 {
     run_samples<2>(b, active, force, left, right);
 }
 
 MODAL_VECTOR_CLONES void mode_bank_run_quad(t_mode_bank *b, int active, const float force[4],
-                                         float left[4], float right[4])
+                                            float left[4], float right[4])
 {
     run_samples<4>(b, active, force, left, right);
 }
 
 MODAL_VECTOR_CLONES void mode_bank_run_eight(t_mode_bank *b, int active, const float force[8],
-                                          float left[8], float right[8])
+                                             float left[8], float right[8])
 {
     run_samples<8>(b, active, force, left, right);
 }

@@ -275,9 +275,12 @@ t_module *create_qel_resonator(const char *text)
     if (text == nullptr || text_scan(text, "%f %d %63s", &sample_rate, &buffer_size, name) != 3 ||
         !(sample_rate > 0.0f) || !isfinite(sample_rate))
         return nullptr;
-    t_qel_resonator *x = (t_qel_resonator *)calloc(1, sizeof *x);
+    // On a cache line, as the per-mode arrays are.
+    const size_t size = (sizeof(t_qel_resonator) + 63) & ~(size_t)63;
+    t_qel_resonator *x = (t_qel_resonator *)aligned_alloc(64, size);
     if (x == nullptr)
         return nullptr;
+    memset((void *)x, 0, size);
     t_module *m = &x->module;
     new (&x->topologie) t_qel_int();
     new (&x->params_a) t_qel_reso_params();

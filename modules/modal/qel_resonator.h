@@ -107,6 +107,8 @@ typedef struct t_qel_reso_params
     uint8_t ramps_settled; // every ramp stopped at its last-used value
 } t_qel_reso_params;
 
+// The per-mode arrays start on cache lines (the record is allocated on one): the mode loops read
+// and write them four at a time.
 typedef struct t_qel_reso_side
 {
     int32_t active_modes; // modes below the frequency limit at the last computation
@@ -115,20 +117,23 @@ typedef struct t_qel_reso_side
     double out_gain; // A: 1; B: the impedance gain
     double ratios[QEL_RATIO_COUNT];
     double shapes[QEL_SHAPE_COUNT];
-    double exci_gain[QEL_MAX_MODES];
-    double exci_gain_ratio[QEL_MAX_MODES]; // new over previous gain at the last strike
-    double coef_a1[QEL_MAX_MODES];
-    double coef_a1_slope[QEL_MAX_MODES], coef_a1_limit[QEL_MAX_MODES]; // A only
-    double coef_a1_rest[QEL_MAX_MODES]; // A: coef_a1 held to its limit, without modulation
-    double coef_a2[QEL_MAX_MODES];
-    double coef_c1[QEL_MAX_MODES];
-    double coef_c1_slope[QEL_MAX_MODES], coef_c1_limit[QEL_MAX_MODES]; // A only
-    double coef_c1_rest[QEL_MAX_MODES]; // A: coef_c1 held to its limit, without modulation
-    double coef_c2[QEL_MAX_MODES];
-    double coef_cpl[QEL_MAX_MODES];
+    alignas(64) double exci_gain[QEL_MAX_MODES];
+    alignas(64) double exci_gain_ratio[QEL_MAX_MODES]; // new over previous gain at the last strike
+    alignas(64) double coef_a1[QEL_MAX_MODES];
+    alignas(64) double coef_a1_slope[QEL_MAX_MODES]; // A only
+    alignas(64) double coef_a1_limit[QEL_MAX_MODES]; // A only
+    alignas(64) double coef_a1_rest[QEL_MAX_MODES];  // A: coef_a1 held to its limit, unmodulated
+    alignas(64) double coef_a2[QEL_MAX_MODES];
+    alignas(64) double coef_c1[QEL_MAX_MODES];
+    alignas(64) double coef_c1_slope[QEL_MAX_MODES]; // A only
+    alignas(64) double coef_c1_limit[QEL_MAX_MODES]; // A only
+    alignas(64) double coef_c1_rest[QEL_MAX_MODES];  // A: coef_c1 held to its limit, unmodulated
+    alignas(64) double coef_c2[QEL_MAX_MODES];
+    alignas(64) double coef_cpl[QEL_MAX_MODES];
     double cpl_sum;
     double cpl_gain_sum; // A only
-    double state_y1[QEL_MAX_MODES], state_y2[QEL_MAX_MODES];
+    alignas(64) double state_y1[QEL_MAX_MODES];
+    alignas(64) double state_y2[QEL_MAX_MODES];
     double tube_line_1[QEL_TUBE_LENGTH], tube_line_2[QEL_TUBE_LENGTH];
     int32_t write_1, read_2, read_1, write_2;
     double tube_interp[6];

@@ -390,8 +390,8 @@ static int qel_quiet_samples(const t_qel_resonator *x, const float *damper, int 
 // length, 9 and 10.
 static void qel_count_down(t_qel_resonator *x, int k)
 {
-    x->control_countdown = ((x->control_countdown - k) % QEL_CONTROL_STEP + QEL_CONTROL_STEP) %
-                           QEL_CONTROL_STEP;
+    x->control_countdown =
+        ((x->control_countdown - k) % QEL_CONTROL_STEP + QEL_CONTROL_STEP) % QEL_CONTROL_STEP;
     const int ramp_period = QEL_CONTROL_STEP + 1;
     x->ramp_countdown = ((x->ramp_countdown - k) % ramp_period + ramp_period) % ramp_period;
 }

@@ -159,7 +159,8 @@ QEL_INLINE double weighted_sum(const t_qel_reso_side *side, bool is_a, double mo
     {
         t_sum_twos sum;
         for (int k = 0; k < whole; k += 4)
-            sum.add(weight_a(side, k, mod) * load4(y1 + k) + load4(side->coef_c2 + k) * load4(y2 + k));
+            sum.add(weight_a(side, k, mod) * load4(y1 + k) +
+                    load4(side->coef_c2 + k) * load4(y2 + k));
         if (rest != 0)
             sum.add_tail(weight_a(side, whole, mod) * load4(y1 + whole) +
                              load4(side->coef_c2 + whole) * load4(y2 + whole),
@@ -172,7 +173,8 @@ QEL_INLINE double weighted_sum(const t_qel_reso_side *side, bool is_a, double mo
         sum.add(load4(c1 + k) * load4(y1 + k) + load4(side->coef_c2 + k) * load4(y2 + k));
     t_qel_quad tail = {0.0, 0.0, 0.0, 0.0};
     if (rest != 0)
-        tail = load4(c1 + whole) * load4(y1 + whole) + load4(side->coef_c2 + whole) * load4(y2 + whole);
+        tail = load4(c1 + whole) * load4(y1 + whole) +
+               load4(side->coef_c2 + whole) * load4(y2 + whole);
     return sum.finish(tail, rest);
 }
 
@@ -259,8 +261,7 @@ QEL_INLINE void modes_a_alone_all(t_qel_reso_side *a, const t_qel_quad *force, c
 // N samples of A alone: out = the modes' output with the unmodulated weights and the modes'
 // direct share of the force.
 template <int N>
-QEL_INLINE void run_a_alone(t_qel_reso_side *a, const double *force, const double *mod,
-                            double *out)
+QEL_INLINE void run_a_alone(t_qel_reso_side *a, const double *force, const double *mod, double *out)
 {
     bool modulated = false;
 #pragma GCC unroll 8
@@ -481,8 +482,8 @@ QEL_INLINE void render_coupled_modes(t_qel_reso_side *a, t_qel_reso_side *b, con
     for (int s = 0; s < n; ++s)
     {
         const double next_mod = s + 1 < n ? mod[s + 1] : 0.0;
-        const double g = (a->cpl_gain_sum * force[s] + s_a - a->cpl_sum * s_b) /
-                         (a->cpl_sum * b->cpl_sum + 1.0);
+        const double g =
+            (a->cpl_gain_sum * force[s] + s_a - a->cpl_sum * s_b) / (a->cpl_sum * b->cpl_sum + 1.0);
         const double e = s_b + g * b->cpl_sum;
         out[s] = e * 6000000.0 * b->out_gain;
         s_a = step_a_coupled(a, force[s], e, mod[s], next_mod);
