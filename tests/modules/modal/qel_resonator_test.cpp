@@ -1,6 +1,7 @@
 // qel_resonator: its ports and 45 parameters, the radio buttons and queries with and without a
 // listener, state loads, and the processing: the first block, the damper's strikes and releases,
-// the topologies, the frequency limit, decay tilt, the tube's delay and the coupling gain.
+// the topologies, the frequency limit, decay tilt, the tube's delay, the coupling gain and the
+// output's independence of how the blocks are cut.
 #include "modules/modal/creators.h"
 #include "modules/modal/qel_resonator.h"
 #include "parameters/Parameter.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <math.h>
 #include <sstream>
+#include <string.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -401,4 +403,80 @@ TEST(QelResonatorProcess, EveryGeometryRingsFiniteInEveryTopology)
             }
             EXPECT_GT(energy, 1e-12) << topologie << " " << type;
         }
+}
+
+// Long held stretches are passed over at once; the control steps among them still fall on every
+// tenth sample, so a glide asked for at sample 1536 takes its first step at sample 1540.
+TEST(QelResonatorProcess, ControlStepsKeepTheirPlaceThroughLongQuietStretches)
+{
+    Qel q(false);
+    for (int block = 0; block < 3; ++block)
+        q.run(512, 1.0f);
+    q.plain(1, 1.0f); // frequency_a
+    q.run(4, 1.0f);
+    EXPECT_EQ(q->params_a.last_used[QEL_FREQUENCY], 0.0);
+    q.run(1, 1.0f);
+    EXPECT_NEAR(q->params_a.last_used[QEL_FREQUENCY], 0.04, 1e-6);
+}
+
+// The same input in blocks of 512, and sample by sample and then in blocks of every size: the
+// runs of samples between updates and the quiet stretches passed over at once end at block edges,
+// and nothing may come out otherwise.
+TEST(QelResonatorProcess, OutputDoesNotDependOnHowTheBlocksAreCut)
+{
+    struct Case
+    {
+        int topologie, type_a, type_b, quality;
+    };
+    const Case cases[] = {{310, 50, 250, 2}, {311, 51, 255, 3}, {312, 54, 257, 1},
+                          {313, 50, 253, 3}, {313, 56, 252, 2}, {313, 58, 251, 3}};
+    const int length = 6000;
+    std::vector<std::vector<float>> input(10, std::vector<float>(length, 0.0f));
+    for (int i = 0; i < length; ++i)
+    {
+        input[0][i] = (i > 2000 && i < 3100) || i == 4500 ? 0.0f : 1.0f; // releases, strikes
+        input[1][i] = i % 1500 == 7 ? 1.0f : 0.0f;
+        input[2][i] = 0.3f + 0.0001f * (float)i;                       // A's pitch glides
+        input[3][i] = i < 3000 ? 0.0f : 0.2f * sinf(0.01f * (float)i); // then is modulated
+        input[4][i] = input[7][i] = 0.7f;
+        input[5][i] = -0.2f;
+    }
+    for (const Case &c : cases)
+    {
+        std::vector<float> whole, cut;
+        for (std::vector<float> *out : {&whole, &cut})
+        {
+            Qel q(false);
+            q.press(c.topologie);
+            q.press(c.type_a);
+            q.press(c.type_b);
+            q.plain(45, (float)c.quality);
+            q.plain(245, (float)c.quality);
+            q.plain(23, 0.3f); // decay0_damped_a: the release glides
+            q.plain(37, 0.5f); // exci_mod_v_a: every strike moves the position
+            const int sizes[] = {1, 7, 64, 3, 200, 10, 11, 512, 9, 33};
+            for (int at = 0, k = 0; at < length; ++k)
+            {
+                const int edge = at < 1536 ? 1536 : length; // both take the message there
+                // One sample at a time up to the message: no stretch longer than one.
+                const int size = out == &whole ? 512 : (at < 1536 ? 1 : sizes[k % 10]);
+                const int n = std::min(size, edge - at);
+                for (int port = 0; port < 10; ++port)
+                    std::copy(input[port].begin() + at, input[port].begin() + at + n,
+                              q.in[port].begin());
+                if (at == 1536)
+                    q.plain(1, 0.5f); // frequency_a glides from here
+                q.process(n);
+                out->insert(out->end(), q.out[0].begin(), q.out[0].begin() + n);
+                at += n;
+            }
+        }
+        ASSERT_EQ(whole.size(), cut.size());
+        int first_difference = -1;
+        for (size_t i = 0; i < whole.size() && first_difference < 0; ++i)
+            if (memcmp(&whole[i], &cut[i], sizeof(float)) != 0)
+                first_difference = (int)i;
+        EXPECT_EQ(first_difference, -1) << c.topologie << " " << c.type_a << " " << c.type_b;
+        EXPECT_GT(*std::max_element(whole.begin(), whole.end()), 0.0f) << c.topologie;
+    }
 }
