@@ -5,6 +5,7 @@
 #include "modules/modal/vector_clones.h"
 
 #include <string.h>
+#include <utility>
 
 #define QEL_INLINE __attribute__((always_inline)) inline
 
@@ -151,9 +152,9 @@ QEL_INLINE t_qel_quad feedback_a(const t_qel_reso_side *a, int k, double mod)
 
 // Sum over n modes of c1 y1 + c2 y2 with the weights c1 of B, or of A at this modulation; without
 // modulation in fours, with it in twos.
-QEL_INLINE double weighted_sum(const t_qel_reso_side *side, bool is_a, double mod, int n)
+QEL_INLINE double weighted_sum(const t_qel_reso_side *side, const double *y1, const double *y2,
+                               bool is_a, double mod, int n)
 {
-    const double *y1 = side->state_y1, *y2 = side->state_y2;
     const int whole = n & ~3, rest = n & 3;
     if (is_a && mod != 0.0)
     {
@@ -393,27 +394,44 @@ QEL_INLINE void render_b_alone(t_qel_reso_side *b, bool tube, const double *forc
         run_b_alone<1>(b, force + s, out + s);
 }
 
+// Where a resonator's two states stand during a run: the newest and the one before. Sample by
+// sample each step writes its new states over the older ones, and the two arrays take turns; at
+// the end of the run the record's arrays get their meaning back.
+struct t_qel_states
+{
+    double *newest, *older;
+
+    QEL_INLINE void step() { std::swap(newest, older); }
+    // Puts the newest states back in state_y1 for n modes.
+    QEL_INLINE void settle(t_qel_reso_side *side, int n) const
+    {
+        if (newest == side->state_y1)
+            return;
+        for (int k = 0; k < n; ++k)
+            std::swap(side->state_y1[k], side->state_y2[k]);
+    }
+};
+
 // One step of four of A's modes from k driven by their shares of the force f less the coupling
 // e; returns their terms at the next sample, at the next modulation. Lanes from `valid` on are no
 // modes and keep their states.
 template <bool modulated, bool next_modulated>
-QEL_INLINE t_qel_quad step_a_quad(t_qel_reso_side *a, int k, int valid, const t_qel_quad &f,
-                                  const t_qel_quad &e, double mod, double next_mod)
+QEL_INLINE t_qel_quad step_a_quad(t_qel_reso_side *a, const t_qel_states &y, int k, int valid,
+                                  const t_qel_quad &f, const t_qel_quad &e, double mod,
+                                  double next_mod)
 {
-    double *y1 = a->state_y1 + k, *y2 = a->state_y2 + k;
-    const t_qel_quad old1 = load4(y1), old2 = load4(y2);
+    const t_qel_quad old1 = load4(y.newest + k), old2 = load4(y.older + k);
     const t_qel_quad i = load4(a->exci_gain + k) * f - e;
     const t_qel_quad a1 = modulated ? feedback_a(a, k, mod) : load4(a->coef_a1_rest + k);
-    const t_qel_quad y = splat(QEL_STATE_GAIN) * i - load4(a->coef_a2 + k) * old2 - a1 * old1;
-    store4(y1, valid == 4 ? y : select_lanes(y, old1, valid));
-    store4(y2, valid == 4 ? old1 : select_lanes(old1, old2, valid));
+    const t_qel_quad v = splat(QEL_STATE_GAIN) * i - load4(a->coef_a2 + k) * old2 - a1 * old1;
+    store4(y.older + k, valid == 4 ? v : select_lanes(v, old2, valid));
     const t_qel_quad w = next_modulated ? weight_a(a, k, next_mod) : load4(a->coef_c1_rest + k);
-    return w * y + load4(a->coef_c2 + k) * old1;
+    return w * v + load4(a->coef_c2 + k) * old1;
 }
 
 template <bool modulated, bool next_modulated>
-QEL_INLINE double step_a_coupled(t_qel_reso_side *a, double force, double e, double mod,
-                                 double next_mod)
+QEL_INLINE double step_a_coupled(t_qel_reso_side *a, const t_qel_states &y, double force, double e,
+                                 double mod, double next_mod)
 {
     const int n = a->active_modes, whole = n & ~3, rest = n & 3;
     const t_qel_quad f = splat(force), ev = splat(e);
@@ -421,95 +439,97 @@ QEL_INLINE double step_a_coupled(t_qel_reso_side *a, double force, double e, dou
     {
         t_sum_twos sum;
         for (int k = 0; k < whole; k += 4)
-            sum.add(step_a_quad<modulated, true>(a, k, 4, f, ev, mod, next_mod));
+            sum.add(step_a_quad<modulated, true>(a, y, k, 4, f, ev, mod, next_mod));
         if (rest != 0)
-            sum.add_tail(step_a_quad<modulated, true>(a, whole, rest, f, ev, mod, next_mod), rest);
+            sum.add_tail(step_a_quad<modulated, true>(a, y, whole, rest, f, ev, mod, next_mod),
+                         rest);
         return sum.finish();
     }
     t_sum_fours sum;
     for (int k = 0; k < whole; k += 4)
-        sum.add(step_a_quad<modulated, false>(a, k, 4, f, ev, mod, next_mod));
+        sum.add(step_a_quad<modulated, false>(a, y, k, 4, f, ev, mod, next_mod));
     t_qel_quad tail = splat(0.0);
     if (rest != 0)
-        tail = step_a_quad<modulated, false>(a, whole, rest, f, ev, mod, next_mod);
+        tail = step_a_quad<modulated, false>(a, y, whole, rest, f, ev, mod, next_mod);
     return sum.finish(tail, rest);
 }
 
 // One step of A's modes driven by their shares of the force less the coupling e. Returns their
 // output at the next sample, at the next modulation.
-QEL_INLINE double step_a_coupled(t_qel_reso_side *a, double force, double e, double mod,
-                                 double next_mod)
+QEL_INLINE double step_a_coupled(t_qel_reso_side *a, const t_qel_states &y, double force, double e,
+                                 double mod, double next_mod)
 {
     if (mod != 0.0)
-        return next_mod != 0.0 ? step_a_coupled<true, true>(a, force, e, mod, next_mod)
-                               : step_a_coupled<true, false>(a, force, e, mod, next_mod);
-    return next_mod != 0.0 ? step_a_coupled<false, true>(a, force, e, mod, next_mod)
-                           : step_a_coupled<false, false>(a, force, e, mod, next_mod);
+        return next_mod != 0.0 ? step_a_coupled<true, true>(a, y, force, e, mod, next_mod)
+                               : step_a_coupled<true, false>(a, y, force, e, mod, next_mod);
+    return next_mod != 0.0 ? step_a_coupled<false, true>(a, y, force, e, mod, next_mod)
+                           : step_a_coupled<false, false>(a, y, force, e, mod, next_mod);
 }
 
 // One step of four of B's modes from k driven by in; returns their terms at the next sample.
-QEL_INLINE t_qel_quad step_b_quad(t_qel_reso_side *b, int k, int valid, const t_qel_quad &in)
+QEL_INLINE t_qel_quad step_b_quad(t_qel_reso_side *b, const t_qel_states &y, int k, int valid,
+                                  const t_qel_quad &in)
 {
-    double *y1 = b->state_y1 + k, *y2 = b->state_y2 + k;
-    const t_qel_quad old1 = load4(y1), old2 = load4(y2);
-    const t_qel_quad y = in - load4(b->coef_a1 + k) * old1 - load4(b->coef_a2 + k) * old2;
-    store4(y1, valid == 4 ? y : select_lanes(y, old1, valid));
-    store4(y2, valid == 4 ? old1 : select_lanes(old1, old2, valid));
-    return load4(b->coef_c1 + k) * y + load4(b->coef_c2 + k) * old1;
+    const t_qel_quad old1 = load4(y.newest + k), old2 = load4(y.older + k);
+    const t_qel_quad v = in - load4(b->coef_a1 + k) * old1 - load4(b->coef_a2 + k) * old2;
+    store4(y.older + k, valid == 4 ? v : select_lanes(v, old2, valid));
+    return load4(b->coef_c1 + k) * v + load4(b->coef_c2 + k) * old1;
 }
 
 // One step of B's modes driven by g. Returns their output at the next sample.
-QEL_INLINE double step_b_coupled(t_qel_reso_side *b, double g)
+QEL_INLINE double step_b_coupled(t_qel_reso_side *b, const t_qel_states &y, double g)
 {
     const int n = b->active_modes, whole = n & ~3, rest = n & 3;
     const t_qel_quad in = splat(QEL_STATE_GAIN * g);
     t_sum_fours sum;
     for (int k = 0; k < whole; k += 4)
-        sum.add(step_b_quad(b, k, 4, in));
+        sum.add(step_b_quad(b, y, k, 4, in));
     t_qel_quad tail = splat(0.0);
     if (rest != 0)
-        tail = step_b_quad(b, whole, rest, in);
+        tail = step_b_quad(b, y, whole, rest, in);
     return sum.finish(tail, rest);
 }
 
-// Modal A driving modal B: each sample's junction needs both outputs, and each step of the modes
-// yields the outputs of the next sample.
-QEL_INLINE void render_coupled_modes(t_qel_reso_side *a, t_qel_reso_side *b, const double *force,
-                                     const double *mod, double *out, int n)
+// A driving B: each sample's junction needs both outputs, and each step of a resonator's modes
+// yields their output at the next sample.
+template <bool tube_a, bool tube_b>
+QEL_INLINE void render_coupled(t_qel_reso_side *a, t_qel_reso_side *b, const double *force,
+                               const double *mod, double *out, int n)
 {
-    double s_a = weighted_sum(a, true, mod[0], a->active_modes);
-    double s_b = weighted_sum(b, false, 0.0, b->active_modes);
+    t_qel_states y_a = {a->state_y1, a->state_y2}, y_b = {b->state_y1, b->state_y2};
+    double s_a =
+        tube_a ? 0.0 : weighted_sum(a, a->state_y1, a->state_y2, true, mod[0], a->active_modes);
+    double s_b =
+        tube_b ? 0.0 : weighted_sum(b, b->state_y1, b->state_y2, false, 0.0, b->active_modes);
     for (int s = 0; s < n; ++s)
     {
-        const double next_mod = s + 1 < n ? mod[s + 1] : 0.0;
+        if (tube_a)
+            s_a = tube_output(a);
+        if (tube_b)
+            s_b = tube_output(b);
         const double g =
             (a->cpl_gain_sum * force[s] + s_a - a->cpl_sum * s_b) / (a->cpl_sum * b->cpl_sum + 1.0);
         const double e = s_b + g * b->cpl_sum;
         out[s] = e * 6000000.0 * b->out_gain;
-        s_a = step_a_coupled(a, force[s], e, mod[s], next_mod);
-        s_b = step_b_coupled(b, g);
+        if (tube_a)
+            tube_step(a, force[s] - e);
+        else
+        {
+            s_a = step_a_coupled(a, y_a, force[s], e, mod[s], s + 1 < n ? mod[s + 1] : 0.0);
+            y_a.step();
+        }
+        if (tube_b)
+            tube_step(b, g);
+        else
+        {
+            s_b = step_b_coupled(b, y_b, g);
+            y_b.step();
+        }
     }
-}
-
-// A driving B when either is a tube: sample by sample.
-QEL_INLINE double render_coupled_sample(t_qel_reso_side *a, t_qel_reso_side *b, bool tube_a,
-                                        bool tube_b, double force, double mod)
-{
-    const double s_a = tube_a ? tube_output(a) : weighted_sum(a, true, mod, a->active_modes);
-    double s_b = tube_b ? tube_output(b) : weighted_sum(b, false, 0.0, b->active_modes);
-    const double g =
-        (a->cpl_gain_sum * force + s_a - a->cpl_sum * s_b) / (a->cpl_sum * b->cpl_sum + 1.0);
-    s_b += g * b->cpl_sum;
-    const double e = s_b;
-    if (tube_a)
-        tube_step(a, force - e);
-    else
-        step_a_coupled(a, force, e, mod, 0.0);
-    if (tube_b)
-        tube_step(b, g);
-    else
-        step_b_coupled(b, g);
-    return s_b * 6000000.0 * b->out_gain;
+    if (!tube_a)
+        y_a.settle(a, a->active_modes);
+    if (!tube_b)
+        y_b.settle(b, b->active_modes);
 }
 } // namespace
 
@@ -544,11 +564,17 @@ MODAL_VECTOR_CLONES void qel_resonator_render(t_qel_resonator *x, const double *
             break;
         }
         case QEL_COUPLED:
-            if (!tube_a && !tube_b)
-                render_coupled_modes(a, b, force, mod, out, n);
+            if (tube_a)
+            {
+                if (tube_b)
+                    render_coupled<true, true>(a, b, force, mod, out, n);
+                else
+                    render_coupled<true, false>(a, b, force, mod, out, n);
+            }
+            else if (tube_b)
+                render_coupled<false, true>(a, b, force, mod, out, n);
             else
-                for (int s = 0; s < n; ++s)
-                    out[s] = render_coupled_sample(a, b, tube_a, tube_b, force[s], mod[s]);
+                render_coupled<false, false>(a, b, force, mod, out, n);
             break;
         default:
             memset(out, 0, sizeof(double) * (size_t)n);
