@@ -329,12 +329,20 @@ static void qel_flush(t_qel_resonator *x, t_qel_run *run, float *out_1, float *o
     if (run->count == 0)
         return;
     qel_resonator_render(x, run->force, run->mod, run->out, run->count);
-    for (int i = 0; i < run->count; ++i)
+    typedef double t_d4 __attribute__((vector_size(32)));
+    typedef float t_f4 __attribute__((vector_size(16)));
+    float *o1 = out_1 + run->start, *o2 = out_2 + run->start;
+    int i = 0;
+    for (; i + 4 <= run->count; i += 4)
     {
-        const float out = (float)run->out[i];
-        out_1[run->start + i] = out;
-        out_2[run->start + i] = out;
+        t_d4 d;
+        memcpy(&d, run->out + i, sizeof d);
+        const t_f4 f = __builtin_convertvector(d, t_f4);
+        memcpy(o1 + i, &f, sizeof f);
+        memcpy(o2 + i, &f, sizeof f);
     }
+    for (; i < run->count; ++i)
+        o1[i] = o2[i] = (float)run->out[i];
     run->start += run->count;
     run->count = 0;
 }

@@ -278,9 +278,18 @@ QEL_INLINE void run_a_alone(t_qel_reso_side *a, const double *force, const doubl
         modes_a_alone_all<N, true>(a, forces, mod, sums, &lone);
     else
         modes_a_alone_all<N, false>(a, forces, mod, sums, &lone);
+    // Four samples at a time: the even and odd sums of each side by side.
     const double e = 0.0;
-#pragma GCC unroll 8
-    for (int s = 0; s < N; ++s)
+    int s = 0;
+#pragma GCC unroll 2
+    for (; s + 4 <= N; s += 4)
+    {
+        const t_qel_quad &p = sums[s / 2].acc, &q = sums[s / 2 + 1].acc;
+        const t_qel_quad o =
+            __builtin_shufflevector(p, q, 0, 2, 4, 6) + __builtin_shufflevector(p, q, 1, 3, 5, 7);
+        store4(out + s, o + (splat(a->cpl_gain_sum) * load4(force + s) - splat(a->cpl_sum * e)));
+    }
+    for (; s < N; ++s)
     {
         const double o = (s & 1) ? sums[s / 2].finish_second()
                                  : (s == N - 1 ? lone.finish() : sums[s / 2].finish_first());
@@ -531,6 +540,16 @@ QEL_INLINE void render_coupled(t_qel_reso_side *a, t_qel_reso_side *b, const dou
     if (!tube_b)
         y_b.settle(b, b->active_modes);
 }
+
+// out = out 3000 g, four samples at a time.
+QEL_INLINE void scale(double *out, int n, double g)
+{
+    int s = 0;
+    for (; s + 4 <= n; s += 4)
+        store4(out + s, load4(out + s) * splat(3000.0) * splat(g));
+    for (; s < n; ++s)
+        out[s] = out[s] * 3000.0 * g;
+}
 } // namespace
 
 // Other topologies are silent and leave every state.
@@ -546,13 +565,11 @@ MODAL_VECTOR_CLONES void qel_resonator_render(t_qel_resonator *x, const double *
     {
         case QEL_A_ALONE:
             render_a_alone(a, tube_a, force, mod, out, n);
-            for (int s = 0; s < n; ++s)
-                out[s] = out[s] * 3000.0 * g_a;
+            scale(out, n, g_a);
             break;
         case QEL_B_ALONE:
             render_b_alone(b, tube_b, force, out, n);
-            for (int s = 0; s < n; ++s)
-                out[s] = out[s] * 3000.0 * g_b;
+            scale(out, n, g_b);
             break;
         case QEL_PARALLEL:
         {
