@@ -1,6 +1,7 @@
 // Layout of the flute's bore as a matrix of slots, and the copies between cells and matrix. The
-// matrix holds FLUTE_BORE_RUN - 1 rows below a run's first frame and the longest half line's rows
-// from it up: over a run every position moves down at most that far. Each half line has a writer
+// matrix holds FLUTE_BORE_RUN rows below a run's first frame and the longest half line's rows
+// from it up: over a run every position moves down at most that far, and the carry after a full
+// run reads its rows from the frame after the run's last. Each half line has a writer
 // at its row 0 (place 0 for the first half, place count / 2 for the second), which in the frame
 // order writes a row below the start before anything reads it, so a column read at any frame
 // gives what the line's cell would hold.
@@ -219,13 +220,13 @@ t_flute_bore *flute_bore_create(t_resonator *network, t_cell_float **mouth_write
         return nullptr;
     }
     bore->memory =
-        (float *)calloc((size_t)(FLUTE_BORE_RUN - 1 + a.rows) * (size_t)bore->width, sizeof(float));
+        (float *)calloc((size_t)(FLUTE_BORE_RUN + a.rows) * (size_t)bore->width, sizeof(float));
     if (bore->memory == nullptr)
     {
         flute_bore_free(bore);
         return nullptr;
     }
-    bore->top = bore->memory + (size_t)(FLUTE_BORE_RUN - 1) * (size_t)bore->width;
+    bore->top = bore->memory + (size_t)FLUTE_BORE_RUN * (size_t)bore->width;
     return bore;
 }
 

@@ -18,7 +18,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#define FLUTE_BORE_RUN   128 // frames per run; the matrix has this many rows less one below a run
+#define FLUTE_BORE_RUN   128 // frames per run; the matrix has this many rows below a run
 #define FLUTE_BORE_LANES 4   // junctions scattered together
 
 // A position the elements keep in the record, with its place in its line relative to the line's
@@ -84,7 +84,7 @@ typedef struct t_flute_bore
     int32_t width;                   // floats per row
     int32_t rows;                    // rows of the longest half line but the mouth tube's
     float *memory;
-    float *top; // the base of a run's first frame, FLUTE_BORE_RUN - 1 rows into the memory
+    float *top; // the base of a run's first frame, FLUTE_BORE_RUN rows into the memory
 } t_flute_bore;
 
 // The layout of a network whose elements form such a bore, with the mouth's write and read
