@@ -1,7 +1,7 @@
 // Per-sample cost of the flue pipe model's excitation driving one organ pipe (2.45 m), of the
-// organ and the flute holding one note, beside STK's flute when STK is installed, and of the one
-// call of the C library's process-wide generator that each sample's turbulence makes.
-#include "modules/dsp/rand15.h"
+// organ and the flute holding one note, beside STK's flute when STK is installed. The one call of
+// the process-wide generator that each sample's turbulence makes is timed alone by
+// BM_Rand15PerSample (modal_exciters_bench.cpp), in the same program.
 #include "modules/wave_guide/creators.h"
 #include "tests/modules/wave_guide/flute_pipe_fixture.h"
 
@@ -28,21 +28,6 @@ static void BM_FlutePipeExcitation(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 512);
 }
 BENCHMARK(BM_FlutePipeExcitation);
-
-// The floor that the turbulence's generator sets: one call a sample over a block.
-static void BM_FluteTurbulenceRand(benchmark::State &state)
-{
-    srand(1);
-    for (auto _ : state)
-    {
-        int sum = 0;
-        for (int i = 0; i < 512; ++i)
-            sum += rand15();
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * 512);
-}
-BENCHMARK(BM_FluteTurbulenceRand);
 
 // Gate and pressure 1 and a constant pitch: one note held from the first block on.
 static void run_held_note(benchmark::State &state, t_module *m, float pitch)

@@ -27,7 +27,8 @@ static void BM_VdMalletStrikingBeam25(benchmark::State &state)
 }
 BENCHMARK(BM_VdMalletStrikingBeam25);
 
-// The mallets' floor: one draw of the process-wide random source a sample, nothing else.
+// The floor of the mallets and of the flue pipes' turbulence: one draw of the process-wide random
+// source a sample, nothing else.
 static void BM_Rand15PerSample(benchmark::State &state)
 {
     int drawn[512];

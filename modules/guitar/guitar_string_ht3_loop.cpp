@@ -6,6 +6,8 @@
 #include "modules/dsp/fast_exp2.h"
 #include "modules/guitar/guitar_string_steps.h"
 
+#include <string.h>
+
 // The deferred redesigns of a pluck edge.
 static void ht3_pluck_redesign(t_guitar_string *x)
 {

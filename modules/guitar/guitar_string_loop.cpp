@@ -399,7 +399,6 @@ void gs_junction_transition(t_guitar_string *x)
     }
 }
 
-
 void gs_scatter(t_guitar_string *x, int which, int bank)
 {
     gs_scatter_inline(x, which, bank);
@@ -424,7 +423,6 @@ void gs_palm_step(t_guitar_string *x, const float leaving[2])
     else
         --x->palm_countdown;
 }
-
 
 bool gs_inputs_plain(const float *const *in, int count, int n)
 {
@@ -482,7 +480,6 @@ void gs_bend_follow(t_guitar_string *x, float bend)
     else if (--x->bend_countdown < 1)
         gs_bend_reaim(x, gs_bend_delay(x, bend));
 }
-
 
 void guitar_string_process(t_module *m, int n)
 {

@@ -6,7 +6,6 @@
 #include "modules/guitar/guitar_string_record.h"
 
 #include <math.h>
-#include <string.h>
 #include <xmmintrin.h>
 
 #define GS_ADVANCE(i) ((i) = ((i) + 1) & GS_LINE_MASK)
@@ -45,16 +44,15 @@ inline float gs_dispersion_run(t_gs_dispersion *d, float x)
     return y;
 }
 
-// The five-tap sum h[0]·w[0] + h[1]·w[step] + … + h[4]·w[4·step] from 0, in that order (a step
-// of -1 reads a history newest-last).
-inline float gs_fir5(const float *h, const float *w, int step = 1)
+// The five-tap sum h[0]·w[0] + h[1]·w[1] + … + h[4]·w[4] from 0, in that order.
+inline float gs_fir5(const float *h, const float *w)
 {
     float v = 0.0f;
     v += h[0] * w[0];
-    v += h[1] * w[step];
-    v += h[2] * w[2 * step];
-    v += h[3] * w[3 * step];
-    v += h[4] * w[4 * step];
+    v += h[1] * w[1];
+    v += h[2] * w[2];
+    v += h[3] * w[3];
+    v += h[4] * w[4];
     return v;
 }
 

@@ -348,10 +348,9 @@ QEL_INLINE void render_a_alone(t_qel_reso_side *a, bool tube, const double *forc
     {
         for (int s = 0; s < n; ++s)
         {
-            const double e = 0.0;
             const double s_a = tube_output(a);
-            tube_step(a, force[s] - e);
-            out[s] = s_a + (force[s] - e) * a->cpl_sum;
+            tube_step(a, force[s]);
+            out[s] = s_a + force[s] * a->cpl_sum;
         }
         return;
     }

@@ -613,7 +613,7 @@ void brass_update_lip_filter(t_brass *x, double flow)
     if (!(k >= 100.0))
         k = 100.0;
     // The design follows K alone, which mostly rests at its limit: it is redone on a change.
-    if (memcmp(&k, &x->noise_k, sizeof k) == 0)
+    if (brass_same_bits(k, x->noise_k))
         return;
     x->noise_k = k;
     const double d = k * k + 2.0 * k + 4.0;

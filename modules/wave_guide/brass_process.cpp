@@ -8,7 +8,6 @@
 #include "modules/wave_guide/brass_record.h"
 
 #include <math.h>
-#include <string.h>
 
 #define BRASS_INV_127 0.007874015748031496
 
@@ -424,11 +423,6 @@ struct brass_histories
     double *p, *u, *y, *t;
 };
 } // namespace
-
-static inline bool brass_same_bits(double a, double b)
-{
-    return memcmp(&a, &b, sizeof a) == 0;
-}
 
 static inline double brass_smooth_ramp(const brass_block &k, double v)
 {

@@ -9,6 +9,7 @@
 
 #include <math.h>
 #include <stdint.h>
+#include <string.h>
 
 #define BRASS_NOTES      128
 #define BRASS_LINE_SIZE  8192
@@ -372,3 +373,9 @@ int32_t brass_time_length(const t_brass *x, float ms);
 double brass_time_step(const t_brass *x, float ms);
 // 2^((n - 69) / 12), as the note filters and the bore compute it (note 0 from a constant).
 double brass_note_ratio(int n);
+// Whether two values are the same to the bit: a design redone only on a change compares so, since
+// a change of sign of zero counts and no-number values compare unequal otherwise.
+inline bool brass_same_bits(double a, double b)
+{
+    return memcmp(&a, &b, sizeof a) == 0;
+}

@@ -162,8 +162,8 @@ void organ_change_note(t_flute *f, int32_t d)
 // Frames from to end of the current note on a copy of the working set whose address stays in
 // this function, so the states ride in registers across the frames instead of being reloaded
 // after every store into a delay line.
-void organ_run(t_flute_work *work, t_resonator_row *row, float pressure_gain, float output_gain,
-               int from, int end)
+static void organ_run(t_flute_work *work, t_resonator_row *row, float pressure_gain,
+                      float output_gain, int from, int end)
 {
     t_flute_work w = *work;
     for (int i = from; i < end; ++i)
