@@ -112,6 +112,7 @@ LuaComponent::LuaComponent(const char *scriptPath, const char *prologue, const c
 LuaComponent::~LuaComponent()
 {
     stopTimer();
+    cancelPendingUpdate();
     beingDeleted = true;
     if (ownsLuaState)
     {
@@ -176,11 +177,19 @@ void LuaComponent::paint(juce::Graphics &g)
         paintDrawingList(luaState, g, peer == nullptr || peer->getCurrentRenderingEngine() == 0);
     }
     lua_settop(luaState, top);
+    // The first paint's tick comes from the message loop just after it, not from inside the
+    // paint: a tick may run a dialog's loop, in which the host can close the editor and with it
+    // the window whose paint would then go on.
     if (firstPaintPending)
     {
         firstPaintPending = false;
-        timerTick(juce::Time::getMillisecondCounterHiRes());
+        triggerAsyncUpdate();
     }
+}
+
+void LuaComponent::handleAsyncUpdate()
+{
+    timerTick(juce::Time::getMillisecondCounterHiRes());
 }
 
 void LuaComponent::dispatchMouseEvent(MouseKind kind, const char *callback,

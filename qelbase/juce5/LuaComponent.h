@@ -28,7 +28,10 @@ using DensityQuery = void (*)(int *horizontal, int *vertical);
 // The query in use; tests set their own. Answers the previous one.
 DensityQuery setDisplayDensityQuery(DensityQuery query);
 
-class LuaComponent : public juce::Component, public juce::FileDragAndDropTarget, public juce::Timer
+class LuaComponent : public juce::Component,
+                     public juce::FileDragAndDropTarget,
+                     public juce::Timer,
+                     private juce::AsyncUpdater
 {
 public:
     // Runs `script` in L under lock (without a state or lock it creates its own and owns them).
@@ -135,6 +138,7 @@ public:
     };
 
 private:
+    void handleAsyncUpdate() override;
     enum MouseKind
     {
         moveOrDrag,

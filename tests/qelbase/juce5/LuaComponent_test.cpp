@@ -149,6 +149,25 @@ TEST_F(Component, PaintRunsTheScriptsListOnItsClip)
     EXPECT_EQ(image.getPixelAt(2, 2).getAlpha(), 0);
 }
 
+TEST_F(Component, FirstPaintsTickRunsAfterThePaintSoNoDialogLoopRunsInsideIt)
+{
+    make(recorder, 20, 20);
+    component->stopTimer(); // only the first paint's tick is looked at
+    ASSERT_TRUE(runLuaString(L, "platformGUI.setTimerInterval(0.001)", 0, true));
+    juce::Thread::sleep(5);
+    juce::Image image(juce::Image::ARGB, 20, 20, true);
+    juce::Graphics g(image);
+    component->paint(g);
+    EXPECT_EQ(global("ticks"), "0");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    const std::string ticked = global("ticks"); // one tick: up to four calls
+    EXPECT_NE(ticked, "0");
+    juce::Thread::sleep(5);
+    component->paint(g); // later paints bring no tick
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(global("ticks"), ticked);
+}
+
 void dense(int *x, int *y)
 {
     *x = *y = 192;
