@@ -161,11 +161,11 @@ __attribute__((always_inline)) inline void run_groups(t_mode_bank *b, int groups
     }
     // The sums in fours: left and right of each sample, or the left of four alike.
     float sums[2 * N < 4 ? 4 : 2 * N];
-    if (N == 1)
+    if constexpr (N == 1)
         lanes_sums(l[0], r[0], l[0], r[0], sums);
-    else if (N == 2)
-        lanes_sums(l[0], r[0], l[1 % N], r[1 % N], sums);
-    else if (alike)
+    else if constexpr (N == 2)
+        lanes_sums(l[0], r[0], l[1], r[1], sums);
+    else if constexpr (alike)
 #pragma GCC unroll 2
         for (int s = 0; s < N; s += 4)
             lanes_sums(l[s], l[s + 1], l[s + 2], l[s + 3], sums + s);
