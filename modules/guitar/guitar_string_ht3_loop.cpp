@@ -207,8 +207,8 @@ void guitar_string_ht3_process(t_module *m, int n)
             v = gs_dispersion_run(&x->fixed_dispersion[p], v);
             if (p == 0)
             {
-                v = (float)gs_section_run(x->body[0], x->body_state[0][0], v);
-                v = (float)gs_section_run(x->body[1], x->body_state[1][0], v);
+                v = (float)gs_section_run(x->body[0], x->body_state[0], 0, v);
+                v = (float)gs_section_run(x->body[1], x->body_state[1], 0, v);
             }
             u[p] = v;
             L[p] = ht3_third_order(&x->loss3[x->open_string][p], x->loss3_state[p], v);

@@ -501,6 +501,7 @@ void guitar_string_process(t_module *m, int n)
         (x->variable_inharmonicity != 0))
         x->dispersion_flag = 1;
     const bool body_on_1 = x->body_on.value > 0.5f;
+    const t_gs_section_lanes body[2] = {gs_section_lanes(x->body[0]), gs_section_lanes(x->body[1])};
     const float m8 = n > 0 ? gs_held(&x->held[3], in[7] != nullptr ? in[7][0] : 0.0f) : x->held[3];
     const float inject_scale = 0.5f / x->z0;
     const bool plain = gs_inputs_plain(in, 7, n);
@@ -549,12 +550,26 @@ void guitar_string_process(t_module *m, int n)
             float v = gs_bridge_input(x, p);
             if (x->variable_inharmonicity == 0)
                 v = gs_dispersion_run(&x->fixed_dispersion[p], v);
-            if (p == 1 || body_on_1)
-            {
-                const float first = (float)gs_section_run(x->body[0], x->body_state[0][p], v);
-                v = (float)gs_section_run(x->body[1], x->body_state[1][p], first);
-            }
             arriving[p] = v;
+        }
+        if (body_on_1)
+        {
+            // Both polarisations through both sections, rounded to single between them.
+            const __m128d first = _mm_cvtps_pd(_mm_cvtpd_ps(
+                gs_section_pair(body[0], x->body_state[0],
+                                _mm_cvtps_pd(_mm_setr_ps(arriving[0], arriving[1], 0.0f, 0.0f)))));
+            const __m128 second = _mm_cvtpd_ps(gs_section_pair(body[1], x->body_state[1], first));
+            arriving[0] = _mm_cvtss_f32(second);
+            arriving[1] = _mm_cvtss_f32(_mm_shuffle_ps(second, second, _MM_SHUFFLE(1, 1, 1, 1)));
+        }
+        else
+        {
+            const float first = (float)gs_section_run(x->body[0], x->body_state[0], 1, arriving[1]);
+            arriving[1] = (float)gs_section_run(x->body[1], x->body_state[1], 1, first);
+        }
+        for (int p = 0; p < 2; ++p)
+        {
+            const float v = arriving[p];
             float *w = x->loss_state[p];
             const float ww = v - x->loss[p].a1 * w[0];
             y[p] = x->loss[p].b0 * ww + x->loss[p].b1 * w[0];

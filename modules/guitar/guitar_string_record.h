@@ -62,8 +62,10 @@ typedef struct t_guitar_string
     // Filters and their states.
     t_gs_first_order loss[2];
     float loss_state[2][2];
-    double body[2][6];          // peaking sections {b0, b1, b2, a0, a1, a2}
-    double body_state[2][2][3]; // [section][polarisation]
+    double body[2][6]; // peaking sections {b0, b1, b2, a0, a1, a2}
+    // [section][newest, older][polarisation]: both polarisations' states side by side, so that
+    // a section runs them in the two lanes of one vector.
+    alignas(16) double body_state[2][2][2];
     t_gs_dispersion fixed_dispersion[2];
     t_gs_dispersion bank_dispersion[2][2]; // [bank][polarisation]
     // Per bank, the junctions' Lagrange coefficients and histories in the lanes of

@@ -5,6 +5,7 @@
 
 #include "modules/guitar/guitar_string_record.h"
 
+#include <emmintrin.h>
 #include <math.h>
 #include <xmmintrin.h>
 
@@ -62,12 +63,40 @@ inline void gs_push5(float *w, float v)
     w[4] = w[3], w[3] = w[2], w[2] = w[1], w[1] = w[0], w[0] = v;
 }
 
-inline double gs_section_run(const double *c, double *s, double x)
+// One peaking section on polarisation p of its states s[newest, older][polarisation].
+inline double gs_section_run(const double *c, double (*s)[2], int p, double x)
 {
-    const double w = x - c[4] * s[0] - c[5] * s[1];
-    const double y = c[0] * w + c[1] * s[0] + c[2] * s[1];
-    s[1] = s[0];
-    s[0] = w;
+    const double w = x - c[4] * s[0][p] - c[5] * s[1][p];
+    const double y = c[0] * w + c[1] * s[0][p] + c[2] * s[1][p];
+    s[1][p] = s[0][p];
+    s[0][p] = w;
+    return y;
+}
+
+// The coefficients of a peaking section, each in both lanes of a vector: the body is designed
+// only between blocks, so a block sets these up once.
+typedef struct t_gs_section_lanes
+{
+    __m128d c[6];
+} t_gs_section_lanes;
+
+inline t_gs_section_lanes gs_section_lanes(const double *c)
+{
+    t_gs_section_lanes l;
+    for (int k = 0; k < 6; ++k)
+        l.c[k] = _mm_set1_pd(c[k]);
+    return l;
+}
+
+// gs_section_run on both polarisations at once, x and the result in lanes 0 and 1.
+inline __m128d gs_section_pair(const t_gs_section_lanes &l, double (*s)[2], __m128d x)
+{
+    const __m128d s0 = _mm_load_pd(s[0]), s1 = _mm_load_pd(s[1]);
+    const __m128d w = _mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(l.c[4], s0)), _mm_mul_pd(l.c[5], s1));
+    const __m128d y = _mm_add_pd(_mm_add_pd(_mm_mul_pd(l.c[0], w), _mm_mul_pd(l.c[1], s0)),
+                                 _mm_mul_pd(l.c[2], s1));
+    _mm_store_pd(s[1], s0);
+    _mm_store_pd(s[0], w);
     return y;
 }
 

@@ -219,9 +219,9 @@ TEST(GuitarStringLoop, BodyOnOffTakesTheDipsFromPolarisationOneOnly)
         const t_guitar_string *x = record(b);
         for (int section = 0; section < 2; ++section)
         {
-            const double *first = x->body_state[section][0], *second = x->body_state[section][1];
-            EXPECT_EQ(first[0] != 0.0 || first[1] != 0.0, on != 0.0f) << on << " " << section;
-            EXPECT_TRUE(second[0] != 0.0 || second[1] != 0.0) << on << " " << section;
+            const double(*s)[2] = x->body_state[section];
+            EXPECT_EQ(s[0][0] != 0.0 || s[1][0] != 0.0, on != 0.0f) << on << " " << section;
+            EXPECT_TRUE(s[0][1] != 0.0 || s[1][1] != 0.0) << on << " " << section;
         }
     }
 }
