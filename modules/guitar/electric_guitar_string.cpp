@@ -167,10 +167,11 @@ void electric_guitar_string_setup(t_module *m)
     const int inharmonicity[2] = {GS_INHARMONICITY_S1, GS_INHARMONICITY_S2};
     for (int p = 0; p < 2; ++p)
     {
-        t_gs_dispersion *d = &x->bank_dispersion[0][p];
-        gs_dispersion_design(d, *guitar_string_effective(x, inharmonicity[p]), x->half_period,
+        t_gs_dispersion d;
+        gs_dispersion_design(&d, *guitar_string_effective(x, inharmonicity[p]), x->half_period,
                              true);
-        x->dispersion_delay[p] = gs_phase_delay(d->b, 5, d->a, 5, w0);
+        gs_dispersion_lanes(&x->bank_dispersion[0], p, d);
+        x->dispersion_delay[p] = gs_phase_delay(d.b, 5, d.a, 5, w0);
     }
     x->plectrum_k = *guitar_string_effective(x, GS_PLECTRUM_STIFFNESS);
 

@@ -143,9 +143,10 @@ void guitar_string_design_fixed_dispersion(t_guitar_string *x)
     const int ids[2] = {GS_INHARMONICITY_S1, GS_INHARMONICITY_S2};
     for (int p = 0; p < 2; ++p)
     {
-        t_gs_dispersion *d = &x->fixed_dispersion[p];
-        gs_dispersion_design(d, guitar_string_e(x, ids[p]), s0, false);
-        x->dispersion_delay[p] = gs_phase_delay(d->b, 5, d->a, 5, guitar_string_w0(x));
+        t_gs_dispersion d;
+        gs_dispersion_design(&d, guitar_string_e(x, ids[p]), s0, false);
+        gs_dispersion_lanes(&x->fixed_dispersion, p, d);
+        x->dispersion_delay[p] = gs_phase_delay(d.b, 5, d.a, 5, guitar_string_w0(x));
     }
     x->dispersion_flag = 0;
 }
@@ -249,11 +250,11 @@ void guitar_string_place_taps(t_guitar_string *x)
 
 static void guitar_string_bank_dispersion(t_guitar_string *x, int p, int id)
 {
+    t_gs_dispersion d;
+    gs_dispersion_design(&d, guitar_string_e(x, id), x->half_period, true);
     for (int bank = 0; bank < 2; ++bank)
-        gs_dispersion_design(&x->bank_dispersion[bank][p], guitar_string_e(x, id), x->half_period,
-                             true);
-    const t_gs_dispersion *d = &x->bank_dispersion[0][p];
-    x->dispersion_delay[p] = gs_phase_delay(d->b, 5, d->a, 5, guitar_string_w0(x));
+        gs_dispersion_lanes(&x->bank_dispersion[bank], p, d);
+    x->dispersion_delay[p] = gs_phase_delay(d.b, 5, d.a, 5, guitar_string_w0(x));
 }
 
 static void guitar_string_pair(float c, float *cm1, float *pc)
@@ -318,12 +319,9 @@ void guitar_string_setup_open_string(t_guitar_string *x)
     memset(x->body_state, 0, sizeof x->body_state);
     memset(x->loss_state, 0, sizeof x->loss_state);
     memset(x->loss3_state, 0, sizeof x->loss3_state);
-    for (int p = 0; p < 2; ++p)
-    {
-        memset(x->fixed_dispersion[p].s, 0, sizeof x->fixed_dispersion[p].s);
-        for (int bank = 0; bank < 2; ++bank)
-            memset(x->bank_dispersion[bank][p].s, 0, sizeof x->bank_dispersion[bank][p].s);
-    }
+    memset(x->fixed_dispersion.s, 0, sizeof x->fixed_dispersion.s);
+    for (int bank = 0; bank < 2; ++bank)
+        memset(x->bank_dispersion[bank].s, 0, sizeof x->bank_dispersion[bank].s);
     memset(x->output_lowpass_state, 0, sizeof x->output_lowpass_state);
     memset(x->nut_state, 0, sizeof x->nut_state);
     memset(x->palm_state, 0, sizeof x->palm_state);

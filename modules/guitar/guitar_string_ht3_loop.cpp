@@ -202,9 +202,11 @@ void guitar_string_ht3_process(t_module *m, int n)
         // 12, 13: loop inputs through dispersion, body dips (polarisation 1) and loss.
         float u[2], L[2];
         for (int p = 0; p < 2; ++p)
+            u[p] = gs_bridge_input(x, p);
+        gs_fixed_dispersion(x, u);
+        for (int p = 0; p < 2; ++p)
         {
-            float v = gs_bridge_input(x, p);
-            v = gs_dispersion_run(&x->fixed_dispersion[p], v);
+            float v = u[p];
             if (p == 0)
             {
                 v = (float)gs_section_run(x->body[0], x->body_state[0], 0, v);

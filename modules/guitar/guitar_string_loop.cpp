@@ -307,10 +307,11 @@ void gs_place_incoming_at(t_guitar_string *x, float f)
     {
         if (x->variable_inharmonicity != 0)
         {
-            t_gs_dispersion *d = &x->bank_dispersion[in_bank][p];
-            gs_dispersion_design(d, *guitar_string_effective(x, ids[p]), x->half_period, true);
-            memset(d->s, 0, sizeof d->s);
-            x->dispersion_delay[p] = gs_phase_delay(d->b, 5, d->a, 5, 6.283186f * f / fs);
+            t_gs_dispersion d;
+            gs_dispersion_design(&d, *guitar_string_effective(x, ids[p]), x->half_period, true);
+            gs_dispersion_lanes(&x->bank_dispersion[in_bank], p, d);
+            gs_dispersion_rest(&x->bank_dispersion[in_bank], p);
+            x->dispersion_delay[p] = gs_phase_delay(d.b, 5, d.a, 5, 6.283186f * f / fs);
         }
         gs_place_junction(x, p,
                           x->half_period - 0.5f * x->dispersion_delay[p] - 0.5f * x->loss_delay[p],
@@ -546,12 +547,9 @@ void guitar_string_process(t_module *m, int n)
         // 12: bridge.
         float arriving[2], leaving[2], y[2];
         for (int p = 0; p < 2; ++p)
-        {
-            float v = gs_bridge_input(x, p);
-            if (x->variable_inharmonicity == 0)
-                v = gs_dispersion_run(&x->fixed_dispersion[p], v);
-            arriving[p] = v;
-        }
+            arriving[p] = gs_bridge_input(x, p);
+        if (x->variable_inharmonicity == 0)
+            gs_fixed_dispersion(x, arriving);
         if (body_on_1)
         {
             // Both polarisations through both sections, rounded to single between them.

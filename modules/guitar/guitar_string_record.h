@@ -17,6 +17,15 @@ typedef struct t_gs_third_order
     float b[4], a[4];
 } t_gs_third_order;
 
+// Both polarisations' dispersion filters in the lanes of gs_dispersion_pair: coefficient k of
+// polarisation p stands in lanes p and 2 + p, and so do its four states, newest first.
+typedef struct t_gs_dispersion_lanes
+{
+    alignas(16) float b[5][4];
+    alignas(16) float a[5][4];
+    alignas(16) float s[4][4];
+} t_gs_dispersion_lanes;
+
 // One fret junction's ring positions in one polarisation.
 typedef struct t_gs_junction
 {
@@ -66,8 +75,8 @@ typedef struct t_guitar_string
     // [section][newest, older][polarisation]: both polarisations' states side by side, so that
     // a section runs them in the two lanes of one vector.
     alignas(16) double body_state[2][2][2];
-    t_gs_dispersion fixed_dispersion[2];
-    t_gs_dispersion bank_dispersion[2][2]; // [bank][polarisation]
+    t_gs_dispersion_lanes fixed_dispersion;
+    t_gs_dispersion_lanes bank_dispersion[2]; // [bank]
     // Per bank, the junctions' Lagrange coefficients and histories in the lanes of
     // gs_scatter: what was read from line B (polarisations 1, 2), then from line A (1, 2).
     // Coefficient k of polarisation p stands in lanes p and 2 + p; the history is a ring of
@@ -127,6 +136,21 @@ inline void gs_junction_lanes(float lanes[5][4], int p, const float h[5])
 {
     for (int k = 0; k < 5; ++k)
         lanes[k][p] = lanes[k][2 + p] = h[k];
+}
+
+// A dispersion design d of polarisation p into its lanes, and polarisation p's states to rest.
+inline void gs_dispersion_lanes(t_gs_dispersion_lanes *l, int p, const t_gs_dispersion &d)
+{
+    for (int k = 0; k < 5; ++k)
+    {
+        l->b[k][p] = l->b[k][2 + p] = d.b[k];
+        l->a[k][p] = l->a[k][2 + p] = d.a[k];
+    }
+}
+inline void gs_dispersion_rest(t_gs_dispersion_lanes *l, int p)
+{
+    for (int k = 0; k < 4; ++k)
+        l->s[k][p] = l->s[k][2 + p] = 0.0f;
 }
 
 // The parameter with this table id (null for none), its plain value, and the stored effective

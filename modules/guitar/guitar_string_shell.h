@@ -93,10 +93,10 @@ typedef struct t_gs_first_order
     float b0, b1, a0, a1;
 } t_gs_first_order;
 
-// Four equal first-order allpass sections multiplied out, with their state.
+// Four equal first-order allpass sections multiplied out.
 typedef struct t_gs_dispersion
 {
-    float b[5], a[5], s[5];
+    float b[5], a[5];
 } t_gs_dispersion;
 
 // One row of a type's parameter table.

@@ -24,25 +24,33 @@ inline float gs_held(float *held, float v)
     return *held;
 }
 
-inline float gs_dispersion_run(t_gs_dispersion *d, float x)
+// Both polarisations' dispersion filters one sample on, the input of polarisation p in lanes p
+// and 2 + p; each lane sums as one scalar filter would, term by term in the usual order.
+inline __m128 gs_dispersion_pair(t_gs_dispersion_lanes *d, __m128 x)
 {
-    // Written out term by term (the sums in their usual order): a loop here is not unrolled
-    // and the state shift would be a library call, on the hottest path of the string.
-    const float *a = d->a, *b = d->b;
-    float *w = d->s; // w[0] newest
-    const float w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
-    float v = x;
-    v -= a[1] * w0;
-    v -= a[2] * w1;
-    v -= a[3] * w2;
-    v -= a[4] * w3;
-    float y = b[0] * v;
-    y += b[1] * w0;
-    y += b[2] * w1;
-    y += b[3] * w2;
-    y += b[4] * w3;
+    const __m128 *a = (const __m128 *)d->a, *b = (const __m128 *)d->b;
+    __m128 *w = (__m128 *)d->s; // w[0] newest
+    const __m128 w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
+    __m128 v = x;
+    v = _mm_sub_ps(v, _mm_mul_ps(a[1], w0));
+    v = _mm_sub_ps(v, _mm_mul_ps(a[2], w1));
+    v = _mm_sub_ps(v, _mm_mul_ps(a[3], w2));
+    v = _mm_sub_ps(v, _mm_mul_ps(a[4], w3));
+    __m128 y = _mm_mul_ps(b[0], v);
+    y = _mm_add_ps(y, _mm_mul_ps(b[1], w0));
+    y = _mm_add_ps(y, _mm_mul_ps(b[2], w1));
+    y = _mm_add_ps(y, _mm_mul_ps(b[3], w2));
+    y = _mm_add_ps(y, _mm_mul_ps(b[4], w3));
     w[3] = w2, w[2] = w1, w[1] = w0, w[0] = v;
     return y;
+}
+
+// The fixed dispersion of both bridge inputs v[p], in place.
+inline void gs_fixed_dispersion(t_guitar_string *x, float v[2])
+{
+    const __m128 y = gs_dispersion_pair(&x->fixed_dispersion, _mm_setr_ps(v[0], v[1], v[0], v[1]));
+    v[0] = _mm_cvtss_f32(y);
+    v[1] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
 }
 
 // The five-tap sum h[0]·w[0] + h[1]·w[1] + … + h[4]·w[4] from 0, in that order.
@@ -224,18 +232,20 @@ __attribute__((always_inline)) inline void gs_scatter_inline(t_guitar_string *x,
     v = _mm_add_ps(v, tap(2));
     v = _mm_add_ps(v, tap(3));
     v = _mm_add_ps(v, tap(4));
-    float sums[4];
-    _mm_storeu_ps(sums, v);
-    float toward_bridge[2] = {sums[2], sums[3]};
+    // Lanes 2, 3 travel on toward the bridge through the bank's dispersion when it has one
+    // (lanes 0, 1 of the filter run on a copy of the B sums and are dropped).
     if (x->variable_inharmonicity != 0)
     {
-        toward_bridge[0] = gs_dispersion_run(&x->bank_dispersion[bank][0], sums[2] + 1e-22f);
-        toward_bridge[1] = gs_dispersion_run(&x->bank_dispersion[bank][1], sums[3] + 1e-22f);
+        const __m128 dispersed =
+            gs_dispersion_pair(&x->bank_dispersion[bank], _mm_add_ps(v, _mm_set1_ps(1e-22f)));
+        v = _mm_shuffle_ps(v, dispersed, _MM_SHUFFLE(3, 2, 1, 0));
     }
+    float sums[4];
+    _mm_storeu_ps(sums, v);
     a0[j[0].write_a] = t * a0[j[0].write_a] + r * sums[0];
-    b0[j[0].write_b] = t * b0[j[0].write_b] + r * toward_bridge[0];
+    b0[j[0].write_b] = t * b0[j[0].write_b] + r * sums[2];
     a1[j[1].write_a] = t * a1[j[1].write_a] + r * sums[1];
-    b1[j[1].write_b] = t * b1[j[1].write_b] + r * toward_bridge[1];
+    b1[j[1].write_b] = t * b1[j[1].write_b] + r * sums[3];
 }
 // The incoming junction of polarisation p at distance J from the bridge, into `bank`.
 void gs_place_junction(t_guitar_string *x, int p, float J, int bank);

@@ -100,17 +100,17 @@ TEST(GuitarString, SetUpAtTheOpenStringPitch)
     b.m->reset(b.m);
     for (int bank = 0; bank < 2; ++bank)
     {
-        const t_gs_dispersion &d = x->bank_dispersion[bank][0];
-        EXPECT_EQ(d.b[4], 1.0f);
-        EXPECT_EQ(d.a[0], 1.0f);
+        const t_gs_dispersion_lanes &d = x->bank_dispersion[bank];
+        EXPECT_EQ(d.b[4][0], 1.0f);
+        EXPECT_EQ(d.a[0][0], 1.0f);
         for (int k = 0; k < 4; ++k)
-            EXPECT_EQ(d.b[k], 0.0f) << k;
+            EXPECT_EQ(d.b[k][0], 0.0f) << k;
     }
     EXPECT_GT(x->dispersion_delay[0], 4.5f);
-    const t_gs_dispersion &fixed = x->fixed_dispersion[0];
+    const t_gs_dispersion_lanes &fixed = x->fixed_dispersion;
     const float r = (0.02f * x->half_period + 4.0f) * 0.25f, g = (1.0f - r) / (1.0f + r);
-    EXPECT_NEAR(fixed.b[3], 4.0f * g, 1e-6f);
-    EXPECT_NE(fixed.b[3], 0.0f);
+    EXPECT_NEAR(fixed.b[3][0], 4.0f * g, 1e-6f);
+    EXPECT_NE(fixed.b[3][0], 0.0f);
 }
 
 TEST(GuitarString, OffsetsBeyondTheLinesAreHeldToWhatTheyHold)
