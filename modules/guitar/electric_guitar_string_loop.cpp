@@ -143,7 +143,7 @@ void electric_guitar_string_process(t_module *m, int n)
     gs_block_start(x);
     const int type = (int)guitar_string_value(x, GS_PLECTRUM_TYPE);
     const float c = x->coupling_cos, s = x->coupling_sin;
-    const float nut_amplitude = guitar_string_value(x, GS_NUT_AMPLITUDE);
+    const t_gs_nut_lanes nut = gs_nut_lanes(x, guitar_string_value(x, GS_NUT_AMPLITUDE), 1e-22f);
     const float inject_scale = 0.5f / x->z0;
     const bool plain = gs_inputs_plain(in, 8, n);
 
@@ -214,7 +214,7 @@ void electric_guitar_string_process(t_module *m, int n)
         gs_scatter_inline(x, 0, x->bank);
         if (x->string_state == 1)
             gs_scatter(x, 1, 1 - x->bank);
-        gs_nut_step(x, nut_amplitude, 1e-22f);
+        gs_nut_step(x, nut);
 
         const float g1 = x->gains[0].current, g2 = x->gains[1].current;
         if (out[0] != nullptr)

@@ -149,7 +149,7 @@ void guitar_string_ht3_process(t_module *m, int n)
     const int type = (int)guitar_string_value(x, GS_PLECTRUM_TYPE);
     const float type_gain = type == 0 ? 70.0f : (type == 3 ? 1.0f : 4.0f);
     const float c = x->coupling_cos, s = x->coupling_sin;
-    const float nut_amplitude = guitar_string_value(x, GS_NUT_AMPLITUDE);
+    const t_gs_nut_lanes nut = gs_nut_lanes(x, guitar_string_value(x, GS_NUT_AMPLITUDE), 0.0f);
     const float inject_scale = 0.5f / x->z0;
     const bool plain = gs_inputs_plain(in, 7, n);
 
@@ -277,7 +277,7 @@ void guitar_string_ht3_process(t_module *m, int n)
             gs_scatter(x, 1, 1 - x->bank);
 
         // 21: nut.
-        gs_nut_step(x, nut_amplitude, 0.0f);
+        gs_nut_step(x, nut);
 
         // 22, 23: outputs and gain ramps.
         if (out[0] != nullptr)

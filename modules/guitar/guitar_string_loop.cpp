@@ -497,7 +497,7 @@ void guitar_string_process(t_module *m, int n)
     const float scale = type == 3 ? 0.05f : 0.2f;
     const float force_gain = type == 0 ? 70.0f : (type == 3 ? 1.0f : 4.0f);
     const float c = x->coupling_cos, s = x->coupling_sin;
-    const float nut_amplitude = guitar_string_value(x, GS_NUT_AMPLITUDE);
+    const t_gs_nut_lanes nut = gs_nut_lanes(x, guitar_string_value(x, GS_NUT_AMPLITUDE), 0.0f);
     if ((guitar_string_value(x, GS_VARIABLE_INHARMONICITY_ON) != 0.0f) !=
         (x->variable_inharmonicity != 0))
         x->dispersion_flag = 1;
@@ -612,7 +612,7 @@ void guitar_string_process(t_module *m, int n)
             gs_scatter(x, 1, 1 - x->bank);
 
         // 17: nut.
-        gs_nut_step(x, nut_amplitude, 0.0f);
+        gs_nut_step(x, nut);
 
         // 18, 19: outputs and gain ramps.
         if (out[0] != nullptr)

@@ -86,7 +86,7 @@ typedef struct t_guitar_string
     alignas(16) float junction_history[2][16][4]; // [bank][slot][lane]
     int32_t junction_history_at[2];
     t_gs_first_order nut;
-    float nut_state[2][2];
+    alignas(8) float nut_state[2]; // [polarisation], side by side for gs_nut_step
     t_gs_first_order output_lowpass;
     float output_lowpass_state[2];
     t_gs_first_order palm;

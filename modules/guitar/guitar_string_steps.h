@@ -254,16 +254,30 @@ void gs_place_junction(t_guitar_string *x, int p, float J, int bank);
 void gs_palm_taps(t_guitar_string *x, float J);
 // One sample of the palm-mute junction on the waves just written at the bridge.
 void gs_palm_step(t_guitar_string *x, const float leaving[2]);
-// The nut of both polarisations with reflection -amplitude; `bias` is added to its input.
-inline void gs_nut_step(t_guitar_string *x, float amplitude, float bias)
+// The nut filter's coefficients, its reflection -amplitude and the `bias` added to its input,
+// each in every lane; the nut is designed only between blocks.
+typedef struct t_gs_nut_lanes
 {
-    for (int p = 0; p < 2; ++p)
-    {
-        float *w = x->nut_state[p];
-        const float v = x->lines[p][0][x->nut_read_a[p]] + bias - x->nut.a1 * w[0];
-        x->lines[p][1][x->nut_write_b[p]] = -amplitude * (x->nut.b0 * v + x->nut.b1 * w[0]);
-        w[0] = v;
-    }
+    __m128 a1, b0, b1, reflection, bias;
+} t_gs_nut_lanes;
+inline t_gs_nut_lanes gs_nut_lanes(const t_guitar_string *x, float amplitude, float bias)
+{
+    return t_gs_nut_lanes{_mm_set1_ps(x->nut.a1), _mm_set1_ps(x->nut.b0), _mm_set1_ps(x->nut.b1),
+                          _mm_set1_ps(-amplitude), _mm_set1_ps(bias)};
+}
+// The nut of both polarisations at once, polarisation p in lane p.
+inline void gs_nut_step(t_guitar_string *x, const t_gs_nut_lanes &nut)
+{
+    const __m128 arriving =
+        _mm_setr_ps(x->lines[0][0][x->nut_read_a[0]], x->lines[1][0][x->nut_read_a[1]], 0.0f, 0.0f);
+    const __m128 w = _mm_castpd_ps(_mm_load_sd((const double *)x->nut_state));
+    const __m128 v = _mm_sub_ps(_mm_add_ps(arriving, nut.bias), _mm_mul_ps(nut.a1, w));
+    const __m128 y =
+        _mm_mul_ps(nut.reflection, _mm_add_ps(_mm_mul_ps(nut.b0, v), _mm_mul_ps(nut.b1, w)));
+    x->lines[0][1][x->nut_write_b[0]] = _mm_cvtss_f32(y);
+    x->lines[1][1][x->nut_write_b[1]] =
+        _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
+    _mm_store_sd((double *)x->nut_state, _mm_castps_pd(v));
 }
 // Palm-mute gate below 0.1 engages the junction (and a new corner modulation m8 redesigns it),
 // at or above it releases the junction.
