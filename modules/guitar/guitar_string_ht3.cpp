@@ -94,9 +94,12 @@ static void ht3_design_loss_set(t_guitar_string *x, int set, float scale)
             }
             num[0] *= b0;
         }
-        t_gs_third_order *f = &x->loss3[set][p];
-        memcpy(f->b, num, sizeof num);
-        memcpy(f->a, den, sizeof den);
+        t_gs_third_order *f = &x->loss3[set];
+        for (int k = 0; k < 4; ++k)
+        {
+            f->b[k][p] = f->b[k][2 + p] = num[k];
+            f->a[k][p] = f->a[k][2 + p] = den[k];
+        }
         x->loss3_delay[set][p] = gs_phase_delay(num, 4, den, 4, ht3_w0(x));
     }
 }

@@ -128,11 +128,19 @@ static void ht3_place_incoming(t_guitar_string *x, float f)
                           in_bank);
 }
 
-static inline float ht3_third_order(const t_gs_third_order *f, float *w, float u)
+// Both polarisations' loss sections one sample on, lane by lane as one scalar section would sum.
+static inline __m128 ht3_third_order(const t_gs_third_order *f, float (*s)[4], __m128 u)
 {
-    const float v = u - f->a[1] * w[0] - f->a[2] * w[1] - f->a[3] * w[2];
-    const float y = f->b[0] * v + f->b[1] * w[0] + f->b[2] * w[1] + f->b[3] * w[2];
-    w[2] = w[1], w[1] = w[0], w[0] = v;
+    const __m128 *a = (const __m128 *)f->a, *b = (const __m128 *)f->b;
+    __m128 *w = (__m128 *)s;
+    const __m128 w0 = w[0], w1 = w[1], w2 = w[2];
+    const __m128 v =
+        _mm_sub_ps(_mm_sub_ps(_mm_sub_ps(u, _mm_mul_ps(a[1], w0)), _mm_mul_ps(a[2], w1)),
+                   _mm_mul_ps(a[3], w2));
+    const __m128 y = _mm_add_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(b[0], v), _mm_mul_ps(b[1], w0)), _mm_mul_ps(b[2], w1)),
+        _mm_mul_ps(b[3], w2));
+    w[2] = w1, w[1] = w0, w[0] = v;
     return y;
 }
 
@@ -204,17 +212,12 @@ void guitar_string_ht3_process(t_module *m, int n)
         for (int p = 0; p < 2; ++p)
             u[p] = gs_bridge_input(x, p);
         gs_fixed_dispersion(x, u);
-        for (int p = 0; p < 2; ++p)
-        {
-            float v = u[p];
-            if (p == 0)
-            {
-                v = (float)gs_section_run(x->body[0], x->body_state[0], 0, v);
-                v = (float)gs_section_run(x->body[1], x->body_state[1], 0, v);
-            }
-            u[p] = v;
-            L[p] = ht3_third_order(&x->loss3[x->open_string][p], x->loss3_state[p], v);
-        }
+        u[0] = (float)gs_section_run(x->body[0], x->body_state[0], 0, u[0]);
+        u[0] = (float)gs_section_run(x->body[1], x->body_state[1], 0, u[0]);
+        const __m128 lost = ht3_third_order(&x->loss3[x->open_string], x->loss3_state,
+                                            _mm_setr_ps(u[0], u[1], u[0], u[1]));
+        L[0] = _mm_cvtss_f32(lost);
+        L[1] = _mm_cvtss_f32(_mm_shuffle_ps(lost, lost, _MM_SHUFFLE(1, 1, 1, 1)));
 
         // 14: bridge.
         const float leaving[2] = {-(c * L[0] + s * L[1]), s * L[0] - c * L[1]};

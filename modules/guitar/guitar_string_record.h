@@ -11,10 +11,12 @@
 #include <stdint.h>
 
 
-// Direct form II third-order section.
+// Direct form II third-order sections of both polarisations: coefficient k of polarisation p
+// stands in lanes p and 2 + p.
 typedef struct t_gs_third_order
 {
-    float b[4], a[4];
+    alignas(16) float b[4][4];
+    alignas(16) float a[4][4];
 } t_gs_third_order;
 
 // Both polarisations' dispersion filters in the lanes of gs_dispersion_pair: coefficient k of
@@ -114,9 +116,9 @@ typedef struct t_guitar_string
     // guitar_string_ht3: the third-order loss sets [fretted, open][polarisation] with their
     // phase delays and the states, the open-string flag, the palm-mute delay its filter
     // design gives, and the output gain ramps (A, B) that dry_wet_balance sets.
-    t_gs_third_order loss3[2][2];
+    t_gs_third_order loss3[2];
     float loss3_delay[2][2];
-    float loss3_state[2][3];
+    alignas(16) float loss3_state[3][4]; // [newest first][lane], as the coefficients
     uint8_t open_string;
     float palm_delay;
     t_smooth_var output_gains[2];

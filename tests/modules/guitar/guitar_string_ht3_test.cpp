@@ -109,12 +109,16 @@ TEST(GuitarStringHt3, SetUpGainsLossSetsAndBodyDips)
     for (double hz : {0.0, 150.0, 1000.0, 5000.0, 15000.0})
     {
         const double w = 2.0 * M_PI * hz / 44100.0;
-        EXPECT_NEAR(std::abs(response(x->loss3[0][0].b, x->loss3[0][0].a, 4, w)),
-                    expected(0.004, 0.05, w), 1e-4)
-            << hz;
-        EXPECT_NEAR(std::abs(response(x->loss3[1][0].b, x->loss3[1][0].a, 4, w)),
-                    expected(0.8 * 0.004, 0.8 * 0.05, w), 1e-4)
-            << hz;
+        for (int set = 0; set < 2; ++set)
+        {
+            float num[4], den[4];
+            for (int k = 0; k < 4; ++k)
+                num[k] = x->loss3[set].b[k][0], den[k] = x->loss3[set].a[k][0];
+            const double scale = set == 0 ? 1.0 : 0.8;
+            EXPECT_NEAR(std::abs(response(num, den, 4, w)),
+                        expected(scale * 0.004, scale * 0.05, w), 1e-4)
+                << hz << " " << set;
+        }
     }
     EXPECT_EQ(x->open_string, 0);
     EXPECT_EQ(x->loss_delay[0], x->loss3_delay[0][0]);
@@ -301,14 +305,14 @@ TEST(GuitarStringHt3, MessagesMapAndDeferTheirWork)
     }
 
     // A Gamma change waits for the next pluck edge.
-    const t_gs_third_order loss = x->loss3[0][0];
+    const t_gs_third_order loss = x->loss3[0];
     EXPECT_EQ(x->loss_flag, 1);
     hold(b, 0.0f);
     settle(b, 2);
-    EXPECT_EQ(memcmp(&loss, &x->loss3[0][0], sizeof loss), 0);
+    EXPECT_EQ(memcmp(&loss, &x->loss3[0], sizeof loss), 0);
     std::fill(b.in[2].begin(), b.in[2].end(), 1.0f);
     b.process(1);
-    EXPECT_NE(memcmp(&loss, &x->loss3[0][0], sizeof loss), 0);
+    EXPECT_NE(memcmp(&loss, &x->loss3[0], sizeof loss), 0);
     EXPECT_EQ(x->loss_flag, 0);
 
     // A repeated nut_frequency value redesigns nothing.
