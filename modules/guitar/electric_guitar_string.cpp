@@ -143,9 +143,9 @@ static void electric_design_loss_set(t_guitar_string *x, int set, float k)
         const float g = expf(-guitar_string_value(x, delta_id[p]) * N / fs);
         const float m = 1.0f + (G - 1000.0f) * (G - 1000.0f) * 6.648199e-7f;
         const float d = 6.2831855f * G / fs * (k * f) * m;
-        x->electric_loss[set][p] =
-            t_gs_first_order{g * d / (d + 1.0f), 0.0f, 1.0f, -1.0f / (d + 1.0f)};
-        const float num[1] = {1.0f}, den[2] = {1.0f, x->electric_loss[set][p].a1};
+        const t_gs_first_order loss{g * d / (d + 1.0f), 0.0f, 1.0f, -1.0f / (d + 1.0f)};
+        gs_first_order_lanes(&x->electric_loss[set], p, loss);
+        const float num[1] = {1.0f}, den[2] = {1.0f, loss.a1};
         x->loss3_delay[set][p] = gs_phase_delay(num, 1, den, 2, 6.2831855f * f / fs);
     }
 }

@@ -187,15 +187,12 @@ void electric_guitar_string_process(t_module *m, int n)
         // Bridge: bend reader or line B, loss, coupling.
         float arriving[2], y[2];
         for (int p = 0; p < 2; ++p)
-        {
-            float v = gs_bridge_input(x, p);
-            arriving[p] = v;
-            const t_gs_first_order &loss = x->electric_loss[x->open_string][p];
-            float *w = x->loss_state[p];
-            const float ww = v - loss.a1 * w[0];
-            y[p] = loss.b0 * ww + loss.b1 * w[0];
-            w[0] = ww;
-        }
+            arriving[p] = gs_bridge_input(x, p);
+        const __m128 lost =
+            gs_loss_pair(x->electric_loss[x->open_string], x->loss_state,
+                         _mm_setr_ps(arriving[0], arriving[1], arriving[0], arriving[1]));
+        y[0] = _mm_cvtss_f32(lost);
+        y[1] = _mm_cvtss_f32(_mm_shuffle_ps(lost, lost, _MM_SHUFFLE(1, 1, 1, 1)));
         const float leaving[2] = {-(c * y[0] + s * y[1]), s * y[0] - c * y[1]};
         for (int p = 0; p < 2; ++p)
             x->lines[p][0][x->bridge_write_a[p]] = leaving[p];

@@ -129,9 +129,9 @@ void guitar_string_design_loss(t_guitar_string *x)
         const float F = xp * 0.15915507f * fs;
         const float u = (1.0f + 2.770083e-8f * (F - 1000.0f) * (F - 1000.0f)) * xp;
         const float a = guitar_string_loss_pole(u, fs);
-        x->loss[p] = t_gs_first_order{G * a / (1.0f + a), 0.0f, 1.0f, -1.0f / (1.0f + a)};
-        const float num[2] = {x->loss[p].b0, x->loss[p].b1},
-                    den[2] = {x->loss[p].a0, x->loss[p].a1};
+        const t_gs_first_order f{G * a / (1.0f + a), 0.0f, 1.0f, -1.0f / (1.0f + a)};
+        gs_first_order_lanes(&x->loss, p, f);
+        const float num[2] = {f.b0, f.b1}, den[2] = {f.a0, f.a1};
         x->loss_delay[p] = gs_phase_delay(num, 2, den, 2, guitar_string_w0(x));
     }
     x->loss_flag = 0;

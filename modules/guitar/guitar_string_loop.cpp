@@ -565,14 +565,11 @@ void guitar_string_process(t_module *m, int n)
             const float first = (float)gs_section_run(x->body[0], x->body_state[0], 1, arriving[1]);
             arriving[1] = (float)gs_section_run(x->body[1], x->body_state[1], 1, first);
         }
-        for (int p = 0; p < 2; ++p)
-        {
-            const float v = arriving[p];
-            float *w = x->loss_state[p];
-            const float ww = v - x->loss[p].a1 * w[0];
-            y[p] = x->loss[p].b0 * ww + x->loss[p].b1 * w[0];
-            w[0] = ww;
-        }
+        const __m128 lost =
+            gs_loss_pair(x->loss, x->loss_state,
+                         _mm_setr_ps(arriving[0], arriving[1], arriving[0], arriving[1]));
+        y[0] = _mm_cvtss_f32(lost);
+        y[1] = _mm_cvtss_f32(_mm_shuffle_ps(lost, lost, _MM_SHUFFLE(1, 1, 1, 1)));
         leaving[0] = -(c * y[0] + s * y[1]);
         leaving[1] = s * y[0] - c * y[1];
         for (int p = 0; p < 2; ++p)

@@ -28,6 +28,15 @@ typedef struct t_gs_dispersion_lanes
     alignas(16) float s[4][4];
 } t_gs_dispersion_lanes;
 
+// One-pole loss sections of both polarisations (a0 is 1): coefficient c of polarisation p
+// stands in lanes p and 2 + p.
+typedef struct t_gs_first_order_lanes
+{
+    alignas(16) float b0[4];
+    alignas(16) float b1[4];
+    alignas(16) float a1[4];
+} t_gs_first_order_lanes;
+
 // One fret junction's ring positions in one polarisation.
 typedef struct t_gs_junction
 {
@@ -71,9 +80,9 @@ typedef struct t_guitar_string
     uint8_t loss_flag, dispersion_flag, tap_flag, variable_inharmonicity;
 
     // Filters and their states.
-    t_gs_first_order loss[2];
-    float loss_state[2][2];
-    double body[2][6]; // peaking sections {b0, b1, b2, a0, a1, a2}
+    t_gs_first_order_lanes loss;
+    alignas(16) float loss_state[4]; // in the lanes of the coefficients
+    double body[2][6];               // peaking sections {b0, b1, b2, a0, a1, a2}
     // [section][newest, older][polarisation]: both polarisations' states side by side, so that
     // a section runs them in the two lanes of one vector.
     alignas(16) double body_state[2][2][2];
@@ -125,7 +134,7 @@ typedef struct t_guitar_string
 
     // electric_guitar_string: its one-pole loss sets [fretted, open][polarisation]; their phase
     // delays sit in loss3_delay and the chosen set in open_string.
-    t_gs_first_order electric_loss[2][2];
+    t_gs_first_order_lanes electric_loss[2];
 
     // Parameters: the table's in registration order, their effective values, the hidden ones.
     t_gs_parameters parameters;
@@ -153,6 +162,13 @@ inline void gs_dispersion_rest(t_gs_dispersion_lanes *l, int p)
 {
     for (int k = 0; k < 4; ++k)
         l->s[k][p] = l->s[k][2 + p] = 0.0f;
+}
+// A one-pole design f of polarisation p into its lanes.
+inline void gs_first_order_lanes(t_gs_first_order_lanes *l, int p, const t_gs_first_order &f)
+{
+    l->b0[p] = l->b0[2 + p] = f.b0;
+    l->b1[p] = l->b1[2 + p] = f.b1;
+    l->a1[p] = l->a1[2 + p] = f.a1;
 }
 
 // The parameter with this table id (null for none), its plain value, and the stored effective

@@ -45,6 +45,17 @@ inline __m128 gs_dispersion_pair(t_gs_dispersion_lanes *d, __m128 x)
     return y;
 }
 
+// Both polarisations' loss sections one sample on, polarisation p in lanes p and 2 + p.
+inline __m128 gs_loss_pair(const t_gs_first_order_lanes &f, float *s, __m128 v)
+{
+    const __m128 w = _mm_load_ps(s);
+    const __m128 ww = _mm_sub_ps(v, _mm_mul_ps(_mm_load_ps(f.a1), w));
+    const __m128 y =
+        _mm_add_ps(_mm_mul_ps(_mm_load_ps(f.b0), ww), _mm_mul_ps(_mm_load_ps(f.b1), w));
+    _mm_store_ps(s, ww);
+    return y;
+}
+
 // The fixed dispersion of both bridge inputs v[p], in place.
 inline void gs_fixed_dispersion(t_guitar_string *x, float v[2])
 {

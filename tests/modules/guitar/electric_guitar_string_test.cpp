@@ -69,7 +69,7 @@ TEST(ElectricGuitarString, SetUpPlacesTheJunctionAndDesignsTheFilters)
     EXPECT_EQ(x->bank_dispersion[0].b[4][0], 1.0f);
     EXPECT_EQ(x->bank_dispersion[0].b[0][0], 0.0f);
     // Open set: gain per traversal exp(-0.05·84/44100), phase delay 0.0027 samples.
-    EXPECT_NEAR(x->electric_loss[1][0].b0 / (1.0f + x->electric_loss[1][0].a1), 0.999905f, 2e-6f);
+    EXPECT_NEAR(x->electric_loss[1].b0[0] / (1.0f + x->electric_loss[1].a1[0]), 0.999905f, 2e-6f);
     EXPECT_NEAR(x->loss3_delay[1][0], 0.0027f, 2e-4f);
     EXPECT_LT(x->loss3_delay[1][0], x->loss3_delay[0][0]); // the open string loses less
     EXPECT_EQ(x->open_string, 0);
@@ -179,10 +179,10 @@ TEST(ElectricGuitarString, PlucksRedesignAtTheEdgeAndTypeZeroHitsEveryLineOnce)
     hold(b, 0.0f);
     settle(b, 2);
     // A Gamma change waits for the next pluck edge.
-    const t_gs_first_order loss = x->electric_loss[0][0];
+    const t_gs_first_order_lanes loss = x->electric_loss[0];
     b.set(GS_GAMMA_S1, MESSAGE_VALUE, 20000.0f);
     settle(b, 1);
-    EXPECT_EQ(memcmp(&loss, &x->electric_loss[0][0], sizeof loss), 0);
+    EXPECT_EQ(memcmp(&loss, &x->electric_loss[0], sizeof loss), 0);
 
     // Type 0: 2.5 (plus the 1e-6 offsets) added at every line's plectrum point in one sample
     // and never again: no contact phase follows.
@@ -196,7 +196,7 @@ TEST(ElectricGuitarString, PlucksRedesignAtTheEdgeAndTypeZeroHitsEveryLineOnce)
         b.process(1);
         if (i == 0)
         {
-            EXPECT_NE(memcmp(&loss, &x->electric_loss[0][0], sizeof loss), 0);
+            EXPECT_NE(memcmp(&loss, &x->electric_loss[0], sizeof loss), 0);
         }
         const float now[4] = {x->lines[0][0][x->tap_a[0]], x->lines[0][1][x->tap_b[0]],
                               x->lines[1][0][x->tap_a[1]], x->lines[1][1][x->tap_b[1]]};

@@ -53,10 +53,10 @@ TEST(GuitarString, CreationTextGivesOffsetNameGainsAndPorts)
     EXPECT_FLOAT_EQ(dry_wet->getValue(), 1.1780972f);
     EXPECT_EQ(module_find_parameter(b.m, GS_BODY_SIZE)->parameter->getMidiValue(), 2);
 
-    const float loss_b0 = x->loss[0].b0, nut_b0 = x->nut.b0, half = x->half_period;
+    const float loss_b0 = x->loss.b0[0], nut_b0 = x->nut.b0, half = x->half_period;
     b.m->set_sample_rate(b.m, 48000);
     EXPECT_EQ(x->sample_rate, 48000.0f);
-    EXPECT_EQ(x->loss[0].b0, loss_b0);
+    EXPECT_EQ(x->loss.b0[0], loss_b0);
     EXPECT_EQ(x->nut.b0, nut_b0);
     EXPECT_EQ(x->half_period, half);
 }
@@ -186,7 +186,7 @@ TEST(GuitarString, CommandNinetyFoldsOffsetsAndReports)
     const float position = *guitar_string_effective(x, GS_PLECTRUM_POSITION);
     EXPECT_GT(gamma, 0.004f);
     EXPECT_GT(ham_mod, 4.3f);
-    const float loss_b0 = x->loss[0].b0;
+    const float loss_b0 = x->loss.b0[0];
     b.set(90, MESSAGE_MIDI_INT, 0.0f);
     EXPECT_EQ(listener.ids(), (std::vector<int>{45, 44, 68, 4, 41, 34, 47, 36, 46, 37, 6,  9,
                                                 1,  7,  10, 2, 50, 3,  66, 64, 57, 55, 72, 70}));
@@ -196,7 +196,7 @@ TEST(GuitarString, CommandNinetyFoldsOffsetsAndReports)
     EXPECT_FLOAT_EQ(value(b, GS_HAM_AMPLITUDE_MOD), ham_mod);
     EXPECT_FLOAT_EQ(value(b, GS_PLECTRUM_POSITION), position);
     EXPECT_EQ(*guitar_string_effective(x, GS_GAMMA_S1), gamma);
-    EXPECT_EQ(x->loss[0].b0, loss_b0);
+    EXPECT_EQ(x->loss.b0[0], loss_b0);
 
     // Without a listener the command still folds and nothing is told.
     b.m->listener = nullptr;
