@@ -251,12 +251,16 @@ __attribute__((always_inline)) inline void gs_scatter_inline(t_guitar_string *x,
             gs_dispersion_pair(&x->bank_dispersion[bank], _mm_add_ps(v, _mm_set1_ps(1e-22f)));
         v = _mm_shuffle_ps(v, dispersed, _MM_SHUFFLE(3, 2, 1, 0));
     }
-    float sums[4];
-    _mm_storeu_ps(sums, v);
-    a0[j[0].write_a] = t * a0[j[0].write_a] + r * sums[0];
-    b0[j[0].write_b] = t * b0[j[0].write_b] + r * sums[2];
-    a1[j[1].write_a] = t * a1[j[1].write_a] + r * sums[1];
-    b1[j[1].write_b] = t * b1[j[1].write_b] + r * sums[3];
+    // Each line's wave through the junction, t times what passes plus r times its sum, in the
+    // lanes of the sums.
+    float *const written[4] = {&a0[j[0].write_a], &a1[j[1].write_a], &b0[j[0].write_b],
+                               &b1[j[1].write_b]};
+    const __m128 passing = _mm_setr_ps(*written[0], *written[1], *written[2], *written[3]);
+    const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(t), passing), _mm_mul_ps(_mm_set1_ps(r), v));
+    *written[0] = _mm_cvtss_f32(y);
+    *written[1] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
+    *written[2] = _mm_cvtss_f32(_mm_movehl_ps(y, y));
+    *written[3] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 3, 3)));
 }
 // The incoming junction of polarisation p at distance J from the bridge, into `bank`.
 void gs_place_junction(t_guitar_string *x, int p, float J, int bank);
