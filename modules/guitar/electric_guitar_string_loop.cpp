@@ -186,8 +186,7 @@ void electric_guitar_string_process(t_module *m, int n)
 
         // Bridge: bend reader or line B, loss, coupling.
         float arriving[2], y[2];
-        for (int p = 0; p < 2; ++p)
-            arriving[p] = gs_bridge_input(x, p);
+        gs_bridge_inputs(x, arriving);
         const __m128 lost =
             gs_loss_pair(x->electric_loss[x->open_string], x->loss_state,
                          _mm_setr_ps(arriving[0], arriving[1], arriving[0], arriving[1]));

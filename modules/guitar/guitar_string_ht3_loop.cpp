@@ -209,8 +209,7 @@ void guitar_string_ht3_process(t_module *m, int n)
 
         // 12, 13: loop inputs through dispersion, body dips (polarisation 1) and loss.
         float u[2], L[2];
-        for (int p = 0; p < 2; ++p)
-            u[p] = gs_bridge_input(x, p);
+        gs_bridge_inputs(x, u);
         gs_fixed_dispersion(x, u);
         u[0] = (float)gs_section_run(x->body[0], x->body_state[0], 0, u[0]);
         u[0] = (float)gs_section_run(x->body[1], x->body_state[1], 0, u[0]);

@@ -546,8 +546,7 @@ void guitar_string_process(t_module *m, int n)
 
         // 12: bridge.
         float arriving[2], leaving[2], y[2];
-        for (int p = 0; p < 2; ++p)
-            arriving[p] = gs_bridge_input(x, p);
+        gs_bridge_inputs(x, arriving);
         if (x->variable_inharmonicity == 0)
             gs_fixed_dispersion(x, arriving);
         if (body_on_1)

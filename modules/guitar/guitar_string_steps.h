@@ -333,16 +333,23 @@ inline void gs_advance_lines(t_guitar_string *x)
     GS_ADVANCE(x->tap_a[0]), GS_ADVANCE(x->tap_a[1]);
     GS_ADVANCE(x->tap_b[0]), GS_ADVANCE(x->tap_b[1]);
 }
-// What the bridge reads of line B in polarisation p: the bend reader's interpolation while it
-// runs, else the line at the bridge.
-inline float gs_bridge_input(t_guitar_string *x, int p)
+// What the bridge reads of line B in both polarisations: the bend reader's interpolation while
+// it runs, else the line at the bridge.
+inline void gs_bridge_inputs(t_guitar_string *x, float v[2])
 {
     if (x->bend_active == 0)
-        return x->lines[p][1][x->bridge_read_b[p]];
-    GS_ADVANCE(x->bend_read_b[p]);
-    float *h = x->bend_history[p];
-    gs_push5(h, x->lines[p][1][x->bend_read_b[p]]);
-    return gs_fir5(x->bend_h, h);
+    {
+        v[0] = x->lines[0][1][x->bridge_read_b[0]];
+        v[1] = x->lines[1][1][x->bridge_read_b[1]];
+        return;
+    }
+    for (int p = 0; p < 2; ++p)
+    {
+        GS_ADVANCE(x->bend_read_b[p]);
+        float *h = x->bend_history[p];
+        gs_push5(h, x->lines[p][1][x->bend_read_b[p]]);
+        v[p] = gs_fir5(x->bend_h, h);
+    }
 }
 // The pluck edge sets the shared countdown (and the pluck ramp rate during a transition); true
 // in the sample the plectrum engages.
