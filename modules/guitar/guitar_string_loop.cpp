@@ -507,121 +507,130 @@ void guitar_string_process(t_module *m, int n)
     const float inject_scale = 0.5f / x->z0;
     const bool plain = gs_inputs_plain(in, 7, n);
 
-    for (int i = 0; i < n; ++i)
-    {
-        // Inputs, pitch change, mute request.
-        const t_gs_inputs sample = gs_read_inputs(x, in, 7, i, 0.07692308f, plain);
-        const float palm_in = sample.palm, lh = sample.hold, trig = sample.trigger,
-                    ham = sample.hammer;
-        const float G = sample.pitch, F = sample.bend, velocity = sample.velocity;
-
-        // 3, 4: hammer-on trigger, pitch bend reader.
-        gs_hammer_trigger(x, ham, velocity);
-        gs_bend_control(x, F);
-
-        // 5: palm mute.
-        gs_palm_control(x, palm_in, m8);
-
-        // 6: pluck edge and deferred redesigns.
-        const bool edge = trig > 0.1f && x->trigger_held == 0;
-        if (trig < 0.1f)
-            x->trigger_held = 0;
-        if (edge)
-            gs_pluck_redesign(x);
-
-        // 7: junction events.
-        bool switch_started = false;
-        if (x->pluck_pending == 0 && x->string_state != 1)
-            gs_junction_events(x, G, lh, &switch_started);
-
-        // 8: pluck delay.
-        if (gs_pluck_countdown(x, edge))
-            gs_contact_start(x, type, velocity);
-
-        // 9, 10, 11: incoming junction, ramps, index advance.
-        if (switch_started)
-            gs_place_incoming(x, G);
-        gs_junction_ramps(x);
-        gs_advance_lines(x);
-
-        // 12: bridge.
-        float arriving[2], leaving[2], y[2];
-        gs_bridge_inputs(x, arriving);
-        if (x->variable_inharmonicity == 0)
-            gs_fixed_dispersion(x, arriving);
-        if (body_on_1)
+    gs_run_block(
+        plain && gs_outputs_connected(out, 4),
+        [&](auto connected)
         {
-            // Both polarisations through both sections, rounded to single between them.
-            const __m128d first = _mm_cvtps_pd(_mm_cvtpd_ps(
-                gs_section_pair(body[0], x->body_state[0],
-                                _mm_cvtps_pd(_mm_setr_ps(arriving[0], arriving[1], 0.0f, 0.0f)))));
-            const __m128 second = _mm_cvtpd_ps(gs_section_pair(body[1], x->body_state[1], first));
-            arriving[0] = _mm_cvtss_f32(second);
-            arriving[1] = _mm_cvtss_f32(_mm_shuffle_ps(second, second, _MM_SHUFFLE(1, 1, 1, 1)));
-        }
-        else
-        {
-            const float first = (float)gs_section_run(x->body[0], x->body_state[0], 1, arriving[1]);
-            arriving[1] = (float)gs_section_run(x->body[1], x->body_state[1], 1, first);
-        }
-        const __m128 lost =
-            gs_loss_pair(x->loss, x->loss_state,
-                         _mm_setr_ps(arriving[0], arriving[1], arriving[0], arriving[1]));
-        y[0] = _mm_cvtss_f32(lost);
-        y[1] = _mm_cvtss_f32(_mm_shuffle_ps(lost, lost, _MM_SHUFFLE(1, 1, 1, 1)));
-        leaving[0] = -(c * y[0] + s * y[1]);
-        leaving[1] = s * y[0] - c * y[1];
-        for (int p = 0; p < 2; ++p)
-            x->lines[p][0][x->bridge_write_a[p]] = leaving[p];
+            constexpr bool fast = decltype(connected)::value;
+            for (int i = 0; i < n; ++i)
+            {
+                // Inputs, pitch change, mute request.
+                const t_gs_inputs sample = gs_read_inputs(x, in, 7, i, 0.07692308f, fast || plain);
+                const float palm_in = sample.palm, lh = sample.hold, trig = sample.trigger,
+                            ham = sample.hammer;
+                const float G = sample.pitch, F = sample.bend, velocity = sample.velocity;
 
-        // 13: palm-mute junction.
-        if (x->palm_active != 0)
-            gs_palm_step(x, leaving);
+                // 3, 4: hammer-on trigger, pitch bend reader.
+                gs_hammer_trigger(x, ham, velocity);
+                gs_bend_control(x, F);
 
-        // 14: force output.
-        const float g1 = x->gains[0].current, g2 = x->gains[1].current;
-        const float force =
-            x->z0 * (g1 * (arriving[0] - leaving[0]) + g2 * (arriving[1] - leaving[1]));
-        float *lp = x->output_lowpass_state;
-        const float lw = force - x->output_lowpass.a1 * lp[0];
-        const float low = x->output_lowpass.b0 * lw + x->output_lowpass.b1 * lp[0];
-        lp[0] = lw;
+                // 5: palm mute.
+                gs_palm_control(x, palm_in, m8);
 
-        // 15: excitation.
-        const float e = gs_hammer_step(x);
-        const bool in_contact = x->plectrum_free == 0;
-        const float u = gs_contact_force(x, type);
-        float *sw = x->softness_state;
-        const float sv = u - x->softness.a1 * sw[0];
-        const float soft = x->softness.b0 * sv + x->softness.b1 * sw[0];
-        sw[1] = sw[0], sw[0] = sv;
-        const float injected = soft * inject_scale;
-        x->lines[0][0][x->tap_a[0]] += injected + e;
-        x->lines[0][1][x->tap_b[0]] += injected + e;
-        const float second = in_contact ? injected + e : e;
-        x->lines[1][0][x->tap_a[1]] += second;
-        x->lines[1][1][x->tap_b[1]] += second;
+                // 6: pluck edge and deferred redesigns.
+                const bool edge = trig > 0.1f && x->trigger_held == 0;
+                if (trig < 0.1f)
+                    x->trigger_held = 0;
+                if (edge)
+                    gs_pluck_redesign(x);
 
-        // 16: fret junctions.
-        gs_scatter_inline(x, 0, x->bank);
-        if (x->string_state == 1)
-            gs_scatter(x, 1, 1 - x->bank);
+                // 7: junction events.
+                bool switch_started = false;
+                if (x->pluck_pending == 0 && x->string_state != 1)
+                    gs_junction_events(x, G, lh, &switch_started);
 
-        // 17: nut.
-        gs_nut_step(x, nut);
+                // 8: pluck delay.
+                if (gs_pluck_countdown(x, edge))
+                    gs_contact_start(x, type, velocity);
 
-        // 18, 19: outputs and gain ramps.
-        if (out[0] != nullptr)
-            out[0][i] = type == 0 ? low * force_gain : force * force_gain;
-        if (out[1] != nullptr)
-            out[1][i] = 0.0f;
-        if (out[2] != nullptr)
-            out[2][i] = scale * (g1 * leaving[0] + g2 * leaving[1]);
-        if (out[3] != nullptr)
-            out[3][i] = scale * (g1 * arriving[0] + g2 * arriving[1]);
-        if (x->gains[0].step())
-            x->gains[1].step();
-    }
+                // 9, 10, 11: incoming junction, ramps, index advance.
+                if (switch_started)
+                    gs_place_incoming(x, G);
+                gs_junction_ramps(x);
+                gs_advance_lines(x);
+
+                // 12: bridge.
+                float arriving[2], leaving[2], y[2];
+                gs_bridge_inputs(x, arriving);
+                if (x->variable_inharmonicity == 0)
+                    gs_fixed_dispersion(x, arriving);
+                if (body_on_1)
+                {
+                    // Both polarisations through both sections, rounded to single between them.
+                    const __m128d first = _mm_cvtps_pd(_mm_cvtpd_ps(gs_section_pair(
+                        body[0], x->body_state[0],
+                        _mm_cvtps_pd(_mm_setr_ps(arriving[0], arriving[1], 0.0f, 0.0f)))));
+                    const __m128 second =
+                        _mm_cvtpd_ps(gs_section_pair(body[1], x->body_state[1], first));
+                    arriving[0] = _mm_cvtss_f32(second);
+                    arriving[1] =
+                        _mm_cvtss_f32(_mm_shuffle_ps(second, second, _MM_SHUFFLE(1, 1, 1, 1)));
+                }
+                else
+                {
+                    const float first =
+                        (float)gs_section_run(x->body[0], x->body_state[0], 1, arriving[1]);
+                    arriving[1] = (float)gs_section_run(x->body[1], x->body_state[1], 1, first);
+                }
+                const __m128 lost =
+                    gs_loss_pair(x->loss, x->loss_state,
+                                 _mm_setr_ps(arriving[0], arriving[1], arriving[0], arriving[1]));
+                y[0] = _mm_cvtss_f32(lost);
+                y[1] = _mm_cvtss_f32(_mm_shuffle_ps(lost, lost, _MM_SHUFFLE(1, 1, 1, 1)));
+                leaving[0] = -(c * y[0] + s * y[1]);
+                leaving[1] = s * y[0] - c * y[1];
+                for (int p = 0; p < 2; ++p)
+                    x->lines[p][0][x->bridge_write_a[p]] = leaving[p];
+
+                // 13: palm-mute junction.
+                if (x->palm_active != 0)
+                    gs_palm_step(x, leaving);
+
+                // 14: force output.
+                const float g1 = x->gains[0].current, g2 = x->gains[1].current;
+                const float force =
+                    x->z0 * (g1 * (arriving[0] - leaving[0]) + g2 * (arriving[1] - leaving[1]));
+                float *lp = x->output_lowpass_state;
+                const float lw = force - x->output_lowpass.a1 * lp[0];
+                const float low = x->output_lowpass.b0 * lw + x->output_lowpass.b1 * lp[0];
+                lp[0] = lw;
+
+                // 15: excitation.
+                const float e = gs_hammer_step(x);
+                const bool in_contact = x->plectrum_free == 0;
+                const float u = gs_contact_force(x, type);
+                float *sw = x->softness_state;
+                const float sv = u - x->softness.a1 * sw[0];
+                const float soft = x->softness.b0 * sv + x->softness.b1 * sw[0];
+                sw[1] = sw[0], sw[0] = sv;
+                const float injected = soft * inject_scale;
+                x->lines[0][0][x->tap_a[0]] += injected + e;
+                x->lines[0][1][x->tap_b[0]] += injected + e;
+                const float second = in_contact ? injected + e : e;
+                x->lines[1][0][x->tap_a[1]] += second;
+                x->lines[1][1][x->tap_b[1]] += second;
+
+                // 16: fret junctions.
+                gs_scatter_inline(x, 0, x->bank);
+                if (x->string_state == 1)
+                    gs_scatter(x, 1, 1 - x->bank);
+
+                // 17: nut.
+                gs_nut_step(x, nut);
+
+                // 18, 19: outputs and gain ramps.
+                if (fast || out[0] != nullptr)
+                    out[0][i] = type == 0 ? low * force_gain : force * force_gain;
+                if (fast || out[1] != nullptr)
+                    out[1][i] = 0.0f;
+                if (fast || out[2] != nullptr)
+                    out[2][i] = scale * (g1 * leaving[0] + g2 * leaving[1]);
+                if (fast || out[3] != nullptr)
+                    out[3][i] = scale * (g1 * arriving[0] + g2 * arriving[1]);
+                if (x->gains[0].step())
+                    x->gains[1].step();
+            }
+        });
     if (plain)
         gs_hold_last(x, in, 7, n);
 }

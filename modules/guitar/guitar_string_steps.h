@@ -7,6 +7,7 @@
 
 #include <emmintrin.h>
 #include <math.h>
+#include <type_traits>
 #include <xmmintrin.h>
 
 #define GS_ADVANCE(i) ((i) = ((i) + 1) & GS_LINE_MASK)
@@ -180,6 +181,27 @@ gs_read_inputs(t_guitar_string *x, const float *const *in, int count, int i, flo
     if (x->mute_mode == 0 ? sample.hold < 0.1f : sample.hold > 0.1f)
         x->left_hand_event = 1;
     return sample;
+}
+
+// True when the first `count` outputs are all connected.
+inline bool gs_outputs_connected(float *const *out, int count)
+{
+    for (int k = 0; k < count; ++k)
+        if (out[k] == nullptr)
+            return false;
+    return true;
+}
+
+// Runs a block's loop built twice: for a block whose inputs are plain and whose outputs are all
+// connected (`loop` called with std::true_type, so that the loop drops those tests), and for any
+// other block (std::false_type).
+template <typename Loop>
+inline void gs_run_block(bool fast, Loop &&loop)
+{
+    if (fast)
+        loop(std::true_type());
+    else
+        loop(std::false_type());
 }
 
 // The extra line-B delay bend F asks for, held so the reader stays on the line.
