@@ -5,7 +5,6 @@
 #include "modules/dsp/fast_exp2.h"
 #include "modules/guitar/guitar_string_steps.h"
 
-#include <float.h>
 #include <math.h>
 #include <string.h>
 #include <xmmintrin.h>
@@ -430,17 +429,19 @@ bool gs_inputs_plain(const float *const *in, int count, int n)
     for (int k = 0; k < count; ++k)
         if (in[k] == nullptr)
             return false;
-    // Four samples at a time: a magnitude above the largest float, or no number, is not plain.
-    const __m128 sign = _mm_set1_ps(-0.0f), largest = _mm_set1_ps(FLT_MAX);
+    // v - v is 0 for a finite v and no number otherwise, so the differences or-ed together are
+    // no number exactly when a sample is not plain. Eight samples at a time.
     for (int k = 4; k < count; ++k)
     {
         const float *v = in[k];
         __m128 wrong = _mm_setzero_ps();
         int i = 0;
-        for (; i + 4 <= n; i += 4)
-            wrong =
-                _mm_or_ps(wrong, _mm_cmpnle_ps(_mm_andnot_ps(sign, _mm_loadu_ps(v + i)), largest));
-        if (_mm_movemask_ps(wrong) != 0)
+        for (; i + 8 <= n; i += 8)
+        {
+            const __m128 low = _mm_loadu_ps(v + i), high = _mm_loadu_ps(v + i + 4);
+            wrong = _mm_or_ps(wrong, _mm_or_ps(_mm_sub_ps(low, low), _mm_sub_ps(high, high)));
+        }
+        if (_mm_movemask_ps(_mm_cmpunord_ps(wrong, wrong)) != 0)
             return false;
         for (; i < n; ++i)
             if (!isfinite(v[i]))
