@@ -379,9 +379,9 @@ void gs_junction_transition(t_guitar_string *x)
             x->z_active = C * 0.001f - Cm1 * x->z_active;
             const float admittance = C / x->z_incoming_target - Cm1 / x->z_incoming;
             x->z_incoming = 1.0f / admittance;
-            gs_scatter_coefficients(x->z_incoming, &x->junction_t[1], &x->junction_r[1]);
+            gs_scatter_coefficients(x->z_incoming, x->junction_t[1], x->junction_r[1]);
         }
-        gs_scatter_coefficients(x->z_active, &x->junction_t[0], &x->junction_r[0]);
+        gs_scatter_coefficients(x->z_active, x->junction_t[0], x->junction_r[0]);
     }
     else if (x->string_state == 2)
     {
@@ -394,7 +394,7 @@ void gs_junction_transition(t_guitar_string *x)
                 x->z_active = C * x->z_active_target - Cm1 * x->z_active;
             else
                 x->z_active = 1.0f / (C / x->z_active_target - Cm1 / x->z_active);
-            gs_scatter_coefficients(x->z_active, &x->junction_t[0], &x->junction_r[0]);
+            gs_scatter_coefficients(x->z_active, x->junction_t[0], x->junction_r[0]);
         }
     }
 }
@@ -460,9 +460,9 @@ void gs_hold_last(t_guitar_string *x, const float *const *in, int count, int n)
 
 void gs_block_start(t_guitar_string *x)
 {
-    gs_scatter_coefficients(x->z_active, &x->junction_t[0], &x->junction_r[0]);
+    gs_scatter_coefficients(x->z_active, x->junction_t[0], x->junction_r[0]);
     if (x->string_state == 1)
-        gs_scatter_coefficients(x->z_incoming, &x->junction_t[1], &x->junction_r[1]);
+        gs_scatter_coefficients(x->z_incoming, x->junction_t[1], x->junction_r[1]);
     if (x->palm_active != 0)
         x->palm_gain = guitar_string_value(x, GS_PM_AMPLITUDE);
 }

@@ -114,7 +114,7 @@ typedef struct t_guitar_string
 
     // Loop state kept across blocks: junction transmissions and reflections (active, incoming),
     // the palm mute's countdown and gain, and the last finite samples of inputs 5 to 8.
-    float junction_t[2], junction_r[2];
+    alignas(16) float junction_t[2][4], junction_r[2][4]; // each in every lane
     int32_t palm_countdown;
     float palm_gain;
     float held[4];

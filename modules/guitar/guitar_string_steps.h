@@ -12,10 +12,11 @@
 
 #define GS_ADVANCE(i) ((i) = ((i) + 1) & GS_LINE_MASK)
 
-inline void gs_scatter_coefficients(float z, float *t, float *r)
+// The transmission and reflection of a junction of impedance z, each in every lane of t and r.
+inline void gs_scatter_coefficients(float z, float t[4], float r[4])
 {
-    *t = 2.0f / (z + 2.0f);
-    *r = -z / (z + 2.0f);
+    _mm_store_ps(t, _mm_set1_ps(2.0f / (z + 2.0f)));
+    _mm_store_ps(r, _mm_set1_ps(-z / (z + 2.0f)));
 }
 
 inline float gs_held(float *held, float v)
@@ -241,7 +242,6 @@ void gs_scatter(t_guitar_string *x, int which, int bank);
 __attribute__((always_inline)) inline void gs_scatter_inline(t_guitar_string *x, int which,
                                                              int bank)
 {
-    const float t = x->junction_t[which], r = x->junction_r[which];
     const t_gs_junction *j = x->junction[which];
     float *a0 = x->lines[0][0], *b0 = x->lines[0][1], *a1 = x->lines[1][0], *b1 = x->lines[1][1];
     // The read positions lie one to three samples from the write positions, so all four reads
@@ -278,7 +278,8 @@ __attribute__((always_inline)) inline void gs_scatter_inline(t_guitar_string *x,
     float *const written[4] = {&a0[j[0].write_a], &a1[j[1].write_a], &b0[j[0].write_b],
                                &b1[j[1].write_b]};
     const __m128 passing = _mm_setr_ps(*written[0], *written[1], *written[2], *written[3]);
-    const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(t), passing), _mm_mul_ps(_mm_set1_ps(r), v));
+    const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_load_ps(x->junction_t[which]), passing),
+                                _mm_mul_ps(_mm_load_ps(x->junction_r[which]), v));
     *written[0] = _mm_cvtss_f32(y);
     *written[1] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
     *written[2] = _mm_cvtss_f32(_mm_movehl_ps(y, y));
