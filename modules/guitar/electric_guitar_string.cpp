@@ -170,7 +170,7 @@ void electric_guitar_string_setup(t_module *m)
         t_gs_dispersion d;
         gs_dispersion_design(&d, *guitar_string_effective(x, inharmonicity[p]), x->half_period,
                              true);
-        gs_dispersion_lanes(&x->bank_dispersion[0], p, d);
+        gs_dispersion_lanes(&x->banks[0].dispersion, p, d);
         x->dispersion_delay[p] = gs_phase_delay(d.b, 5, d.a, 5, w0);
     }
     x->plectrum_k = *guitar_string_effective(x, GS_PLECTRUM_STIFFNESS);

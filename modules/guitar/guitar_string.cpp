@@ -253,7 +253,7 @@ static void guitar_string_bank_dispersion(t_guitar_string *x, int p, int id)
     t_gs_dispersion d;
     gs_dispersion_design(&d, guitar_string_e(x, id), x->half_period, true);
     for (int bank = 0; bank < 2; ++bank)
-        gs_dispersion_lanes(&x->bank_dispersion[bank], p, d);
+        gs_dispersion_lanes(&x->banks[bank].dispersion, p, d);
     x->dispersion_delay[p] = gs_phase_delay(d.b, 5, d.a, 5, guitar_string_w0(x));
 }
 
@@ -285,7 +285,7 @@ void guitar_string_setup_open_string(t_guitar_string *x)
         int32_t offset_a = 0, offset_b = 0;
         float h[5];
         gs_fractional_split(d, &offset_a, &offset_b, h);
-        gs_junction_lanes(x->junction_h[0], p, h);
+        gs_junction_lanes(x->banks[0].h, p, h);
         j->write_a = 17;
         j->write_b = n & GS_LINE_MASK;
         j->read_a = (17 + offset_a) & GS_LINE_MASK;
@@ -321,13 +321,16 @@ void guitar_string_setup_open_string(t_guitar_string *x)
     memset(x->loss3_state, 0, sizeof x->loss3_state);
     memset(x->fixed_dispersion.s, 0, sizeof x->fixed_dispersion.s);
     for (int bank = 0; bank < 2; ++bank)
-        memset(x->bank_dispersion[bank].s, 0, sizeof x->bank_dispersion[bank].s);
+    {
+        t_gs_junction_bank *b = &x->banks[bank];
+        memset(b->dispersion.s, 0, sizeof b->dispersion.s);
+        memset(b->history, 0, sizeof b->history);
+        b->history_at = 0;
+    }
     memset(x->output_lowpass_state, 0, sizeof x->output_lowpass_state);
     memset(x->nut_state, 0, sizeof x->nut_state);
     memset(x->palm_state, 0, sizeof x->palm_state);
     memset(x->palm_history, 0, sizeof x->palm_history);
-    memset(x->junction_history, 0, sizeof x->junction_history);
-    x->junction_history_at[0] = x->junction_history_at[1] = 0;
     memset(x->softness_state, 0, sizeof x->softness_state);
     x->output_lowpass = gs_bilinear_lowpass(tanf(62.831856f / fs));
 }

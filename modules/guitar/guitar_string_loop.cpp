@@ -288,7 +288,7 @@ void gs_place_junction(t_guitar_string *x, int p, float J, int bank)
     int32_t offset_a = 0, offset_b = 0;
     float h[5];
     gs_fractional_split(J - (float)n, &offset_a, &offset_b, h);
-    gs_junction_lanes(x->junction_h[bank], p, h);
+    gs_junction_lanes(x->banks[bank].h, p, h);
     t_gs_junction *j = &x->junction[1][p];
     j->write_a = (x->bridge_write_a[p] - n - 1) & GS_LINE_MASK;
     j->write_b = (x->bridge_read_b[p] + n) & GS_LINE_MASK;
@@ -308,8 +308,8 @@ void gs_place_incoming_at(t_guitar_string *x, float f)
         {
             t_gs_dispersion d;
             gs_dispersion_design(&d, *guitar_string_effective(x, ids[p]), x->half_period, true);
-            gs_dispersion_lanes(&x->bank_dispersion[in_bank], p, d);
-            gs_dispersion_rest(&x->bank_dispersion[in_bank], p);
+            gs_dispersion_lanes(&x->banks[in_bank].dispersion, p, d);
+            gs_dispersion_rest(&x->banks[in_bank].dispersion, p);
             x->dispersion_delay[p] = gs_phase_delay(d.b, 5, d.a, 5, 6.283186f * f / fs);
         }
         gs_place_junction(x, p,

@@ -37,6 +37,20 @@ typedef struct t_gs_first_order_lanes
     alignas(16) float a1[4];
 } t_gs_first_order_lanes;
 
+// What a junction scatters with, one bank for the active junction and one for the incoming
+// one: the Lagrange coefficients and histories in the lanes of gs_scatter, what was read from
+// line B (polarisations 1, 2), then from line A (1, 2), and the dispersion of the waves it
+// sends toward the bridge. Coefficient k of polarisation p stands in lanes p and 2 + p; the
+// history is a ring of eight slots kept twice over, so that the five newest from `history_at`
+// on lie in a row. A bank is one block, so that the scattering finds it all from one address.
+typedef struct t_gs_junction_bank
+{
+    alignas(16) float h[5][4];        // [k][lane]
+    alignas(16) float history[16][4]; // [slot][lane]
+    t_gs_dispersion_lanes dispersion;
+    int32_t history_at;
+} t_gs_junction_bank;
+
 // One fret junction's ring positions in one polarisation.
 typedef struct t_gs_junction
 {
@@ -87,15 +101,7 @@ typedef struct t_guitar_string
     // a section runs them in the two lanes of one vector.
     alignas(16) double body_state[2][2][2];
     t_gs_dispersion_lanes fixed_dispersion;
-    t_gs_dispersion_lanes bank_dispersion[2]; // [bank]
-    // Per bank, the junctions' Lagrange coefficients and histories in the lanes of
-    // gs_scatter: what was read from line B (polarisations 1, 2), then from line A (1, 2).
-    // Coefficient k of polarisation p stands in lanes p and 2 + p; the history is a ring of
-    // eight slots kept twice over, so that the five newest from `junction_history_at` on lie in
-    // a row.
-    alignas(16) float junction_h[2][5][4];        // [bank][k][lane]
-    alignas(16) float junction_history[2][16][4]; // [bank][slot][lane]
-    int32_t junction_history_at[2];
+    t_gs_junction_bank banks[2];
     t_gs_first_order nut;
     alignas(8) float nut_state[2]; // [polarisation], side by side for gs_nut_step
     t_gs_first_order output_lowpass;

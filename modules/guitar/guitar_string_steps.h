@@ -246,9 +246,10 @@ __attribute__((always_inline)) inline void gs_scatter_inline(t_guitar_string *x,
     float *a0 = x->lines[0][0], *b0 = x->lines[0][1], *a1 = x->lines[1][0], *b1 = x->lines[1][1];
     // The read positions lie one to three samples from the write positions, so all four reads
     // may come before the writes.
-    const int at = (x->junction_history_at[bank] - 1) & 7;
-    x->junction_history_at[bank] = at;
-    __m128 *ring = (__m128 *)x->junction_history[bank];
+    t_gs_junction_bank *const jb = &x->banks[bank];
+    const int at = (jb->history_at - 1) & 7;
+    jb->history_at = at;
+    __m128 *ring = (__m128 *)jb->history;
     const __m128 newest =
         _mm_setr_ps(b0[j[0].read_b], b1[j[1].read_b], a0[j[0].read_a], a1[j[1].read_a]);
     ring[at] = newest;
@@ -256,7 +257,7 @@ __attribute__((always_inline)) inline void gs_scatter_inline(t_guitar_string *x,
     // Lanes 0, 1 sum h[k] times the B history 4 - k samples back (toward the nut), lanes 2, 3
     // h[k] times the A history k samples back (toward the bridge), from 0 and k = 0 up, as the
     // sums of one polarisation would.
-    const __m128 *h = (const __m128 *)x->junction_h[bank];
+    const __m128 *h = (const __m128 *)jb->h;
     const __m128 *w = ring + at;
     auto tap = [&](int k)
     { return _mm_mul_ps(h[k], _mm_shuffle_ps(w[4 - k], w[k], _MM_SHUFFLE(3, 2, 1, 0))); };
@@ -270,7 +271,7 @@ __attribute__((always_inline)) inline void gs_scatter_inline(t_guitar_string *x,
     if (x->variable_inharmonicity != 0)
     {
         const __m128 dispersed =
-            gs_dispersion_pair(&x->bank_dispersion[bank], _mm_add_ps(v, _mm_set1_ps(1e-22f)));
+            gs_dispersion_pair(&jb->dispersion, _mm_add_ps(v, _mm_set1_ps(1e-22f)));
         v = _mm_shuffle_ps(v, dispersed, _MM_SHUFFLE(3, 2, 1, 0));
     }
     // Each line's wave through the junction, t times what passes plus r times its sum, in the

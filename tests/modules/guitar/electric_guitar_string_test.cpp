@@ -42,7 +42,7 @@ std::vector<float> junction_coefficients(const t_guitar_string *x, int bank)
 {
     std::vector<float> h(5);
     for (int k = 0; k < 5; ++k)
-        h[(size_t)k] = x->junction_h[bank][k][0];
+        h[(size_t)k] = x->banks[bank].h[k][0];
     return h;
 }
 
@@ -66,8 +66,8 @@ TEST(ElectricGuitarString, SetUpPlacesTheJunctionAndDesignsTheFilters)
                     "set-up"); // 1.56
     // The default inharmonicity 0.02 is below 0.025: a four-sample delay.
     EXPECT_NEAR(x->dispersion_delay[0], 4.0f, 1e-4f);
-    EXPECT_EQ(x->bank_dispersion[0].b[4][0], 1.0f);
-    EXPECT_EQ(x->bank_dispersion[0].b[0][0], 0.0f);
+    EXPECT_EQ(x->banks[0].dispersion.b[4][0], 1.0f);
+    EXPECT_EQ(x->banks[0].dispersion.b[0][0], 0.0f);
     // Open set: gain per traversal exp(-0.05·84/44100), phase delay 0.0027 samples.
     EXPECT_NEAR(x->electric_loss[1].b0[0] / (1.0f + x->electric_loss[1].a1[0]), 0.999905f, 2e-6f);
     EXPECT_NEAR(x->loss3_delay[1][0], 0.0027f, 2e-4f);

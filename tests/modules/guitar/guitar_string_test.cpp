@@ -100,7 +100,7 @@ TEST(GuitarString, SetUpAtTheOpenStringPitch)
     b.m->reset(b.m);
     for (int bank = 0; bank < 2; ++bank)
     {
-        const t_gs_dispersion_lanes &d = x->bank_dispersion[bank];
+        const t_gs_dispersion_lanes &d = x->banks[bank].dispersion;
         EXPECT_EQ(d.b[4][0], 1.0f);
         EXPECT_EQ(d.a[0][0], 1.0f);
         for (int k = 0; k < 4; ++k)
