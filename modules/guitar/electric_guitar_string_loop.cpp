@@ -203,7 +203,7 @@ void electric_guitar_string_process(t_module *m, int n)
                              x->lines[p][0][x->bridge_write_a[p]] = leaving[p];
 
                          if (x->palm_active != 0)
-                             gs_palm_step(x, leaving);
+                             gs_palm_step(x, leaving[0], leaving[1]);
 
                          // Excitation: the hammer into polarisation 1, the plectrum into both.
                          const float h = gs_hammer_step(x);

@@ -232,7 +232,7 @@ void guitar_string_ht3_process(t_module *m, int n)
 
                          // 15: palm-mute junction.
                          if (x->palm_active != 0)
-                             gs_palm_step(x, leaving);
+                             gs_palm_step(x, leaving[0], leaving[1]);
 
                          // 16, 17: bridge output, scaled by plectrum type.
                          float y = x->z0 * (x->gains[0].current * (u[0] - leaving[0]) +

@@ -404,8 +404,9 @@ void gs_scatter(t_guitar_string *x, int which, int bank)
     gs_scatter_inline(x, which, bank);
 }
 
-void gs_palm_step(t_guitar_string *x, const float leaving[2])
+void gs_palm_step(t_guitar_string *x, float leaving_1, float leaving_2)
 {
+    const float leaving[2] = {leaving_1, leaving_2};
     float palm_y[2];
     for (int p = 0; p < 2; ++p)
     {
@@ -585,7 +586,7 @@ void guitar_string_process(t_module *m, int n)
 
                 // 13: palm-mute junction.
                 if (x->palm_active != 0)
-                    gs_palm_step(x, leaving);
+                    gs_palm_step(x, leaving[0], leaving[1]);
 
                 // 14: force output.
                 const float g1 = x->gains[0].current, g2 = x->gains[1].current;

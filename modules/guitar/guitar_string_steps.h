@@ -291,8 +291,9 @@ void gs_place_junction(t_guitar_string *x, int p, float J, int bank);
 // Three-point Lagrange coefficients and line-A taps of the palm-mute junction for a filter
 // whose negated phase delay at f0 is J; the histories start from the bridge.
 void gs_palm_taps(t_guitar_string *x, float J);
-// One sample of the palm-mute junction on the waves just written at the bridge.
-void gs_palm_step(t_guitar_string *x, const float leaving[2]);
+// One sample of the palm-mute junction on the waves just written at the bridge (passed by
+// value, so that the loop keeps them in registers).
+void gs_palm_step(t_guitar_string *x, float leaving_1, float leaving_2);
 // The nut filter's coefficients, its reflection -amplitude and the `bias` added to its input,
 // each in every lane; the nut is designed only between blocks.
 typedef struct t_gs_nut_lanes
