@@ -161,144 +161,142 @@ void guitar_string_ht3_process(t_module *m, int n)
     const float inject_scale = 0.5f / x->z0;
     const bool plain = gs_inputs_plain(in, 7, n);
 
-    gs_run_block(plain && gs_outputs_connected(out, 2),
-                 [&](auto connected)
-                 {
-                     constexpr bool fast = decltype(connected)::value;
-                     for (int i = 0; i < n; ++i)
-                     {
-                         // Inputs, pitch change, mute request.
-                         const t_gs_inputs sample =
-                             gs_read_inputs(x, in, 7, i, 0.07692308f, fast || plain);
-                         const float palm_in = sample.palm, hold = sample.hold,
-                                     trig = sample.trigger, ham = sample.hammer;
-                         const float G = sample.pitch, F = sample.bend, velocity = sample.velocity;
+    gs_run_block(
+        plain && gs_outputs_connected(out, 2),
+        [&](auto connected)
+        {
+            constexpr bool fast = decltype(connected)::value;
+            for (int i = 0; i < n; ++i)
+            {
+                // Inputs, pitch change, mute request.
+                const t_gs_inputs sample = gs_read_inputs(x, in, 7, i, 0.07692308f, fast || plain);
+                const float palm_in = sample.palm, hold = sample.hold, trig = sample.trigger,
+                            ham = sample.hammer;
+                const float G = sample.pitch, F = sample.bend, velocity = sample.velocity;
 
-                         // Hammer trigger, bend reader.
-                         gs_hammer_trigger(x, ham, velocity);
-                         gs_bend_control(x, F);
+                // Hammer trigger, bend reader.
+                gs_hammer_trigger(x, ham, velocity);
+                gs_bend_control(x, F);
 
-                         // 5: palm gate.
-                         if (palm_in >= 0.1f)
-                             x->palm_active = 0;
-                         else if (x->palm_active == 0)
-                         {
-                             x->palm_active = 1;
-                             x->palm_countdown = 16;
-                             memset(x->palm_state, 0, sizeof x->palm_state);
-                             x->palm_gain = guitar_string_value(x, GS_PM_AMPLITUDE);
-                             gs_palm_taps(x, x->palm_delay);
-                         }
+                // 5: palm gate.
+                if (palm_in >= 0.1f)
+                    x->palm_active = 0;
+                else if (x->palm_active == 0)
+                {
+                    x->palm_active = 1;
+                    x->palm_countdown = 16;
+                    memset(x->palm_state, 0, sizeof x->palm_state);
+                    x->palm_gain = guitar_string_value(x, GS_PM_AMPLITUDE);
+                    gs_palm_taps(x, x->palm_delay);
+                }
 
-                         // 6: pluck edge and deferred redesigns.
-                         const bool edge = trig > 0.1f && x->trigger_held == 0;
-                         if (trig < 0.1f)
-                             x->trigger_held = 0;
-                         if (edge)
-                             ht3_pluck_redesign(x);
+                // 6: pluck edge and deferred redesigns.
+                const bool edge = trig > 0.1f && x->trigger_held == 0;
+                if (trig < 0.1f)
+                    x->trigger_held = 0;
+                if (edge)
+                    ht3_pluck_redesign(x);
 
-                         // 7: fretting and muting transitions.
-                         bool switch_started = false;
-                         if (x->pluck_pending == 0 && x->string_state != 1)
-                             gs_junction_events(x, G, hold, &switch_started);
+                // 7: fretting and muting transitions.
+                const bool switch_started =
+                    x->pluck_pending == 0 && x->string_state != 1 && gs_junction_events(x, G, hold);
 
-                         // 8: pluck trigger and delay.
-                         if (gs_pluck_countdown(x, edge))
-                             ht3_contact_start(x, type, velocity);
+                // 8: pluck trigger and delay.
+                if (gs_pluck_countdown(x, edge))
+                    ht3_contact_start(x, type, velocity);
 
-                         // 9, 10, 11: incoming junction, ramps, index advance.
-                         if (switch_started)
-                             ht3_place_incoming(x, G);
-                         gs_junction_ramps(x);
-                         gs_advance_lines(x);
+                // 9, 10, 11: incoming junction, ramps, index advance.
+                if (switch_started)
+                    ht3_place_incoming(x, G);
+                gs_junction_ramps(x);
+                gs_advance_lines(x);
 
-                         // 12, 13: loop inputs through dispersion, body dips (polarisation 1) and
-                         // loss.
-                         float u[2], L[2];
-                         gs_bridge_inputs(x, u);
-                         gs_fixed_dispersion(x, u);
-                         u[0] = (float)gs_section_run(x->body[0], x->body_state[0], 0, u[0]);
-                         u[0] = (float)gs_section_run(x->body[1], x->body_state[1], 0, u[0]);
-                         const __m128 lost =
-                             ht3_third_order(&x->loss3[x->open_string], x->loss3_state,
-                                             _mm_setr_ps(u[0], u[1], u[0], u[1]));
-                         L[0] = _mm_cvtss_f32(lost);
-                         L[1] = _mm_cvtss_f32(_mm_shuffle_ps(lost, lost, _MM_SHUFFLE(1, 1, 1, 1)));
+                // 12, 13: loop inputs through dispersion, body dips (polarisation 1) and
+                // loss.
+                float u[2], L[2];
+                gs_bridge_inputs(x, u);
+                gs_fixed_dispersion(x, u);
+                u[0] = (float)gs_section_run(x->body[0], x->body_state[0], 0, u[0]);
+                u[0] = (float)gs_section_run(x->body[1], x->body_state[1], 0, u[0]);
+                const __m128 lost = ht3_third_order(&x->loss3[x->open_string], x->loss3_state,
+                                                    _mm_setr_ps(u[0], u[1], u[0], u[1]));
+                L[0] = _mm_cvtss_f32(lost);
+                L[1] = _mm_cvtss_f32(_mm_shuffle_ps(lost, lost, _MM_SHUFFLE(1, 1, 1, 1)));
 
-                         // 14: bridge.
-                         const float leaving[2] = {-(c * L[0] + s * L[1]), s * L[0] - c * L[1]};
-                         for (int p = 0; p < 2; ++p)
-                             x->lines[p][0][x->bridge_write_a[p]] = leaving[p];
+                // 14: bridge.
+                const float leaving[2] = {-(c * L[0] + s * L[1]), s * L[0] - c * L[1]};
+                for (int p = 0; p < 2; ++p)
+                    x->lines[p][0][x->bridge_write_a[p]] = leaving[p];
 
-                         // 15: palm-mute junction.
-                         if (x->palm_active != 0)
-                             gs_palm_step(x, leaving[0], leaving[1]);
+                // 15: palm-mute junction.
+                if (x->palm_active != 0)
+                    gs_palm_step(x, leaving[0], leaving[1]);
 
-                         // 16, 17: bridge output, scaled by plectrum type.
-                         float y = x->z0 * (x->gains[0].current * (u[0] - leaving[0]) +
-                                            x->gains[1].current * (u[1] - leaving[1]));
-                         if (type == 0)
-                         {
-                             float *lp = x->output_lowpass_state;
-                             const float w = y - x->output_lowpass.a1 * lp[0];
-                             y = x->output_lowpass.b0 * w + x->output_lowpass.b1 * lp[0];
-                             lp[0] = w;
-                         }
-                         y *= type_gain;
+                // 16, 17: bridge output, scaled by plectrum type.
+                float y = x->z0 * (x->gains[0].current * (u[0] - leaving[0]) +
+                                   x->gains[1].current * (u[1] - leaving[1]));
+                if (type == 0)
+                {
+                    float *lp = x->output_lowpass_state;
+                    const float w = y - x->output_lowpass.a1 * lp[0];
+                    y = x->output_lowpass.b0 * w + x->output_lowpass.b1 * lp[0];
+                    lp[0] = w;
+                }
+                y *= type_gain;
 
-                         // 18: hammer and plectrum at the plectrum points.
-                         const bool hammer_idle = x->hammer_active == 0;
-                         const float e = gs_hammer_step(x);
-                         float *sw = x->softness_state;
-                         float force = 0.0f;
-                         if (x->plectrum_free == 0)
-                         {
-                             bool filtered = true;
-                             float moved = 0.0f;
-                             const float raw = ht3_contact_force(x, type, &filtered, &moved);
-                             float filtered_force = raw;
-                             if (filtered)
-                             {
-                                 const float w = raw - x->softness.a1 * sw[0];
-                                 filtered_force = x->softness.b0 * w + x->softness.b1 * sw[0];
-                                 sw[0] = w;
-                                 x->plectrum_y = moved - filtered_force / (2.0f * x->z0 * fs);
-                                 if (x->plectrum_y > 0.1f)
-                                     x->plectrum_free = 1;
-                             }
-                             force = filtered_force * inject_scale;
-                         }
-                         else
-                         {
-                             const float w = -x->softness.a1 * sw[0];
-                             force = (x->softness.b0 * w + x->softness.b1 * sw[0]) * inject_scale;
-                             sw[0] = w;
-                             if (hammer_idle)
-                                 for (int p = 0; p < 2; ++p)
-                                     x->lines[1][p][p == 0 ? x->tap_a[1] : x->tap_b[1]] += e;
-                         }
-                         x->lines[0][0][x->tap_a[0]] += e + force;
-                         x->lines[0][1][x->tap_b[0]] += e + force;
+                // 18: hammer and plectrum at the plectrum points.
+                const bool hammer_idle = x->hammer_active == 0;
+                const float e = gs_hammer_step(x);
+                float *sw = x->softness_state;
+                float force = 0.0f;
+                if (x->plectrum_free == 0)
+                {
+                    bool filtered = true;
+                    float moved = 0.0f;
+                    const float raw = ht3_contact_force(x, type, &filtered, &moved);
+                    float filtered_force = raw;
+                    if (filtered)
+                    {
+                        const float w = raw - x->softness.a1 * sw[0];
+                        filtered_force = x->softness.b0 * w + x->softness.b1 * sw[0];
+                        sw[0] = w;
+                        x->plectrum_y = moved - filtered_force / (2.0f * x->z0 * fs);
+                        if (x->plectrum_y > 0.1f)
+                            x->plectrum_free = 1;
+                    }
+                    force = filtered_force * inject_scale;
+                }
+                else
+                {
+                    const float w = -x->softness.a1 * sw[0];
+                    force = (x->softness.b0 * w + x->softness.b1 * sw[0]) * inject_scale;
+                    sw[0] = w;
+                    if (hammer_idle)
+                        for (int p = 0; p < 2; ++p)
+                            x->lines[1][p][p == 0 ? x->tap_a[1] : x->tap_b[1]] += e;
+                }
+                x->lines[0][0][x->tap_a[0]] += e + force;
+                x->lines[0][1][x->tap_b[0]] += e + force;
 
-                         // 19, 20: fret junctions.
-                         gs_scatter_inline(x, 0, x->bank);
-                         if (x->string_state == 1)
-                             gs_scatter(x, 1, 1 - x->bank);
+                // 19, 20: fret junctions.
+                gs_scatter_inline(x, 0, x->bank);
+                if (x->string_state == 1)
+                    gs_scatter(x, 1, 1 - x->bank);
 
-                         // 21: nut.
-                         gs_nut_step(x, nut);
+                // 21: nut.
+                gs_nut_step(x, nut);
 
-                         // 22, 23: outputs and gain ramps.
-                         if (fast || out[0] != nullptr)
-                             out[0][i] = y * x->output_gains[0].current;
-                         if (fast || out[1] != nullptr)
-                             out[1][i] = y * x->output_gains[1].current;
-                         if (x->gains[0].step())
-                             x->gains[1].step();
-                         if (x->output_gains[1].step())
-                             x->output_gains[0].step();
-                     }
-                 });
+                // 22, 23: outputs and gain ramps.
+                if (fast || out[0] != nullptr)
+                    out[0][i] = y * x->output_gains[0].current;
+                if (fast || out[1] != nullptr)
+                    out[1][i] = y * x->output_gains[1].current;
+                if (x->gains[0].step())
+                    x->gains[1].step();
+                if (x->output_gains[1].step())
+                    x->output_gains[0].step();
+            }
+        });
     if (plain)
         gs_hold_last(x, in, 7, n);
 }

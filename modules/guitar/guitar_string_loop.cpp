@@ -327,7 +327,7 @@ static void gs_place_incoming(t_guitar_string *x, float G)
     gs_place_incoming_at(x, 261.625f * fast_exp2(G));
 }
 
-void gs_junction_events_start(t_guitar_string *x, float G, float lh, bool *switch_started)
+bool gs_junction_events_start(t_guitar_string *x, float G, float lh)
 {
     const float fs = x->sample_rate;
     const bool P = x->pitch_changed != 0, E = x->left_hand_event != 0;
@@ -343,9 +343,9 @@ void gs_junction_events_start(t_guitar_string *x, float G, float lh, bool *switc
         x->z_active_target = 0.001f;
         x->z_incoming = 0.001f;
         x->string_state = 1;
-        *switch_started = true;
+        return true;
     }
-    else if (E)
+    if (E)
     {
         const bool touch = lh < 0.1f;
         const float time = guitar_string_value(x, touch ? GS_MUTING_TIME : GS_SWITCHING_TIME);
@@ -357,6 +357,7 @@ void gs_junction_events_start(t_guitar_string *x, float G, float lh, bool *switc
         x->left_hand_event = 0;
         x->string_state = 2;
     }
+    return false;
 }
 
 void gs_junction_transition(t_guitar_string *x)
@@ -537,9 +538,8 @@ void guitar_string_process(t_module *m, int n)
                     gs_pluck_redesign(x);
 
                 // 7: junction events.
-                bool switch_started = false;
-                if (x->pluck_pending == 0 && x->string_state != 1)
-                    gs_junction_events(x, G, lh, &switch_started);
+                const bool switch_started =
+                    x->pluck_pending == 0 && x->string_state != 1 && gs_junction_events(x, G, lh);
 
                 // 8: pluck delay.
                 if (gs_pluck_countdown(x, edge))

@@ -210,13 +210,14 @@ float gs_bend_delay(const t_guitar_string *x, float F);
 // The bend reader started at delay H, and re-aimed toward H by at most one sample.
 void gs_bend_place(t_guitar_string *x, float H);
 void gs_bend_reaim(t_guitar_string *x, float H);
-// Fret switch or mute transition started by this sample's events; `switch_started` tells the
-// caller to place the incoming junction.
-void gs_junction_events_start(t_guitar_string *x, float G, float lh, bool *switch_started);
-inline void gs_junction_events(t_guitar_string *x, float G, float lh, bool *switch_started)
+// Fret switch or mute transition started by this sample's events; true when a switch started,
+// which tells the caller to place the incoming junction.
+bool gs_junction_events_start(t_guitar_string *x, float G, float lh);
+inline bool gs_junction_events(t_guitar_string *x, float G, float lh)
 {
     if (x->pitch_changed != 0 || x->left_hand_event != 0)
-        gs_junction_events_start(x, G, lh, switch_started);
+        return gs_junction_events_start(x, G, lh);
+    return false;
 }
 // One sample of the junction impedance ramps, the end of a switch, and the taps' advance.
 // The transition part runs only while a switch or a mute is under way; the incoming
