@@ -168,9 +168,9 @@ void electric_guitar_string_process(t_module *m, int n)
 
                 gs_palm_control(x, palm_in, x8);
 
-                // Pluck edge (compared in double: a sample of 0.1f counts as above) and
-                // the deferred redesigns.
-                const bool edge = (double)trig > 0.1 && x->trigger_held == 0;
+                // Pluck edge (above 0.1 in double, so a sample of 0.1f counts: in single
+                // precision, at least 0.1f) and the deferred redesigns.
+                const bool edge = trig >= 0.1f && x->trigger_held == 0;
                 if (edge)
                     electric_pluck_redesign(x);
                 else if (x->trigger_held != 0)
