@@ -438,9 +438,13 @@ static inline double brass_five_taps(const double *a, const double *b, const bra
     double sum = 0.0;
     if (newest >= 4)
     {
+        // Written out: the loop's counter and indexing cost more than its ten products.
         const double *u = h.u + newest, *p = h.p + newest;
-        for (int k = 0; k < 5; ++k)
-            sum += a[k] * u[-k] + b[k] * p[-k];
+        sum += a[0] * u[0] + b[0] * p[0];
+        sum += a[1] * u[-1] + b[1] * p[-1];
+        sum += a[2] * u[-2] + b[2] * p[-2];
+        sum += a[3] * u[-3] + b[3] * p[-3];
+        sum += a[4] * u[-4] + b[4] * p[-4];
         return sum;
     }
     for (int k = 0; k < 5; ++k)
