@@ -713,8 +713,9 @@ void brass_process(t_module *m, int n)
     int velocity_cursor = 0;
     for (int j = 0; j < n; ++j)
     {
-        const double g = brass_finite(gate[j]), v = brass_finite(vibrato[j]);
-        const double w = brass_finite(wheel[j]), b = brass_finite(breath[j]);
+        // Each input is read where the mode uses it: breath mode reads no wheel or vibrato,
+        // keyboard mode no breath.
+        const double g = brass_finite(gate[j]);
         double e = brass_finite(bend[j]);
         double gv = 1.0, zv = 1.0;
         if (g - x->gate_previous < -0.5)
@@ -726,16 +727,17 @@ void brass_process(t_module *m, int n)
         brass_update_lip_filter(x, x->gamma);
         if (x->control_mode == BRASS_BREATH_MODE)
         {
-            brass_breath_step(x, b, e);
+            brass_breath_step(x, brass_finite(breath[j]), e);
             e = 0.0;
         }
         else
         {
-            brass_wheel_check(x, w);
+            brass_wheel_check(x, brass_finite(wheel[j]));
             if (x->tuning_mode != 0)
                 brass_tuning_frame_step(x);
             else
             {
+                const double v = brass_finite(vibrato[j]);
                 gv = 1.0 + v * vg;
                 zv = 1.0 + v * vz;
                 brass_envelope_step(x);
