@@ -600,21 +600,18 @@ void brass_parameter_changed(t_module *m, int id, intptr_t kind)
         brass_message_reaction(x, id, kind);
 }
 
-void brass_update_lip_filter(t_brass *x, double flow)
+void brass_noise_terms(const t_brass *x, t_brass_noise_terms *terms)
 {
     const double h = x->reed_H.getValue();
-    const double s =
-        flow * 0.0016666666004392862 * x->reed_omega * x->reed_omega * h * x->reed_mu.getValue();
-    // A closed lip (H = 0) makes no breath noise; K takes its lower limit.
-    x->noise_level = h == 0.0 ? 0.0 : s * x->noise_gain.getValue() * 0.00036000001430511479;
-    double k = h == 0.0 || !(s > 0.0)
-                   ? 0.0
-                   : sqrt(s) * (6.2831853080000002 * x->period * x->noise_color.getValue() / h);
-    if (!(k >= 100.0))
-        k = 100.0;
-    // The design follows K alone, which mostly rests at its limit: it is redone on a change.
-    if (brass_same_bits(k, x->noise_k))
-        return;
+    terms->height = h;
+    terms->mass = x->reed_mu.getValue();
+    terms->omega = x->reed_omega;
+    terms->gain = x->noise_gain.getValue();
+    terms->color = 6.2831853080000002 * x->period * x->noise_color.getValue() / h;
+}
+
+void brass_design_noise_filter(t_brass *x, double k)
+{
     x->noise_k = k;
     const double d = k * k + 2.0 * k + 4.0;
     x->noise_filter[0] = d;
@@ -622,6 +619,13 @@ void brass_update_lip_filter(t_brass *x, double flow)
     x->noise_filter[2] = (2.0 * k * k - 8.0) / d;
     x->noise_filter[3] = (k * k + 4.0 - 2.0 * k) / d;
     x->noise_filter[4] = 2.0 * k / d;
+}
+
+void brass_update_lip_filter(t_brass *x, double flow)
+{
+    t_brass_noise_terms terms;
+    brass_noise_terms(x, &terms);
+    brass_noise_step(x, terms, flow);
 }
 
 void brass_clear_buffers(t_brass *x)

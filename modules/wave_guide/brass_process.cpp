@@ -711,6 +711,8 @@ void brass_process(t_module *m, int n)
     const brass_histories h = {x->lines[BRASS_PRESSURE_LINE], x->lines[BRASS_FLOW_LINE],
                                x->lines[BRASS_LIP_LINE], x->lines[BRASS_TRACKING_LINE]};
     int velocity_cursor = 0;
+    t_brass_noise_terms noise;
+    brass_noise_terms(x, &noise);
     for (int j = 0; j < n; ++j)
     {
         // Each input is read where the mode uses it: breath mode reads no wheel or vibrato,
@@ -721,10 +723,13 @@ void brass_process(t_module *m, int n)
         if (g - x->gate_previous < -0.5)
             brass_note_off(x);
         else if (g - x->gate_previous > 0.5)
+        {
             // The k-th note-on of a block reads the velocity at sample k - 1.
             brass_note_on(x, pitch[j], brass_finite(velocity[velocity_cursor++]));
+            brass_noise_terms(x, &noise); // the note's lips
+        }
         x->gate_previous = g;
-        brass_update_lip_filter(x, x->gamma);
+        brass_noise_step(x, noise, x->gamma);
         if (x->control_mode == BRASS_BREATH_MODE)
         {
             brass_breath_step(x, brass_finite(breath[j]), e);

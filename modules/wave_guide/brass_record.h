@@ -340,6 +340,7 @@ void brass_process(t_module *m, int n);
 void brass_start_tuning_run(t_brass *x);
 void brass_tuning_frame_step(t_brass *x);
 void brass_measure_pitch(t_brass *x, double t, double t1);
+// The breath noise's level and its filter for the blowing pressure `flow`, from the lips' values.
 void brass_update_lip_filter(t_brass *x, double flow);
 void brass_clear_buffers(t_brass *x);
 // The lip opening's smooth ramp: it follows max(v, 0) with a corner of width epsilon, shifted by
@@ -378,4 +379,27 @@ double brass_note_ratio(int n);
 inline bool brass_same_bits(double a, double b)
 {
     return memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The lips' values the breath noise takes, which stay between note-ons and parameter changes:
+// a block takes them once and steps with them every frame.
+typedef struct t_brass_noise_terms
+{
+    double height, mass, omega, gain;
+    double color; // 2 pi T times the noise colour, over the height: K's factor of sqrt(s)
+} t_brass_noise_terms;
+void brass_noise_terms(const t_brass *x, t_brass_noise_terms *terms);
+void brass_design_noise_filter(t_brass *x, double k);
+inline void brass_noise_step(t_brass *x, const t_brass_noise_terms &n, double flow)
+{
+    const double h = n.height;
+    const double s = flow * 0.0016666666004392862 * n.omega * n.omega * h * n.mass;
+    // A closed lip (H = 0) makes no breath noise; K takes its lower limit.
+    x->noise_level = h == 0.0 ? 0.0 : s * n.gain * 0.00036000001430511479;
+    double k = h == 0.0 || !(s > 0.0) ? 0.0 : sqrt(s) * n.color;
+    if (!(k >= 100.0))
+        k = 100.0;
+    // The design follows K alone, which mostly rests at its limit: it is redone on a change.
+    if (!brass_same_bits(k, x->noise_k))
+        brass_design_noise_filter(x, k);
 }
