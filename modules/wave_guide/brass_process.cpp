@@ -416,6 +416,9 @@ struct brass_block
     // is the next one's old term.
     double burger_from, burger_term;
     bool burger_known;
+    // The sum of the magnitudes of the reflected taps of note tap_note; -1 before the first.
+    int tap_note;
+    double tap_sum;
 };
 
 struct brass_histories
@@ -481,6 +484,23 @@ static inline double brass_lip_recursion(const brass_histories &h, const double 
     };
     return c[0] * h.y[at(1)] + c[1] * h.y[at(2)] + c[3] * h.y[at(mu)] + c[4] * h.y[at(mu + 1)] +
            c[6] * pressure(1) + c[7] * pressure(2) + c[10] * pressure(mu + 1);
+}
+
+// Whether the note's reflected taps over the pressure and flow lines give a finite sum: the
+// lines hold values of at most line_peak, so a bound on the sum's magnitude well below the largest
+// number says so. Taps that are no number or infinite fail the bound.
+static inline bool brass_register_taps_finite(const t_brass *x, brass_block &k, int o)
+{
+    if (k.tap_note != o)
+    {
+        const double *r = x->bore_filters[1][o], *f = x->bore_filters[3][o];
+        double sum = 0.0;
+        for (int j = 0; j < 5; ++j)
+            sum += fabs(r[j]) + fabs(f[j]);
+        k.tap_note = o;
+        k.tap_sum = sum;
+    }
+    return k.tap_sum * x->line_peak < 1e300;
 }
 
 // The lip opening, the flow through it, the bore's answer and the radiation: one frame.
@@ -555,11 +575,19 @@ static void brass_signal_frame(t_brass *x, brass_block &k, const brass_histories
         const double mu = 1.0 - lambda;
         const double hole = x->previous_register_gain * mu + x->register_gain * lambda;
         const bool both = lambda != 1.0;
-        const double reg = lambda * brass_reflected(x, h, o, x->reg_delay[o], i) +
-                           (both ? mu * brass_reflected(x, h, n, x->reg_delay[n], i) : 0.0);
         const double bore = lambda * brass_reflected(x, h, o, x->tube_delay[o], i) +
                             (both ? mu * brass_reflected(x, h, n, x->tube_delay[n], i) : 0.0);
-        w = (1.0 - hole) * reg + lambda * brass_direct(x, h, o, i) +
+        // With the hole at 1 and no crossfade the register answer enters times 0: a zero whose
+        // sign the sum's added 0.0 drops, as long as the answer is finite, which the lines'
+        // peak and the note's taps bound. Then it is not computed.
+        double held = 0.0;
+        if (both || hole != 1.0 || !brass_register_taps_finite(x, k, o))
+        {
+            const double reg = lambda * brass_reflected(x, h, o, x->reg_delay[o], i) +
+                               (both ? mu * brass_reflected(x, h, n, x->reg_delay[n], i) : 0.0);
+            held = (1.0 - hole) * reg;
+        }
+        w = held + lambda * brass_direct(x, h, o, i) +
             (both ? mu * brass_direct(x, h, n, i) : 0.0) + hole * bore;
         a0 = lambda * x->bore_filters[0][o][0] + (both ? mu * x->bore_filters[0][n][0] : 0.0);
     }
@@ -617,6 +645,10 @@ static void brass_signal_frame(t_brass *x, brass_block &k, const brass_histories
     brass_measure_pitch(x, t, h.t[at(1)]);
     h.p[i] = p;
     h.u[i] = u;
+    // A value that is no number clears the lines below, and the peak with them.
+    const double magnitude = fabs(p) > fabs(u) ? fabs(p) : fabs(u);
+    if (magnitude > x->line_peak)
+        x->line_peak = magnitude;
     h.y[i] = lip;
     h.t[i] = t;
 
@@ -707,6 +739,8 @@ void brass_process(t_module *m, int n)
     k.apex_scale = x->rate * x->cone_apex_distance * 0.0029411764705882353;
     k.burger_from = k.burger_term = 0.0;
     k.burger_known = false;
+    k.tap_note = -1;
+    k.tap_sum = 0.0;
     const double vg = x->vibrato_gain_gamma.getValue(), vz = x->vibrato_gain_zeta.getValue();
     const brass_histories h = {x->lines[BRASS_PRESSURE_LINE], x->lines[BRASS_FLOW_LINE],
                                x->lines[BRASS_LIP_LINE], x->lines[BRASS_TRACKING_LINE]};

@@ -103,6 +103,7 @@ typedef struct t_brass
     float sample_rate; // Hz, from the creation text; brass_set_sample_rate replaces it
     double *lines[BRASS_LINE_COUNT];
     int32_t write_index; // 0 .. 8191
+    double line_peak;    // the largest magnitude the pressure and flow lines took since clearing
     double rate;         // the creation rate, kept for the filters and lengths
     double period;
     double nyquist;
