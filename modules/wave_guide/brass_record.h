@@ -336,11 +336,9 @@ void brass_tune_valves(t_brass *x);
 
 void brass_parameter_changed(t_module *m, int id, intptr_t kind);
 void brass_process(t_module *m, int n);
-// The tuning run's start at a note-on and its step in every keyboard frame while it is on, and
-// the pitch measurement of every frame with the band-passed pressure t and its previous value.
+// The tuning run's start at a note-on and its step in every keyboard frame while it is on.
 void brass_start_tuning_run(t_brass *x);
 void brass_tuning_frame_step(t_brass *x);
-void brass_measure_pitch(t_brass *x, double t, double t1);
 // The breath noise's level and its filter for the blowing pressure `flow`, from the lips' values.
 void brass_update_lip_filter(t_brass *x, double flow);
 void brass_clear_buffers(t_brass *x);
@@ -403,4 +401,20 @@ inline void brass_noise_step(t_brass *x, const t_brass_noise_terms &n, double fl
     // The design follows K alone, which mostly rests at its limit: it is redone on a change.
     if (!brass_same_bits(k, x->noise_k))
         brass_design_noise_filter(x, k);
+}
+
+// The pitch measurement's frame with the band-passed pressure t and its previous value t1: in
+// line, since most frames only count; the correction's frame and an upward crossing are out of
+// line.
+void brass_pitch_correction_frame(t_brass *x, double t);
+void brass_pitch_crossing(t_brass *x, double t, double t1);
+inline void brass_measure_pitch(t_brass *x, double t, double t1)
+{
+    if (x->note_active == 0)
+        return;
+    x->crossing_timer += 1;
+    if (x->correct_pitch_flag != 0)
+        brass_pitch_correction_frame(x, t);
+    if (t >= 0.0 && t1 < 0.0)
+        brass_pitch_crossing(x, t, t1);
 }

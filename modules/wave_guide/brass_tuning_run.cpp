@@ -46,29 +46,25 @@ static void brass_correct(t_brass *x)
     }
 }
 
-void brass_measure_pitch(t_brass *x, double t, double t1)
+void brass_pitch_correction_frame(t_brass *x, double t)
 {
-    if (x->note_active == 0)
-        return;
-    x->crossing_timer += 1;
-    if (x->correct_pitch_flag != 0)
+    if (x->envelope_state == BRASS_HOLD && x->transient_done == 0)
     {
-        if (x->envelope_state == BRASS_HOLD && x->transient_done == 0)
+        x->transient_count += 1;
+        if (x->transient_count > x->transient_length)
         {
-            x->transient_count += 1;
-            if (x->transient_count > x->transient_length)
-            {
-                x->transient_count = 0;
-                x->transient_done = 1;
-                x->first_step = 1;
-                x->crossing_count = 0;
-            }
+            x->transient_count = 0;
+            x->transient_done = 1;
+            x->first_step = 1;
+            x->crossing_count = 0;
         }
-        if (fabs(t) > x->peak)
-            x->peak = fabs(t);
     }
-    if (!(t >= 0.0 && t1 < 0.0))
-        return;
+    if (fabs(t) > x->peak)
+        x->peak = fabs(t);
+}
+
+void brass_pitch_crossing(t_brass *x, double t, double t1)
+{
     x->crossing_slope = t - t1;
     x->crossing_valid = x->peak > x->peak_threshold;
     if (x->crossing_valid == 0)
