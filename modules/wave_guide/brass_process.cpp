@@ -597,11 +597,14 @@ static void brass_signal_frame(t_brass *x, brass_block &k, const brass_histories
         brass_lip_recursion(h, x->reed.filter, xb, k.closing == 0.0 ? lip_delay : x->reed.delay, i);
     if (k.closing != 0.0)
     {
+        // Once the slide is over, y times 1 is y and the old set adds 0 times 0: only the added
+        // +0 stays, and two products leave the path from the last sample's flow to this one's.
         const double s = x->slide_fade;
-        const double old = s != 1.0 ? brass_lip_recursion(h, x->previous_reed.filter, xb,
-                                                          x->previous_reed.delay, i)
-                                    : 0.0;
-        y = s * y + (1.0 - s) * old;
+        if (s != 1.0)
+            y = s * y + (1.0 - s) * brass_lip_recursion(h, x->previous_reed.filter, xb,
+                                                        x->previous_reed.delay, i);
+        else
+            y += 0.0;
     }
     y += noise;
 
