@@ -608,6 +608,8 @@ void brass_noise_terms(const t_brass *x, t_brass_noise_terms *terms)
     terms->omega = x->reed_omega;
     terms->gain = x->noise_gain.getValue();
     terms->color = 6.2831853080000002 * x->period * x->noise_color.getValue() / h;
+    terms->flow = terms->level = terms->k = 0.0;
+    terms->known = false;
 }
 
 void brass_design_noise_filter(t_brass *x, double k)

@@ -381,26 +381,36 @@ inline bool brass_same_bits(double a, double b)
 }
 
 // The lips' values the breath noise takes, which stay between note-ons and parameter changes:
-// a block takes them once and steps with them every frame.
+// a block takes them once and steps with them every frame. The step keeps its last level and K
+// with the pressure they were worked out for, since the pressure mostly holds.
 typedef struct t_brass_noise_terms
 {
     double height, mass, omega, gain;
     double color; // 2 pi T times the noise colour, over the height: K's factor of sqrt(s)
+    double flow, level, k;
+    bool known; // whether level and k are those of flow
 } t_brass_noise_terms;
 void brass_noise_terms(const t_brass *x, t_brass_noise_terms *terms);
 void brass_design_noise_filter(t_brass *x, double k);
-inline void brass_noise_step(t_brass *x, const t_brass_noise_terms &n, double flow)
+inline void brass_noise_step(t_brass *x, t_brass_noise_terms &n, double flow)
 {
-    const double h = n.height;
-    const double s = flow * 0.0016666666004392862 * n.omega * n.omega * h * n.mass;
-    // A closed lip (H = 0) makes no breath noise; K takes its lower limit.
-    x->noise_level = h == 0.0 ? 0.0 : s * n.gain * 0.00036000001430511479;
-    double k = h == 0.0 || !(s > 0.0) ? 0.0 : sqrt(s) * n.color;
-    if (!(k >= 100.0))
-        k = 100.0;
+    if (!n.known || !brass_same_bits(flow, n.flow))
+    {
+        const double h = n.height;
+        const double s = flow * 0.0016666666004392862 * n.omega * n.omega * h * n.mass;
+        // A closed lip (H = 0) makes no breath noise; K takes its lower limit.
+        n.level = h == 0.0 ? 0.0 : s * n.gain * 0.00036000001430511479;
+        double k = h == 0.0 || !(s > 0.0) ? 0.0 : sqrt(s) * n.color;
+        if (!(k >= 100.0))
+            k = 100.0;
+        n.k = k;
+        n.flow = flow;
+        n.known = true;
+    }
+    x->noise_level = n.level;
     // The design follows K alone, which mostly rests at its limit: it is redone on a change.
-    if (!brass_same_bits(k, x->noise_k))
-        brass_design_noise_filter(x, k);
+    if (!brass_same_bits(n.k, x->noise_k))
+        brass_design_noise_filter(x, n.k);
 }
 
 // The pitch measurement's frame with the band-passed pressure t and its previous value t1: in
