@@ -396,6 +396,9 @@ static inline int brass_clamp_index(double d)
 
 static inline void brass_ramp_step(double &current, double target, double step)
 {
+    // At its target a ramp stays there, which most frames of a note only need to see.
+    if (brass_same_bits(current, target))
+        return;
     if (fabs(target - current) > fabs(step))
         current += step;
     else
