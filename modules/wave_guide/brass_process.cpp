@@ -314,12 +314,13 @@ static void brass_envelope_step(t_brass *x)
     const float span = x->gamma_max[o] - x->gamma_min[o];
     const double *row = x->zeta_tuning[o].velocity;
     t_brass_tuning_glide &z = x->tuning_glide[1];
-    const bool moving = fabs(x->gamma_target - x->gamma) > fabs(x->gamma_step);
+    // Whether gamma moves by a step this frame; the hold does not ask.
+    auto moving = [x] { return fabs(x->gamma_target - x->gamma) > fabs(x->gamma_step); };
     switch (x->envelope_state)
     {
         case BRASS_ATTACK:
         case BRASS_DECAY:
-            if (moving)
+            if (moving())
             {
                 x->gamma += x->gamma_step;
                 x->zeta_value += z.increment;
@@ -353,7 +354,7 @@ static void brass_envelope_step(t_brass *x)
             }
             break;
         case BRASS_RELEASE:
-            if (moving)
+            if (moving())
             {
                 x->gamma += x->gamma_step;
                 x->zeta_value += z.increment;
