@@ -617,10 +617,10 @@ static void brass_signal_frame(t_brass *x, brass_block &k, const brass_histories
     if (d != 0)
         opening =
             0.5 * ((opening - od) * brass_tanh_lookup(x->tanh_table, od - opening) + opening + od);
-    double a =
+    const double lip_area =
         zv * x->zeta_value * opening / sqrt(opening * opening * x->lip_stiffness_k.current + 1.0);
-    if (!(a >= 0.000001))
-        a = 0.000001;
+    // At least 1e-6, and 1e-6 for no number: the form of a single maximum.
+    const double a = lip_area > 0.000001 ? lip_area : 0.000001;
 
     const double e0 = (bend + x->u_a_value) * k.flow_scale * h.p[at(1)] + 0.999 * x->offset_flow_2;
     const double u0 = e0;
