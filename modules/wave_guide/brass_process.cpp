@@ -644,8 +644,13 @@ static void brass_signal_frame(t_brass *x, brass_block &k, const brass_histories
     double t = bn[0] * p;
     const int newest = at(1);
     if (newest >= 3)
-        for (int j = 1; j <= 4; ++j)
-            t += bn[j] * h.p[newest + 1 - j] - bd[j] * h.t[newest + 1 - j];
+    {
+        const double *pp = h.p + newest, *tt = h.t + newest;
+        t += bn[1] * pp[0] - bd[1] * tt[0];
+        t += bn[2] * pp[-1] - bd[2] * tt[-1];
+        t += bn[3] * pp[-2] - bd[3] * tt[-2];
+        t += bn[4] * pp[-3] - bd[4] * tt[-3];
+    }
     else
         for (int j = 1; j <= 4; ++j)
             t += bn[j] * h.p[at(j)] - bd[j] * h.t[at(j)];
