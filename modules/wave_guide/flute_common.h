@@ -9,6 +9,7 @@
 #include <iosfwd>
 #include <math.h>
 #include <stdint.h>
+#include <string.h>
 
 #define FLUTE_DISTANCE_COUNT 81  // jet filter tables, one per flue-labium distance step
 #define FLUTE_VELOCITY_COUNT 100 // entries per table, one per m/s from 1 to 100
@@ -150,6 +151,35 @@ inline int32_t flute_note(float pitch, int32_t current)
         return current > 0 ? current : 60;
     const double d = 12.0 * (double)pitch + 60.5;
     return d < 1.0 ? 1 : (d >= 128.0 ? 128 : (int32_t)d);
+}
+
+// The end of the stretch of samples from i (i < end) whose pitches equal pitch[i] to the bit.
+inline int flute_same_pitch_end(const float *pitch, int i, int end)
+{
+    uint32_t p, a[4];
+    memcpy(&p, &pitch[i], sizeof p);
+    for (++i; i + 4 <= end; i += 4)
+    {
+        memcpy(a, &pitch[i], sizeof a);
+        if (((a[0] ^ p) | (a[1] ^ p) | (a[2] ^ p) | (a[3] ^ p)) != 0)
+            break;
+    }
+    for (; i < end; ++i)
+    {
+        memcpy(a, &pitch[i], sizeof a[0]);
+        if (a[0] != p)
+            break;
+    }
+    return i;
+}
+
+// The first sample from i on, or end, whose pitch gives another note than the current one. A
+// pitch equal to the bit to the one before gives its note, so only changed pitches are looked up.
+inline int flute_note_end(const float *pitch, int i, int end, int32_t note)
+{
+    while (i < end && flute_note(pitch[i], note) == note)
+        i = flute_same_pitch_end(pitch, i, end);
+    return i;
 }
 
 // The network emptied for a builder, keeping its sample rate and buffer size.

@@ -194,9 +194,7 @@ void organ_process(t_module *m, int n)
             organ_change_note(f, d);
             flute_load_work(f, &w);
         }
-        int end = i + 1;
-        while (end < n && flute_note(w.pitch[end], d) == d)
-            ++end;
+        const int end = flute_note_end(w.pitch, i + 1, n, d);
         organ_run(&w, &r->rows[d - 1], f->pressure_gain, f->output_gain, i, end);
         i = end;
     }
