@@ -280,13 +280,16 @@ struct MatrixBore
 };
 
 // Frames from to end of a block; counter counts the samples since the block start or the last
-// lengthening, and frame i is the bore's frame i - from.
+// lengthening, and frame i is the bore's frame i - from. The note is decided once per run of
+// equal notes, and the frames run on a copy of the working set whose address stays here, so its
+// states stay out of memory across the stores into the bore.
 template <typename Bore>
-void run_frames(t_flute *f, t_flute_work &w, Bore &bore, int from, int end, int &counter)
+void run_frames(t_flute *f, t_flute_work &work, Bore &bore, int from, int end, int &counter)
 {
     t_resonator *r = f->network;
     const int32_t period = r->fade_period;
-    for (int i = from; i < end; ++i)
+    t_flute_work w = work;
+    for (int i = from; i < end;)
     {
         const int32_t d = flute_note(w.pitch[i], r->row);
         if (d != r->row)
@@ -296,24 +299,29 @@ void run_frames(t_flute *f, t_flute_work &w, Bore &bore, int from, int end, int 
             organ_select_row(r, d);
             f->jet_drive_factor = w.jet_drive_factor = c->jet_drive_factor;
         }
-        if (r->fading)
+        const float pressure_gain = f->pressure_gain;
+        for (const int stop = flute_note_end(w.pitch, i + 1, end, d); i < stop; ++i)
         {
-            if (r->fade_counter == period)
+            if (r->fading)
             {
-                organ_update_crossfades(r);
-                bore.coefficients_moved();
-                r->fade_counter = 1;
+                if (r->fade_counter == period)
+                {
+                    organ_update_crossfades(r);
+                    bore.coefficients_moved();
+                    r->fade_counter = 1;
+                }
+                else
+                    ++r->fade_counter;
             }
-            else
-                ++r->fade_counter;
+            ++counter;
+            w.out[i] = flute_excite(&w, w.gate0, w.pressure[i], bore.returning(i - from),
+                                    pressure_gain, 0.98f, 0.01f, counter == 200);
+            if (w.lengthened)
+                counter = 0;
+            bore.step(i - from, w.wave_z1);
         }
-        ++counter;
-        w.out[i] = flute_excite(&w, w.gate0, w.pressure[i], bore.returning(i - from),
-                                f->pressure_gain, 0.98f, 0.01f, counter == 200);
-        if (w.lengthened)
-            counter = 0;
-        bore.step(i - from, w.wave_z1);
     }
+    work = w;
 }
 
 void flute_resonator_process(t_module *m, int n)
