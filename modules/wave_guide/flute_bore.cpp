@@ -102,25 +102,35 @@ struct Layout
     int32_t right_write(t_cell_float **where, int32_t l) { return place(where, l, count(l) / 2); }
 };
 
+// The offsets of a group's cells that its lanes read and write side by side.
+struct Together
+{
+    const int32_t *offsets[10];
+    explicit Together(const t_bore_group *g)
+        : offsets{g->left_write, g->right_write, g->open_read,    g->open_write,    g->open_before,
+                  g->open_far,   g->closed_read, g->closed_write, g->closed_before, g->closed_far}
+    {
+    }
+};
+
 // Whether the lanes of every group may scatter at once: whole groups, no tube so short that a
-// junction reads in a frame what its neighbour writes in it, and each group's writes and stub
-// reads on neighbouring columns.
+// junction reads in a frame what its neighbour writes in it, each group's writes and stub reads on
+// neighbouring columns, and those of every group where the first group's are, a group further on.
 bool lanes_apart(const t_flute_bore *bore)
 {
     if (bore->junction_count % FLUTE_BORE_LANES != 0)
         return false;
+    const Together first(&bore->groups[0]);
     for (int32_t k = 0; k < bore->junction_count / FLUTE_BORE_LANES; ++k)
     {
         const t_bore_group *g = &bore->groups[k];
         for (int32_t l = 0; l < FLUTE_BORE_LANES; ++l)
             if (g->left_read[l] < bore->width)
                 return false;
-        const int32_t *const together[] = {
-            g->left_write, g->right_write, g->open_read,    g->open_write,    g->open_before,
-            g->open_far,   g->closed_read, g->closed_write, g->closed_before, g->closed_far};
-        for (const int32_t *offsets : together)
-            for (int32_t l = 1; l < FLUTE_BORE_LANES; ++l)
-                if (offsets[l] != offsets[0] + l)
+        const Together together(g);
+        for (int32_t i = 0; i < 10; ++i)
+            for (int32_t l = 0; l < FLUTE_BORE_LANES; ++l)
+                if (together.offsets[i][l] != first.offsets[i][0] + k * FLUTE_BORE_LANES + l)
                     return false;
     }
     return true;
@@ -169,6 +179,8 @@ bool lay_out(Layout &a, t_cell_float **mouth_write, t_cell_float **mouth_read)
     bore->end_read = a.right_read(&e->read, tube);
     bore->end_write = a.right_write(&e->write, tube);
     bore->lanes_apart = lanes_apart(bore);
+    // The mouth's read lies that many rows above the row where the first junction writes it.
+    bore->ahead = a.count(0) > 2 ? bore->mouth_read / bore->width : 1;
     return true;
 }
 
@@ -352,5 +364,76 @@ void flute_bore_end(t_flute_bore *bore)
         const int32_t l = k % FLUTE_BORE_LANES;
         g->node[l]->x1 = g->x1[l];
         g->node[l]->y1 = g->y1[l];
+    }
+}
+
+void flute_bore_steps(t_flute_bore *bore, int i, int n)
+{
+    const int32_t groups = bore->junction_count / FLUTE_BORE_LANES;
+    t_ending *e = bore->ending;
+    if (bore->lanes_apart)
+    {
+        // every group's neighbouring cells lie where the first group's do, a group further on
+        const t_bore_group *first = bore->groups;
+        const int32_t left_write = first->left_write[0], right_write = first->right_write[0];
+        const int32_t open_read = first->open_read[0], open_write = first->open_write[0];
+        const int32_t open_before = first->open_before[0], open_far = first->open_far[0];
+        const int32_t closed_read = first->closed_read[0], closed_write = first->closed_write[0];
+        const int32_t closed_before = first->closed_before[0], closed_far = first->closed_far[0];
+        for (int f = i; f < i + n; ++f)
+        {
+            float *s = flute_bore_frame(bore, f);
+            for (int32_t k = 0; k < groups; ++k)
+            {
+                t_bore_group *g = &bore->groups[k];
+                float *t = s + k * FLUTE_BORE_LANES;
+                const t_bore_lanes a = {s[g->left_read[0]], s[g->left_read[1]], s[g->left_read[2]],
+                                        s[g->left_read[3]]};
+                const t_bore_lanes b = {s[g->right_read[0]], s[g->right_read[1]],
+                                        s[g->right_read[2]], s[g->right_read[3]]};
+                const t_bore_lanes o = bore_load(&t[open_read]);
+                const t_bore_lanes q = bore_load(&t[closed_read]);
+                const t_bore_lanes p = ((g->coef_left * a + g->coef_right * b) + g->coef_open * o) +
+                                       g->coef_closed * q;
+                bore_store(&t[left_write], p - a);
+                bore_store(&t[right_write], p - b);
+                bore_store(&t[open_write], g->gain_open * (p - o));
+                bore_store(&t[closed_write], (p - q) * g->gain_closed);
+                const t_bore_lanes u = bore_load(&t[open_before]);
+                const t_bore_lanes y = g->coef_a * (u + g->x1) - g->coef_b * g->y1;
+                bore_store(&t[open_far], y);
+                g->y1 = y;
+                g->x1 = u;
+                bore_store(&t[closed_far], 0.99f * bore_load(&t[closed_before]));
+            }
+            s[bore->end_write] =
+                radiation_reflect(s[bore->end_read], &e->x1, &e->y1, e->coef_a, e->coef_b);
+        }
+        return;
+    }
+    for (int f = i; f < i + n; ++f)
+    {
+        float *s = flute_bore_frame(bore, f);
+        for (int32_t k = 0; k < bore->junction_count; ++k)
+        {
+            t_bore_group *g = &bore->groups[k / FLUTE_BORE_LANES];
+            const int32_t l = k % FLUTE_BORE_LANES;
+            const float a = s[g->left_read[l]], b = s[g->right_read[l]];
+            const float o = s[g->open_read[l]], q = s[g->closed_read[l]];
+            const float p = ((g->coef_left[l] * a + g->coef_right[l] * b) + g->coef_open[l] * o) +
+                            g->coef_closed[l] * q;
+            s[g->left_write[l]] = p - a;
+            s[g->right_write[l]] = p - b;
+            s[g->open_write[l]] = g->gain_open[l] * (p - o);
+            s[g->closed_write[l]] = (p - q) * g->gain_closed[l];
+            const float u = s[g->open_before[l]];
+            const float y = g->coef_a[l] * (u + g->x1[l]) - g->coef_b[l] * g->y1[l];
+            s[g->open_far[l]] = y;
+            g->y1[l] = y;
+            g->x1[l] = u;
+            s[g->closed_far[l]] = 0.99f * s[g->closed_before[l]];
+        }
+        s[bore->end_write] =
+            radiation_reflect(s[bore->end_read], &e->x1, &e->y1, e->coef_a, e->coef_b);
     }
 }

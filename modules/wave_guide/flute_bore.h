@@ -81,8 +81,12 @@ typedef struct t_flute_bore
     t_ending *ending;
     int32_t mouth_write, mouth_read; // the first tube's left end
     int32_t end_read, end_write;     // the last tube's right end
-    int32_t width;                   // floats per row
-    int32_t rows;                    // rows of the longest half line but the mouth tube's
+    // Frames that the mouth may run before the bore steps them: a frame's read at the mouth
+    // waits on no bore step of these frames, and the bore reads the mouth's cells only from
+    // frames it has reached.
+    int32_t ahead;
+    int32_t width; // floats per row
+    int32_t rows;  // rows of the longest half line but the mouth tube's
     float *memory;
     float *top; // the base of a run's first frame, FLUTE_BORE_RUN rows into the memory
 } t_flute_bore;
@@ -113,55 +117,7 @@ inline float *flute_bore_frame(const t_flute_bore *bore, int i)
     return bore->top - (intptr_t)i * bore->width;
 }
 
-// One frame of the bore, s being the frame's base; the mouth has written its cell. Each junction
-// scatters as chimney_scatter does; when the lanes are apart four at once, their reads taken before
-// their writes.
-inline void flute_bore_step(t_flute_bore *bore, float *s)
-{
-    const int32_t groups = bore->junction_count / FLUTE_BORE_LANES;
-    if (bore->lanes_apart)
-        for (int32_t k = 0; k < groups; ++k)
-        {
-            t_bore_group *g = &bore->groups[k];
-            const t_bore_lanes a = {s[g->left_read[0]], s[g->left_read[1]], s[g->left_read[2]],
-                                    s[g->left_read[3]]};
-            const t_bore_lanes b = {s[g->right_read[0]], s[g->right_read[1]], s[g->right_read[2]],
-                                    s[g->right_read[3]]};
-            const t_bore_lanes o = bore_load(&s[g->open_read[0]]);
-            const t_bore_lanes q = bore_load(&s[g->closed_read[0]]);
-            const t_bore_lanes p =
-                ((g->coef_left * a + g->coef_right * b) + g->coef_open * o) + g->coef_closed * q;
-            bore_store(&s[g->left_write[0]], p - a);
-            bore_store(&s[g->right_write[0]], p - b);
-            bore_store(&s[g->open_write[0]], g->gain_open * (p - o));
-            bore_store(&s[g->closed_write[0]], (p - q) * g->gain_closed);
-            const t_bore_lanes u = bore_load(&s[g->open_before[0]]);
-            const t_bore_lanes y = g->coef_a * (u + g->x1) - g->coef_b * g->y1;
-            bore_store(&s[g->open_far[0]], y);
-            g->y1 = y;
-            g->x1 = u;
-            bore_store(&s[g->closed_far[0]], 0.99f * bore_load(&s[g->closed_before[0]]));
-        }
-    else
-        for (int32_t k = 0; k < bore->junction_count; ++k)
-        {
-            t_bore_group *g = &bore->groups[k / FLUTE_BORE_LANES];
-            const int32_t l = k % FLUTE_BORE_LANES;
-            const float a = s[g->left_read[l]], b = s[g->right_read[l]];
-            const float o = s[g->open_read[l]], q = s[g->closed_read[l]];
-            const float p = ((g->coef_left[l] * a + g->coef_right[l] * b) + g->coef_open[l] * o) +
-                            g->coef_closed[l] * q;
-            s[g->left_write[l]] = p - a;
-            s[g->right_write[l]] = p - b;
-            s[g->open_write[l]] = g->gain_open[l] * (p - o);
-            s[g->closed_write[l]] = (p - q) * g->gain_closed[l];
-            const float u = s[g->open_before[l]];
-            const float y = g->coef_a[l] * (u + g->x1[l]) - g->coef_b[l] * g->y1[l];
-            s[g->open_far[l]] = y;
-            g->y1[l] = y;
-            g->x1[l] = u;
-            s[g->closed_far[l]] = 0.99f * s[g->closed_before[l]];
-        }
-    t_ending *e = bore->ending;
-    s[bore->end_write] = radiation_reflect(s[bore->end_read], &e->x1, &e->y1, e->coef_a, e->coef_b);
-}
+// Frames i to i + n - 1 of a run, the mouth having written its cells of them; n is at most
+// bore->ahead. Each junction scatters as chimney_scatter does; when the lanes are apart four at
+// once, their reads taken before their writes.
+void flute_bore_steps(t_flute_bore *bore, int i, int n);

@@ -244,17 +244,18 @@ int create_pipes_chimneys_flute(t_resonator *r)
     return find_pipe_element(r);
 }
 
-// The bore stepped element by element, as the network's steps go.
+// The bore stepped element by element, as the network's steps go, one frame at a time.
 struct ElementBore
 {
     t_resonator *r;
     t_cell_float *entrance, *back;
+    static const int ahead = 1;
 
     float returning(int) const { return back->value; }
     void coefficients_moved() {}
-    void step(int, float entering)
+    void enter(int, float entering) { entrance->value = entering; }
+    void step(int, int)
     {
-        entrance->value = entering;
         for (int32_t k = 0; k < r->node_count; ++k)
             r->nodes[k].step(&r->nodes[k]);
         for (int32_t k = 0; k < r->ending_count; ++k)
@@ -264,62 +265,79 @@ struct ElementBore
     }
 };
 
-// The bore on its matrix, frame i of a run at its frame base.
+// The bore on its matrix, frame i of a run at its frame base; the mouth runs up to the bore's
+// ahead frames before the bore steps them.
 struct MatrixBore
 {
     t_flute_bore *bore;
+    const int ahead = bore->ahead;
 
     float returning(int i) const { return flute_bore_frame(bore, i)[bore->mouth_read]; }
     void coefficients_moved() { flute_bore_load_coefficients(bore); }
-    void step(int i, float entering)
-    {
-        float *s = flute_bore_frame(bore, i);
-        s[bore->mouth_write] = entering;
-        flute_bore_step(bore, s);
-    }
+    void enter(int i, float entering) { flute_bore_frame(bore, i)[bore->mouth_write] = entering; }
+    void step(int i, int n) { flute_bore_steps(bore, i, n); }
 };
 
 // Frames from to end of a block; counter counts the samples since the block start or the last
-// lengthening, and frame i is the bore's frame i - from. The note is decided once per run of
-// equal notes, and the frames run on a copy of the working set whose address stays here, so its
-// states stay out of memory across the stores into the bore.
+// lengthening, and frame i is the bore's frame i - from. The mouth's frames run in stretches of
+// up to the bore's ahead frames, each followed by the bore's steps of them. A stretch starts at
+// each cross-fade step, which moves the coefficients of the frames from it on, and at each note
+// change, the note being decided once per run of equal notes. The frames run on a copy of the
+// working set whose address stays here, so its states stay out of memory across the stores into
+// the bore.
 template <typename Bore>
 void run_frames(t_flute *f, t_flute_work &work, Bore &bore, int from, int end, int &counter)
 {
     t_resonator *r = f->network;
     const int32_t period = r->fade_period;
     t_flute_work w = work;
+    int note_end = from;
     for (int i = from; i < end;)
     {
-        const int32_t d = flute_note(w.pitch[i], r->row);
-        if (d != r->row)
+        if (i == note_end)
         {
-            const t_flute_control *c = &f->controls[d - 1];
-            f->pressure_gain = c->pressure_gain;
-            organ_select_row(r, d);
-            f->jet_drive_factor = w.jet_drive_factor = c->jet_drive_factor;
+            const int32_t d = flute_note(w.pitch[i], r->row);
+            if (d != r->row)
+            {
+                const t_flute_control *c = &f->controls[d - 1];
+                f->pressure_gain = c->pressure_gain;
+                organ_select_row(r, d);
+                f->jet_drive_factor = w.jet_drive_factor = c->jet_drive_factor;
+            }
+            note_end = flute_note_end(w.pitch, i + 1, end, d);
+        }
+        int stop = end - i > bore.ahead ? i + bore.ahead : end;
+        stop = note_end < stop ? note_end : stop;
+        if (r->fading)
+        {
+            if (r->fade_counter == period)
+            {
+                organ_update_crossfades(r);
+                bore.coefficients_moved();
+                r->fade_counter = 1;
+            }
+            else
+                ++r->fade_counter;
+        }
+        if (r->fading)
+        {
+            // the stretch's further frames count towards the next step, which starts the next
+            if (r->fade_counter <= period && i + 1 + (period - r->fade_counter) < stop)
+                stop = i + 1 + (period - r->fade_counter);
+            r->fade_counter += stop - i - 1;
         }
         const float pressure_gain = f->pressure_gain;
-        for (const int stop = flute_note_end(w.pitch, i + 1, end, d); i < stop; ++i)
+        for (int j = i; j < stop; ++j)
         {
-            if (r->fading)
-            {
-                if (r->fade_counter == period)
-                {
-                    organ_update_crossfades(r);
-                    bore.coefficients_moved();
-                    r->fade_counter = 1;
-                }
-                else
-                    ++r->fade_counter;
-            }
             ++counter;
-            w.out[i] = flute_excite(&w, w.gate0, w.pressure[i], bore.returning(i - from),
+            w.out[j] = flute_excite(&w, w.gate0, w.pressure[j], bore.returning(j - from),
                                     pressure_gain, 0.98f, 0.01f, counter == 200);
             if (w.lengthened)
                 counter = 0;
-            bore.step(i - from, w.wave_z1);
+            bore.enter(j - from, w.wave_z1);
         }
+        bore.step(i - from, stop - i);
+        i = stop;
     }
     work = w;
 }
