@@ -367,50 +367,76 @@ void flute_bore_end(t_flute_bore *bore)
     }
 }
 
+namespace
+{
+// The offsets from a group's base of the cells its lanes read and write side by side, the same
+// for every group when the lanes are apart.
+struct Neighbours
+{
+    int32_t left_write, right_write, open_read, open_write, open_before, open_far;
+    int32_t closed_read, closed_write, closed_before, closed_far;
+};
+
+// One group's four junctions scattering at once, s being the frame's base and t the group's.
+__attribute__((always_inline)) inline void scatter_group(t_bore_group *g, const float *s, float *t,
+                                                         const Neighbours &c)
+{
+    const t_bore_lanes a = {s[g->left_read[0]], s[g->left_read[1]], s[g->left_read[2]],
+                            s[g->left_read[3]]};
+    const t_bore_lanes b = {s[g->right_read[0]], s[g->right_read[1]], s[g->right_read[2]],
+                            s[g->right_read[3]]};
+    const t_bore_lanes o = bore_load(&t[c.open_read]);
+    const t_bore_lanes q = bore_load(&t[c.closed_read]);
+    const t_bore_lanes p =
+        ((g->coef_left * a + g->coef_right * b) + g->coef_open * o) + g->coef_closed * q;
+    bore_store(&t[c.left_write], p - a);
+    bore_store(&t[c.right_write], p - b);
+    bore_store(&t[c.open_write], g->gain_open * (p - o));
+    bore_store(&t[c.closed_write], (p - q) * g->gain_closed);
+    const t_bore_lanes u = bore_load(&t[c.open_before]);
+    const t_bore_lanes y = g->coef_a * (u + g->x1) - g->coef_b * g->y1;
+    bore_store(&t[c.open_far], y);
+    g->y1 = y;
+    g->x1 = u;
+    bore_store(&t[c.closed_far], 0.99f * bore_load(&t[c.closed_before]));
+}
+
+// Frames i to i + n - 1 with the lanes apart; G the number of groups when known, else 0.
+template <int G>
+void steps_apart(t_flute_bore *bore, int i, int n)
+{
+    const t_bore_group *first = bore->groups;
+    const Neighbours c = {first->left_write[0],  first->right_write[0],  first->open_read[0],
+                          first->open_write[0],  first->open_before[0],  first->open_far[0],
+                          first->closed_read[0], first->closed_write[0], first->closed_before[0],
+                          first->closed_far[0]};
+    const int32_t groups = G > 0 ? G : bore->junction_count / FLUTE_BORE_LANES;
+    t_bore_group *g = bore->groups;
+    t_ending *e = bore->ending;
+    for (int f = i; f < i + n; ++f)
+    {
+        float *s = flute_bore_frame(bore, f);
+#pragma GCC unroll 4
+        for (int32_t k = 0; k < groups; ++k)
+            scatter_group(&g[k], s, s + k * FLUTE_BORE_LANES, c);
+        s[bore->end_write] =
+            radiation_reflect(s[bore->end_read], &e->x1, &e->y1, e->coef_a, e->coef_b);
+    }
+}
+} // namespace
+
 void flute_bore_steps(t_flute_bore *bore, int i, int n)
 {
-    const int32_t groups = bore->junction_count / FLUTE_BORE_LANES;
-    t_ending *e = bore->ending;
     if (bore->lanes_apart)
     {
-        // every group's neighbouring cells lie where the first group's do, a group further on
-        const t_bore_group *first = bore->groups;
-        const int32_t left_write = first->left_write[0], right_write = first->right_write[0];
-        const int32_t open_read = first->open_read[0], open_write = first->open_write[0];
-        const int32_t open_before = first->open_before[0], open_far = first->open_far[0];
-        const int32_t closed_read = first->closed_read[0], closed_write = first->closed_write[0];
-        const int32_t closed_before = first->closed_before[0], closed_far = first->closed_far[0];
-        for (int f = i; f < i + n; ++f)
-        {
-            float *s = flute_bore_frame(bore, f);
-            for (int32_t k = 0; k < groups; ++k)
-            {
-                t_bore_group *g = &bore->groups[k];
-                float *t = s + k * FLUTE_BORE_LANES;
-                const t_bore_lanes a = {s[g->left_read[0]], s[g->left_read[1]], s[g->left_read[2]],
-                                        s[g->left_read[3]]};
-                const t_bore_lanes b = {s[g->right_read[0]], s[g->right_read[1]],
-                                        s[g->right_read[2]], s[g->right_read[3]]};
-                const t_bore_lanes o = bore_load(&t[open_read]);
-                const t_bore_lanes q = bore_load(&t[closed_read]);
-                const t_bore_lanes p = ((g->coef_left * a + g->coef_right * b) + g->coef_open * o) +
-                                       g->coef_closed * q;
-                bore_store(&t[left_write], p - a);
-                bore_store(&t[right_write], p - b);
-                bore_store(&t[open_write], g->gain_open * (p - o));
-                bore_store(&t[closed_write], (p - q) * g->gain_closed);
-                const t_bore_lanes u = bore_load(&t[open_before]);
-                const t_bore_lanes y = g->coef_a * (u + g->x1) - g->coef_b * g->y1;
-                bore_store(&t[open_far], y);
-                g->y1 = y;
-                g->x1 = u;
-                bore_store(&t[closed_far], 0.99f * bore_load(&t[closed_before]));
-            }
-            s[bore->end_write] =
-                radiation_reflect(s[bore->end_read], &e->x1, &e->y1, e->coef_a, e->coef_b);
-        }
+        // the flute's twelve tone holes make three groups
+        if (bore->junction_count == 3 * FLUTE_BORE_LANES)
+            steps_apart<3>(bore, i, n);
+        else
+            steps_apart<0>(bore, i, n);
         return;
     }
+    t_ending *e = bore->ending;
     for (int f = i; f < i + n; ++f)
     {
         float *s = flute_bore_frame(bore, f);
