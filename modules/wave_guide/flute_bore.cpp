@@ -84,7 +84,7 @@ struct Layout
     // The same, recording the position that stands there.
     int32_t place(t_cell_float **where, int32_t line, int32_t place)
     {
-        bore->positions[bore->position_count++] = {where, line, place};
+        bore->positions[bore->position_count++] = {where, nullptr, line, place};
         return offset(line, place);
     }
     // A line's ends: the left one's read and write places, the right one's read and write. In a
@@ -184,6 +184,18 @@ bool lay_out(Layout &a, t_cell_float **mouth_write, t_cell_float **mouth_read)
     return true;
 }
 
+// The junctions' far-end filter states from their nodes.
+void load_states(t_flute_bore *bore)
+{
+    for (int32_t k = 0; k < bore->junction_count; ++k)
+    {
+        t_bore_group *g = &bore->groups[k / FLUTE_BORE_LANES];
+        const int32_t l = k % FLUTE_BORE_LANES;
+        g->x1[l] = g->node[l]->x1;
+        g->y1[l] = g->node[l]->y1;
+    }
+}
+
 // n cells of a line from cell on, wrapping, into a column, and back.
 void column_in(float *to, int32_t width, const t_chained_list_float *line, int32_t cell, int32_t n)
 {
@@ -255,6 +267,16 @@ void flute_bore_free(t_flute_bore *bore)
 
 int flute_bore_begin(t_flute_bore *bore)
 {
+    // Positions where the last block left them give the lines' shifts that it left.
+    bool left = true;
+    for (int32_t k = 0; k < bore->position_count; ++k)
+        left &= *bore->positions[k].where == bore->positions[k].left;
+    if (left)
+    {
+        flute_bore_load_coefficients(bore);
+        load_states(bore);
+        return 1;
+    }
     for (int32_t k = 0; k < bore->line_count; ++k)
         bore->lines[k].shift = -1;
     for (int32_t k = 0; k < bore->position_count; ++k)
@@ -272,13 +294,7 @@ int flute_bore_begin(t_flute_bore *bore)
             return 0;
     }
     flute_bore_load_coefficients(bore);
-    for (int32_t k = 0; k < bore->junction_count; ++k)
-    {
-        t_bore_group *g = &bore->groups[k / FLUTE_BORE_LANES];
-        const int32_t l = k % FLUTE_BORE_LANES;
-        g->x1[l] = g->node[l]->x1;
-        g->y1[l] = g->node[l]->y1;
-    }
+    load_states(bore);
     return 1;
 }
 
@@ -354,9 +370,11 @@ void flute_bore_end(t_flute_bore *bore)
 {
     for (int32_t k = 0; k < bore->position_count; ++k)
     {
-        const t_bore_position *p = &bore->positions[k];
+        t_bore_position *p = &bore->positions[k];
         const t_bore_line *l = &bore->lines[p->line];
-        *p->where = &l->cells->cells[wrap(p->place + l->shift, l->cells->count)];
+        // place and shift each lie in [0, count)
+        const int32_t cell = p->place + l->shift, count = l->cells->count;
+        *p->where = p->left = &l->cells->cells[cell < count ? cell : cell - count];
     }
     for (int32_t k = 0; k < bore->junction_count; ++k)
     {

@@ -26,6 +26,7 @@
 typedef struct t_bore_position
 {
     t_cell_float **where;
+    t_cell_float *left; // where the last block left it, null before the first
     int32_t line;
     int32_t place;
 } t_bore_position;
