@@ -44,12 +44,9 @@ void flute_begin_block(t_module *m, t_flute_work *w);
 
 // One sample: g0 the block's first gate sample, q the driving pressure, returning the wave under
 // the pipe's return cursor (before the pipe loss). Returns the output sample; the outgoing wave
-// to write into the pipe is w->wave_z1 afterwards. Always inlined, so that the callers' working
-// copies stay in registers.
-__attribute__((always_inline)) inline float flute_excite(t_flute_work *w, float g0, float q,
-                                                         float returning, float pressure_gain,
-                                                         float pipe_loss, float output_gain,
-                                                         int may_lengthen)
+// to write into the pipe is w->wave_z1 afterwards.
+inline float flute_excite(t_flute_work *w, float g0, float q, float returning, float pressure_gain,
+                          float pipe_loss, float output_gain, int may_lengthen)
 {
     float pm = pressure_gain * q;
     pm = pm > 0.0f && pm < 3.4e38f ? pm : 0.0f; // a non-finite pressure drives nothing

@@ -284,9 +284,10 @@ struct MatrixBore
 // each cross-fade step, which moves the coefficients of the frames from it on, and at each note
 // change, the note being decided once per run of equal notes. The frames run on a copy of the
 // working set whose address stays here, so its states stay out of memory across the stores into
-// the bore.
+// the bore; everything it calls that can be inlined is, so that they stay in registers.
 template <typename Bore>
-void run_frames(t_flute *f, t_flute_work &work, Bore &bore, int from, int end, int &counter)
+__attribute__((flatten)) void run_frames(t_flute *f, t_flute_work &work, Bore &bore, int from,
+                                         int end, int &counter)
 {
     t_resonator *r = f->network;
     const int32_t period = r->fade_period;
