@@ -136,6 +136,14 @@ bool lanes_apart(const t_flute_bore *bore)
     return true;
 }
 
+// How four lanes' offsets lie, as t_bore_group's shapes say.
+int32_t shape(const int32_t *at)
+{
+    const bool first = at[1] == at[0] + 1, middle = at[2] == at[1] + 1 && at[3] == at[2] + 1;
+    const bool last = at[1] == at[0] + 1 && at[2] == at[1] + 1;
+    return first && middle ? 0 : (middle ? 1 : (last ? 2 : 3));
+}
+
 bool lay_out(Layout &a, t_cell_float **mouth_write, t_cell_float **mouth_read)
 {
     t_flute_bore *bore = a.bore;
@@ -179,6 +187,12 @@ bool lay_out(Layout &a, t_cell_float **mouth_write, t_cell_float **mouth_read)
     bore->end_read = a.right_read(&e->read, tube);
     bore->end_write = a.right_write(&e->write, tube);
     bore->lanes_apart = lanes_apart(bore);
+    for (int32_t k = 0; k < bore->junction_count / FLUTE_BORE_LANES; ++k)
+    {
+        t_bore_group *g = &bore->groups[k];
+        g->left_shape = shape(g->left_read);
+        g->right_shape = shape(g->right_read);
+    }
     // The mouth's read lies that many rows above the row where the first junction writes it.
     bore->ahead = a.count(0) > 2 ? bore->mouth_read / bore->width : 1;
     return true;
@@ -395,14 +409,35 @@ struct Neighbours
     int32_t closed_read, closed_write, closed_before, closed_far;
 };
 
-// One group's four junctions scattering at once, s being the frame's base and t the group's.
+// Four lanes at offsets from s that lie as SHAPE says (t_bore_group's shapes): a load of the
+// lanes side by side, then the one apart.
+template <int SHAPE>
+__attribute__((always_inline)) inline t_bore_lanes gather(const float *s, const int32_t *at)
+{
+    if (SHAPE == 3)
+        return t_bore_lanes{s[at[0]], s[at[1]], s[at[2]], s[at[3]]};
+    t_bore_lanes v = bore_load(&s[SHAPE == 1 ? at[1] - 1 : at[0]]);
+    if (SHAPE == 1)
+        v[0] = s[at[0]];
+    if (SHAPE == 2)
+        v[3] = s[at[3]];
+    return v;
+}
+
+// Whether a group's lanes lying as actual may be read as wanted says.
+bool fits(int32_t actual, int32_t wanted)
+{
+    return actual == 0 || actual == wanted || wanted == 3;
+}
+
+// One group's four junctions scattering at once, s being the frame's base and t the group's; the
+// tube reads' lanes lie as LEFT and RIGHT say.
+template <int LEFT = 3, int RIGHT = 3>
 __attribute__((always_inline)) inline void scatter_group(t_bore_group *g, const float *s, float *t,
                                                          const Neighbours &c)
 {
-    const t_bore_lanes a = {s[g->left_read[0]], s[g->left_read[1]], s[g->left_read[2]],
-                            s[g->left_read[3]]};
-    const t_bore_lanes b = {s[g->right_read[0]], s[g->right_read[1]], s[g->right_read[2]],
-                            s[g->right_read[3]]};
+    const t_bore_lanes a = gather<LEFT>(s, g->left_read);
+    const t_bore_lanes b = gather<RIGHT>(s, g->right_read);
     const t_bore_lanes o = bore_load(&t[c.open_read]);
     const t_bore_lanes q = bore_load(&t[c.closed_read]);
     const t_bore_lanes p =
@@ -441,14 +476,38 @@ void steps_apart(t_flute_bore *bore, int i, int n)
             radiation_reflect(s[bore->end_read], &e->x1, &e->y1, e->coef_a, e->coef_b);
     }
 }
+// The same for the flute's three groups, whose tubes' lengths let the first group read all its
+// left tubes but the first on one row and its right tubes but the last, and the second group each
+// side on one row.
+void steps_flute(t_flute_bore *bore, int i, int n)
+{
+    t_bore_group *g = bore->groups;
+    const Neighbours c = {g->left_write[0],  g->right_write[0],  g->open_read[0],
+                          g->open_write[0],  g->open_before[0],  g->open_far[0],
+                          g->closed_read[0], g->closed_write[0], g->closed_before[0],
+                          g->closed_far[0]};
+    t_ending *e = bore->ending;
+    for (int f = i; f < i + n; ++f)
+    {
+        float *s = flute_bore_frame(bore, f);
+        scatter_group<1, 2>(&g[0], s, s, c);
+        scatter_group<0, 0>(&g[1], s, s + FLUTE_BORE_LANES, c);
+        scatter_group<3, 3>(&g[2], s, s + 2 * FLUTE_BORE_LANES, c);
+        s[bore->end_write] =
+            radiation_reflect(s[bore->end_read], &e->x1, &e->y1, e->coef_a, e->coef_b);
+    }
+}
 } // namespace
 
 void flute_bore_steps(t_flute_bore *bore, int i, int n)
 {
     if (bore->lanes_apart)
     {
-        // the flute's twelve tone holes make three groups
-        if (bore->junction_count == 3 * FLUTE_BORE_LANES)
+        const t_bore_group *g = bore->groups;
+        if (bore->junction_count == 3 * FLUTE_BORE_LANES && fits(g[0].left_shape, 1) &&
+            fits(g[0].right_shape, 2) && fits(g[1].left_shape, 0) && fits(g[1].right_shape, 0))
+            steps_flute(bore, i, n);
+        else if (bore->junction_count == 3 * FLUTE_BORE_LANES)
             steps_apart<3>(bore, i, n);
         else
             steps_apart<0>(bore, i, n);
