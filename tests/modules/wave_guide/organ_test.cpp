@@ -203,3 +203,19 @@ TEST(Organ, TheOutputIsTheMouthPressureTimesTheNotesGain)
         EXPECT_EQ(out.back(), o.f->mouth_pressure * gain) << pitch;
     }
 }
+
+// The organ and the flute look a note up only where the pitch changes, searching four samples at
+// a time: a change at every place against those steps ends the run there, while a pitch that
+// moves within the note or is not a number keeps it.
+TEST(FluteNote, ARunOfANoteEndsAtTheFirstPitchOfAnotherNote)
+{
+    for (int change = 1; change <= 16; ++change)
+        for (int from = 0; from < 4; ++from)
+        {
+            std::vector<float> pitch(16, 1.0f / 12); // note 61
+            for (int i = 0; i < change; ++i)
+                pitch[(size_t)i] = i == 2 ? NAN : (i == 3 ? 0.02f : 0.0f); // note 60
+            EXPECT_EQ(flute_note_end(pitch.data(), from, 16, 60), from > change ? from : change)
+                << "change " << change << " from " << from;
+        }
+}
