@@ -420,19 +420,31 @@ struct t_qel_states
     }
 };
 
-// One step of four of A's modes from k driven by their shares of the force f less the coupling
-// e; returns their terms at the next sample, at the next modulation. Lanes from `valid` on are no
-// modes and keep their states.
+// The new states of four of A's modes from k, whose newest states are old1, driven by their
+// shares of the force f less the coupling e; written over the older states. Lanes from `valid` on
+// are no modes and keep their states.
+template <bool modulated>
+QEL_INLINE t_qel_quad new_states_a(t_qel_reso_side *a, const t_qel_states &y, int k, int valid,
+                                   const t_qel_quad &old1, const t_qel_quad &f, const t_qel_quad &e,
+                                   double mod)
+{
+    const t_qel_quad old2 = load4(y.older + k);
+    const t_qel_quad i = load4(a->exci_gain + k) * f - e;
+    const t_qel_quad a1 = modulated ? feedback_a(a, k, mod) : load4(a->coef_a1_rest + k);
+    const t_qel_quad v = splat(QEL_STATE_GAIN) * i - load4(a->coef_a2 + k) * old2 - a1 * old1;
+    store4(y.older + k, valid == 4 ? v : select_lanes(v, old2, valid));
+    return v;
+}
+
+// One step of four of A's modes from k; returns their terms at the next sample, at the next
+// modulation.
 template <bool modulated, bool next_modulated>
 QEL_INLINE t_qel_quad step_a_quad(t_qel_reso_side *a, const t_qel_states &y, int k, int valid,
                                   const t_qel_quad &f, const t_qel_quad &e, double mod,
                                   double next_mod)
 {
-    const t_qel_quad old1 = load4(y.newest + k), old2 = load4(y.older + k);
-    const t_qel_quad i = load4(a->exci_gain + k) * f - e;
-    const t_qel_quad a1 = modulated ? feedback_a(a, k, mod) : load4(a->coef_a1_rest + k);
-    const t_qel_quad v = splat(QEL_STATE_GAIN) * i - load4(a->coef_a2 + k) * old2 - a1 * old1;
-    store4(y.older + k, valid == 4 ? v : select_lanes(v, old2, valid));
+    const t_qel_quad old1 = load4(y.newest + k);
+    const t_qel_quad v = new_states_a<modulated>(a, y, k, valid, old1, f, e, mod);
     const t_qel_quad w = next_modulated ? weight_a(a, k, next_mod) : load4(a->coef_c1_rest + k);
     return w * v + load4(a->coef_c2 + k) * old1;
 }
@@ -474,13 +486,35 @@ QEL_INLINE double step_a_coupled(t_qel_reso_side *a, const t_qel_states &y, doub
                            : step_a_coupled<false, false>(a, y, force, e, mod, next_mod);
 }
 
+// The last step of a run: A's new states alone, as the next run sums its modes afresh.
+template <bool modulated>
+QEL_INLINE void step_a_last(t_qel_reso_side *a, const t_qel_states &y, double force, double e,
+                            double mod)
+{
+    const int n = a->active_modes, whole = n & ~3, rest = n & 3;
+    const t_qel_quad f = splat(force), ev = splat(e);
+    for (int k = 0; k < whole; k += 4)
+        new_states_a<modulated>(a, y, k, 4, load4(y.newest + k), f, ev, mod);
+    if (rest != 0)
+        new_states_a<modulated>(a, y, whole, rest, load4(y.newest + whole), f, ev, mod);
+}
+
+// The new states of four of B's modes from k, whose newest states are old1, driven by in.
+QEL_INLINE t_qel_quad new_states_b(t_qel_reso_side *b, const t_qel_states &y, int k, int valid,
+                                   const t_qel_quad &old1, const t_qel_quad &in)
+{
+    const t_qel_quad old2 = load4(y.older + k);
+    const t_qel_quad v = in - load4(b->coef_a1 + k) * old1 - load4(b->coef_a2 + k) * old2;
+    store4(y.older + k, valid == 4 ? v : select_lanes(v, old2, valid));
+    return v;
+}
+
 // One step of four of B's modes from k driven by in; returns their terms at the next sample.
 QEL_INLINE t_qel_quad step_b_quad(t_qel_reso_side *b, const t_qel_states &y, int k, int valid,
                                   const t_qel_quad &in)
 {
-    const t_qel_quad old1 = load4(y.newest + k), old2 = load4(y.older + k);
-    const t_qel_quad v = in - load4(b->coef_a1 + k) * old1 - load4(b->coef_a2 + k) * old2;
-    store4(y.older + k, valid == 4 ? v : select_lanes(v, old2, valid));
+    const t_qel_quad old1 = load4(y.newest + k);
+    const t_qel_quad v = new_states_b(b, y, k, valid, old1, in);
     return load4(b->coef_c1 + k) * v + load4(b->coef_c2 + k) * old1;
 }
 
@@ -498,8 +532,20 @@ QEL_INLINE double step_b_coupled(t_qel_reso_side *b, const t_qel_states &y, doub
     return sum.finish(tail, rest);
 }
 
+// The last step of a run: B's new states alone.
+QEL_INLINE void step_b_last(t_qel_reso_side *b, const t_qel_states &y, double g)
+{
+    const int n = b->active_modes, whole = n & ~3, rest = n & 3;
+    const t_qel_quad in = splat(QEL_STATE_GAIN * g);
+    for (int k = 0; k < whole; k += 4)
+        new_states_b(b, y, k, 4, load4(y.newest + k), in);
+    if (rest != 0)
+        new_states_b(b, y, whole, rest, load4(y.newest + whole), in);
+}
+
 // A driving B: each sample's junction needs both outputs, and each step of a resonator's modes
-// yields their output at the next sample.
+// but the run's last yields their output at the next sample. The junction's gains stay in locals:
+// the state stores could otherwise be taken to change them.
 template <bool tube_a, bool tube_b>
 QEL_INLINE void render_coupled(t_qel_reso_side *a, t_qel_reso_side *b, const double *force,
                                const double *mod, double *out, int n)
@@ -509,28 +555,38 @@ QEL_INLINE void render_coupled(t_qel_reso_side *a, t_qel_reso_side *b, const dou
         tube_a ? 0.0 : weighted_sum(a, a->state_y1, a->state_y2, true, mod[0], a->active_modes);
     double s_b =
         tube_b ? 0.0 : weighted_sum(b, b->state_y1, b->state_y2, false, 0.0, b->active_modes);
+    const double cpl_a = a->cpl_sum, cpl_gain_a = a->cpl_gain_sum, cpl_b = b->cpl_sum;
+    const double junction = cpl_a * cpl_b + 1.0, out_gain = b->out_gain;
     for (int s = 0; s < n; ++s)
     {
         if (tube_a)
             s_a = tube_output(a);
         if (tube_b)
             s_b = tube_output(b);
-        const double g =
-            (a->cpl_gain_sum * force[s] + s_a - a->cpl_sum * s_b) / (a->cpl_sum * b->cpl_sum + 1.0);
-        const double e = s_b + g * b->cpl_sum;
-        out[s] = e * 6000000.0 * b->out_gain;
+        const double g = (cpl_gain_a * force[s] + s_a - cpl_a * s_b) / junction;
+        const double e = s_b + g * cpl_b;
+        out[s] = e * 6000000.0 * out_gain;
+        const bool last = s + 1 == n;
         if (tube_a)
             tube_step(a, force[s] - e);
         else
         {
-            s_a = step_a_coupled(a, y_a, force[s], e, mod[s], s + 1 < n ? mod[s + 1] : 0.0);
+            if (!last)
+                s_a = step_a_coupled(a, y_a, force[s], e, mod[s], mod[s + 1]);
+            else if (mod[s] != 0.0)
+                step_a_last<true>(a, y_a, force[s], e, mod[s]);
+            else
+                step_a_last<false>(a, y_a, force[s], e, mod[s]);
             y_a.step();
         }
         if (tube_b)
             tube_step(b, g);
         else
         {
-            s_b = step_b_coupled(b, y_b, g);
+            if (!last)
+                s_b = step_b_coupled(b, y_b, g);
+            else
+                step_b_last(b, y_b, g);
             y_b.step();
         }
     }
