@@ -73,8 +73,9 @@ struct t_sum_fours
         if (valid >= 2)
             s += low(tail);
         double even = s[0];
+        // One of two fixed lanes: a lane picked by index would pass through memory.
         if (valid & 1)
-            even += tail[valid - 1];
+            even += valid == 1 ? tail[0] : tail[2];
         return even + s[1];
     }
 };
@@ -97,7 +98,7 @@ struct t_sum_twos
         if (valid == 4)
             acc += high(term);
         else if (valid & 1)
-            acc[0] += term[valid - 1];
+            acc[0] += valid == 1 ? term[0] : term[2];
     }
     QEL_INLINE double finish() const { return acc[0] + acc[1]; }
 };
@@ -404,18 +405,20 @@ QEL_INLINE void render_b_alone(t_qel_reso_side *b, bool tube, const double *forc
 
 // Where a resonator's two states stand during a run: the newest and the one before. Sample by
 // sample each step writes its new states over the older ones, and the two arrays take turns; at
-// the end of the run the record's arrays get their meaning back.
+// the end of the run the record's arrays get their meaning back. The mode count is taken once for
+// the run: the state stores could otherwise be taken to change it.
 struct t_qel_states
 {
     double *newest, *older;
+    int modes;
 
     QEL_INLINE void step() { std::swap(newest, older); }
-    // Puts the newest states back in state_y1 for n modes.
-    QEL_INLINE void settle(t_qel_reso_side *side, int n) const
+    // Puts the newest states back in state_y1.
+    QEL_INLINE void settle(t_qel_reso_side *side) const
     {
         if (newest == side->state_y1)
             return;
-        for (int k = 0; k < n; ++k)
+        for (int k = 0; k < modes; ++k)
             std::swap(side->state_y1[k], side->state_y2[k]);
     }
 };
@@ -453,7 +456,7 @@ template <bool modulated, bool next_modulated>
 QEL_INLINE double step_a_coupled(t_qel_reso_side *a, const t_qel_states &y, double force, double e,
                                  double mod, double next_mod)
 {
-    const int n = a->active_modes, whole = n & ~3, rest = n & 3;
+    const int whole = y.modes & ~3, rest = y.modes & 3;
     const t_qel_quad f = splat(force), ev = splat(e);
     if (next_modulated)
     {
@@ -491,7 +494,7 @@ template <bool modulated>
 QEL_INLINE void step_a_last(t_qel_reso_side *a, const t_qel_states &y, double force, double e,
                             double mod)
 {
-    const int n = a->active_modes, whole = n & ~3, rest = n & 3;
+    const int whole = y.modes & ~3, rest = y.modes & 3;
     const t_qel_quad f = splat(force), ev = splat(e);
     for (int k = 0; k < whole; k += 4)
         new_states_a<modulated>(a, y, k, 4, load4(y.newest + k), f, ev, mod);
@@ -521,7 +524,7 @@ QEL_INLINE t_qel_quad step_b_quad(t_qel_reso_side *b, const t_qel_states &y, int
 // One step of B's modes driven by g. Returns their output at the next sample.
 QEL_INLINE double step_b_coupled(t_qel_reso_side *b, const t_qel_states &y, double g)
 {
-    const int n = b->active_modes, whole = n & ~3, rest = n & 3;
+    const int whole = y.modes & ~3, rest = y.modes & 3;
     const t_qel_quad in = splat(QEL_STATE_GAIN * g);
     t_sum_fours sum;
     for (int k = 0; k < whole; k += 4)
@@ -535,7 +538,7 @@ QEL_INLINE double step_b_coupled(t_qel_reso_side *b, const t_qel_states &y, doub
 // The last step of a run: B's new states alone.
 QEL_INLINE void step_b_last(t_qel_reso_side *b, const t_qel_states &y, double g)
 {
-    const int n = b->active_modes, whole = n & ~3, rest = n & 3;
+    const int whole = y.modes & ~3, rest = y.modes & 3;
     const t_qel_quad in = splat(QEL_STATE_GAIN * g);
     for (int k = 0; k < whole; k += 4)
         new_states_b(b, y, k, 4, load4(y.newest + k), in);
@@ -550,7 +553,8 @@ template <bool tube_a, bool tube_b>
 QEL_INLINE void render_coupled(t_qel_reso_side *a, t_qel_reso_side *b, const double *force,
                                const double *mod, double *out, int n)
 {
-    t_qel_states y_a = {a->state_y1, a->state_y2}, y_b = {b->state_y1, b->state_y2};
+    t_qel_states y_a = {a->state_y1, a->state_y2, a->active_modes};
+    t_qel_states y_b = {b->state_y1, b->state_y2, b->active_modes};
     double s_a =
         tube_a ? 0.0 : weighted_sum(a, a->state_y1, a->state_y2, true, mod[0], a->active_modes);
     double s_b =
@@ -591,9 +595,9 @@ QEL_INLINE void render_coupled(t_qel_reso_side *a, t_qel_reso_side *b, const dou
         }
     }
     if (!tube_a)
-        y_a.settle(a, a->active_modes);
+        y_a.settle(a);
     if (!tube_b)
-        y_b.settle(b, b->active_modes);
+        y_b.settle(b);
 }
 
 // out = out 3000 g, four samples at a time.
