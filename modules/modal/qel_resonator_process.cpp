@@ -12,6 +12,7 @@
 
 #include <math.h>
 #include <string.h>
+#include <xmmintrin.h>
 
 #define QEL_DAMPED_LIMIT   0.89999997615814209f
 #define QEL_EXCI_JITTER_ON 0.019999999552965164
@@ -389,6 +390,13 @@ static int qel_quiet_samples(const t_qel_resonator *x, const float *damper, int 
         end = i + steps;
     const bool high = x->damper_state <= 1;
     int j = i;
+    // Four samples at a time up to the group where the damper crosses: (double)d > 0.1 holds
+    // exactly when d >= 0.1f, the least float above 0.1, and neither holds for NaN.
+    const __m128 limit = _mm_set1_ps(0.1f);
+    const int side = high ? 0xf : 0;
+    for (; j + 4 <= end; j += 4)
+        if (_mm_movemask_ps(_mm_cmpge_ps(_mm_loadu_ps(damper + j), limit)) != side)
+            break;
     while (j < end && ((double)damper[j] > 0.1) == high)
         ++j;
     return j - i;

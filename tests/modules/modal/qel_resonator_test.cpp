@@ -405,6 +405,28 @@ TEST(QelResonatorProcess, EveryGeometryRingsFiniteInEveryTopology)
         }
 }
 
+// The damper is high from 0.1f up, and NaN is low: a long stretch at one value is judged four
+// samples at a time, and each sample as it is judged alone.
+TEST(QelResonatorProcess, DamperThresholdAtPointOneHoldsThroughLongStretches)
+{
+    const struct
+    {
+        float damper;
+        int state; // after the stretch: 1 held, 3 released
+    } cases[] = {{0.1f, 1}, {1.0f, 1}, {INFINITY, 1}, {nextafterf(0.1f, 0.0f), 3},
+                 {0.0f, 3}, {NAN, 3},  {-INFINITY, 3}};
+    for (const auto &c : cases)
+        for (bool released : {false, true})
+        {
+            Qel q(false);
+            q.run(2, 1.0f); // struck, then held
+            if (released)
+                q.run(2, 0.0f);
+            q.run(64, c.damper);
+            EXPECT_EQ(q->damper_state, c.state) << c.damper << " " << released;
+        }
+}
+
 // Long held stretches are passed over at once; the control steps among them still fall on every
 // tenth sample, so a glide asked for at sample 1536 takes its first step at sample 1540.
 TEST(QelResonatorProcess, ControlStepsKeepTheirPlaceThroughLongQuietStretches)
