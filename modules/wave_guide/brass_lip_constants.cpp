@@ -4,7 +4,6 @@
 #include "modules/wave_guide/brass_record.h"
 
 #include <math.h>
-#include <string.h>
 
 void brass_compute_note_zeta_table(t_brass *x)
 {
@@ -68,8 +67,7 @@ static void brass_set_and_report(t_brass *x, t_brass_float &p, float value)
 // (set without notification, each reported), then everything derived from them is rebuilt.
 void brass_reset_instrument(t_brass *x)
 {
-    for (double *line : x->lines)
-        memset(line, 0, BRASS_LINE_SIZE * sizeof(double));
+    brass_clear_lines(x);
     x->reed_delay_increment = 0.0;
     x->reed_delay_current = x->reed_delay_target = (double)x->reed.delay;
     brass_set_and_report(x, x->tube_losses_gain, 1.027988f);

@@ -630,11 +630,16 @@ void brass_update_lip_filter(t_brass *x, double flow)
     brass_noise_step(x, terms, flow);
 }
 
-void brass_clear_buffers(t_brass *x)
+void brass_clear_lines(t_brass *x)
 {
     for (double *line : x->lines)
         memset(line, 0, BRASS_LINE_SIZE * sizeof(double));
     x->line_peak = 0.0;
+}
+
+void brass_clear_buffers(t_brass *x)
+{
+    brass_clear_lines(x);
     x->reed_delay_current = x->reed_delay_target = (double)x->reed.delay;
     x->reed_delay_increment = 0.0;
     x->note_fade = x->phase_fade = x->slide_fade = 1.0;

@@ -584,14 +584,14 @@ static void brass_signal_frame(t_brass *x, brass_block &k, const brass_histories
         // With the hole at 1 and no crossfade the register answer enters times 0: a zero whose
         // sign the sum's added 0.0 drops, as long as the answer is finite, which the lines'
         // peak and the note's taps bound. Then it is not computed.
-        double held = 0.0;
+        double through_hole = 0.0;
         if (both || hole != 1.0 || !brass_register_taps_finite(x, k, o))
         {
             const double reg = lambda * brass_reflected(x, h, o, x->reg_delay[o], i) +
                                (both ? mu * brass_reflected(x, h, n, x->reg_delay[n], i) : 0.0);
-            held = (1.0 - hole) * reg;
+            through_hole = (1.0 - hole) * reg;
         }
-        w = held + lambda * brass_direct(x, h, o, i) +
+        w = through_hole + lambda * brass_direct(x, h, o, i) +
             (both ? mu * brass_direct(x, h, n, i) : 0.0) + hole * bore;
         a0 = lambda * x->bore_filters[0][o][0] + (both ? mu * x->bore_filters[0][n][0] : 0.0);
     }
@@ -657,7 +657,7 @@ static void brass_signal_frame(t_brass *x, brass_block &k, const brass_histories
     brass_measure_pitch(x, t, h.t[at(1)]);
     h.p[i] = p;
     h.u[i] = u;
-    // A value that is no number clears the lines below, and the peak with them.
+    // A value that is not finite clears the lines below, and the peak with them.
     const double magnitude = fabs(p) > fabs(u) ? fabs(p) : fabs(u);
     if (magnitude > x->line_peak)
         x->line_peak = magnitude;

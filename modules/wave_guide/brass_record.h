@@ -341,6 +341,8 @@ void brass_start_tuning_run(t_brass *x);
 void brass_tuning_frame_step(t_brass *x);
 // The breath noise's level and its filter for the blowing pressure `flow`, from the lips' values.
 void brass_update_lip_filter(t_brass *x, double flow);
+// The lines to zero, and with them their peak (line_peak bounds what they hold).
+void brass_clear_lines(t_brass *x);
 void brass_clear_buffers(t_brass *x);
 // The lip opening's smooth ramp: it follows max(v, 0) with a corner of width epsilon, shifted by
 // the corner term w0 so that s(-4) = 0.
