@@ -311,14 +311,15 @@ inline void gs_nut_step(t_guitar_string *x, const t_gs_nut_lanes &nut)
 {
     const __m128 arriving =
         _mm_setr_ps(x->lines[0][0][x->nut_read_a[0]], x->lines[1][0][x->nut_read_a[1]], 0.0f, 0.0f);
-    const __m128 w = _mm_castpd_ps(_mm_load_sd((const double *)x->nut_state));
+    // The two states move as one 64-bit lane, through the vector types, which may alias floats.
+    const __m128 w = _mm_castsi128_ps(_mm_loadl_epi64((const __m128i *)x->nut_state));
     const __m128 v = _mm_sub_ps(_mm_add_ps(arriving, nut.bias), _mm_mul_ps(nut.a1, w));
     const __m128 y =
         _mm_mul_ps(nut.reflection, _mm_add_ps(_mm_mul_ps(nut.b0, v), _mm_mul_ps(nut.b1, w)));
     x->lines[0][1][x->nut_write_b[0]] = _mm_cvtss_f32(y);
     x->lines[1][1][x->nut_write_b[1]] =
         _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
-    _mm_store_sd((double *)x->nut_state, _mm_castps_pd(v));
+    _mm_storel_epi64((__m128i *)x->nut_state, _mm_castps_si128(v));
 }
 // Palm-mute gate below 0.1 engages the junction (and a new corner modulation m8 redesigns it),
 // at or above it releases the junction.
