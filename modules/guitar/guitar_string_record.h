@@ -128,9 +128,9 @@ typedef struct t_guitar_string
     t_smooth_var gains[2];
     float coupling_cos, coupling_sin;
 
-    // guitar_string_ht3: the third-order loss sets [fretted, open][polarisation] with their
-    // phase delays and the states, the open-string flag, the palm-mute delay its filter
-    // design gives, and the output gain ramps (A, B) that dry_wet_balance sets.
+    // guitar_string_ht3: the third-order loss sets [fretted, open] (polarisations in lanes) with
+    // their phase delays [set][polarisation] and the states, the open-string flag, the palm-mute
+    // delay its filter design gives, and the output gain ramps (A, B) that dry_wet_balance sets.
     t_gs_third_order loss3[2];
     float loss3_delay[2][2];
     alignas(16) float loss3_state[3][4]; // [newest first][lane], as the coefficients
@@ -138,8 +138,8 @@ typedef struct t_guitar_string
     float palm_delay;
     t_smooth_var output_gains[2];
 
-    // electric_guitar_string: its one-pole loss sets [fretted, open][polarisation]; their phase
-    // delays sit in loss3_delay and the chosen set in open_string.
+    // electric_guitar_string: its one-pole loss sets [fretted, open] (polarisations in lanes);
+    // their phase delays sit in loss3_delay and the chosen set in open_string.
     t_gs_first_order_lanes electric_loss[2];
 
     // Parameters: the table's in registration order, their effective values, the hidden ones.
