@@ -1,6 +1,6 @@
 // guitar_string's loop: the pluck delay, the pitch the junction gives, fret switches and mute
-// transitions, output scaling by plectrum type, held inputs (for all three strings) and a run
-// inside a graph.
+// transitions, output scaling by plectrum type, held inputs and absent ports (for all three
+// strings) and a run inside a graph.
 #include "modular/state_text.h"
 #include "modules/catalogue/creator_links.h"
 #include "modules/guitar/creators.h"
@@ -13,6 +13,7 @@
 
 #include <math.h>
 #include <sstream>
+#include <string.h>
 #include <string>
 #include <vector>
 
@@ -158,18 +159,82 @@ TEST(GuitarStringLoop, NonFiniteControlInputsAreHeldAndBendsStayOnTheLine)
     }
 }
 
+namespace
+{
+// The three string types by name.
+const struct
+{
+    const char *name;
+    t_module *(*create)(const char *text);
+} string_types[] = {{"guitar_string", create_guitar_string},
+                    {"guitar_string_ht3", create_guitar_string_ht3},
+                    {"electric_guitar_string", create_electric_guitar_string}};
+
+// A pluck, a fret switch, a bend and the palm mute: every connected output's samples.
+std::vector<std::vector<float>> play_pluck_fret_bend_mute(ModuleBench &b)
+{
+    // Each step sets one input (0-based) and plays blocks of n samples: a block at rest, the
+    // pluck edge and its release, a fret switch, a bend, the palm mute.
+    const struct
+    {
+        size_t input;
+        float value;
+        int blocks, n;
+    } steps[] = {{6, 0.5f, 1, 512},  {2, 1.0f, 1, 512}, {2, 0.0f, 4, 512},
+                 {4, 0.25f, 4, 512}, {5, 0.5f, 1, 512}, {0, 0.0f, 3, 100}};
+    std::vector<std::vector<float>> got(b.out.size());
+    hold(b, 0.0f);
+    for (const auto &step : steps)
+    {
+        std::fill(b.in[step.input].begin(), b.in[step.input].end(), step.value);
+        for (int k = 0; k < step.blocks; ++k)
+        {
+            b.process(step.n);
+            for (size_t port = 0; port < b.out.size(); ++port)
+                if (module_output(b.m, (int)port + 1) != nullptr)
+                    got[port].insert(got[port].end(), b.out[port].begin(),
+                                     b.out[port].begin() + step.n);
+        }
+    }
+    return got;
+}
+} // namespace
+
+TEST(GuitarStringLoop, AnAbsentPortLeavesTheSamplesOfAllPortsConnected)
+{
+    // A block with every port connected and plain inputs runs its own copy of the loop; an
+    // absent output (plain inputs) or an absent input that reads as what it would carry (the
+    // hammer-on trigger at 0) runs the other. Both give the same samples, bit for bit.
+    for (const auto &type : string_types)
+    {
+        ModuleBench all(type.create("44100 1024 0 s")), no_output(type.create("44100 1024 0 s")),
+            no_input(type.create("44100 1024 0 s"));
+        no_output.m->signals[2 * (no_output.m->num_inputs + no_output.m->num_outputs - 1)] =
+            nullptr;
+        no_input.m->signals[2 * 3] = nullptr;
+        const std::vector<std::vector<float>> want = play_pluck_fret_bend_mute(all);
+        EXPECT_GT(peak_from(want[0], 0), 1e-3f) << type.name;
+        for (ModuleBench *b : {&no_output, &no_input})
+        {
+            const std::vector<std::vector<float>> got = play_pluck_fret_bend_mute(*b);
+            for (size_t k = 0; k < want.size(); ++k)
+            {
+                if (module_output(b->m, (int)k + 1) == nullptr)
+                    continue;
+                ASSERT_EQ(got[k].size(), want[k].size());
+                EXPECT_EQ(memcmp(got[k].data(), want[k].data(), want[k].size() * sizeof(float)), 0)
+                    << type.name << " output " << k + 1
+                    << (b == &no_output ? " beside an absent output" : " with an absent input");
+            }
+        }
+    }
+}
+
 TEST(GuitarStringLoop, OutOfRangeControlsKeepTheOutputFinite)
 {
     // Every input of the three strings held far out of range for 20 blocks: the trigger inputs
     // start a pluck and a hammer-on at once, whose velocity factors must not overflow.
-    const struct
-    {
-        const char *name;
-        t_module *(*create)(const char *text);
-    } types[] = {{"guitar_string", create_guitar_string},
-                 {"guitar_string_ht3", create_guitar_string_ht3},
-                 {"electric_guitar_string", create_electric_guitar_string}};
-    for (const auto &type : types)
+    for (const auto &type : string_types)
         for (float value : {100.0f, -100.0f, 1e6f, -1e6f})
         {
             ModuleBench b(type.create("44100 512 0 s"));
