@@ -163,9 +163,9 @@ void guitar_string_ht3_process(t_module *m, int n)
 
     gs_run_block(
         plain && gs_outputs_connected(out, 2),
-        [&](auto connected)
+        [&](auto plain_and_connected)
         {
-            constexpr bool fast = decltype(connected)::value;
+            constexpr bool fast = decltype(plain_and_connected)::value;
             for (int i = 0; i < n; ++i)
             {
                 // Inputs, pitch change, mute request.
