@@ -384,8 +384,10 @@ TEST(BrassProcess, TuningRunWalksItsStates)
         EXPECT_TRUE(isfinite(z));
 }
 
-TEST(BrassProcess, RandomPlayingStaysFinite)
+TEST(BrassProcess, RandomPlayingStaysFiniteAndTheLinesWithinTheirPeak)
 {
+    // The register answer is skipped on the strength of line_peak: no value in the pressure and
+    // flow lines may exceed it, through clears, instrument resets and values that are not finite.
     for (const char *text : {"44100 512 b", "48000 512 b"})
     {
         Brass b(text);
@@ -395,11 +397,14 @@ TEST(BrassProcess, RandomPlayingStaysFinite)
         std::mt19937 random(7);
         std::uniform_real_distribution<float> wide(-2.0f, 2.0f);
         const float odd[] = {NAN, INFINITY, -INFINITY, 1e30f};
-        bool finite = true;
+        bool finite = true, within = true;
+        double highest = 0.0;
         for (int block = 0; block < 48000 * 10 / 512; ++block)
         {
             if (block % 40 == 0)
                 b.value(83, (float)(block / 40 % 2)); // breath mode every other stretch
+            if (block % 300 == 299)
+                b.trigger(1); // the instrument reset
             for (int k = 0; k < 7; ++k)
                 for (int i = 0; i < 512; ++i)
                     b.in[(size_t)k][(size_t)i] =
@@ -408,7 +413,13 @@ TEST(BrassProcess, RandomPlayingStaysFinite)
             b.process(512);
             for (int i = 0; i < 512; ++i)
                 finite = finite && isfinite(b.out[0][(size_t)i]) && isfinite(b.out[1][(size_t)i]);
+            const double *p = b->lines[BRASS_PRESSURE_LINE], *u = b->lines[BRASS_FLOW_LINE];
+            for (int j = 0; j < BRASS_LINE_SIZE; ++j)
+                within = within && fabs(p[j]) <= b->line_peak && fabs(u[j]) <= b->line_peak;
+            highest = b->line_peak > highest ? b->line_peak : highest;
         }
         EXPECT_TRUE(finite) << text;
+        EXPECT_TRUE(within) << text;
+        EXPECT_GT(highest, 0.0) << text;
     }
 }
