@@ -291,6 +291,9 @@ int flute_bore_begin(t_flute_bore *bore)
         load_states(bore);
         return 1;
     }
+    // The shifts are worked out anew, and one that gives up leaves them only in part: until a
+    // block's end places the positions, none may pass for where that block left them.
+    bore->positions[0].left = nullptr;
     for (int32_t k = 0; k < bore->line_count; ++k)
         bore->lines[k].shift = -1;
     for (int32_t k = 0; k < bore->position_count; ++k)

@@ -26,7 +26,9 @@
 typedef struct t_bore_position
 {
     t_cell_float **where;
-    t_cell_float *left; // where the last block left it, null before the first
+    // Where the last block's end left it, null before the first end; the first position's also
+    // from a begin that works the lines' shifts out anew until the next end.
+    t_cell_float *left;
     int32_t line;
     int32_t place;
 } t_bore_position;
@@ -78,7 +80,8 @@ typedef struct t_flute_bore
     t_bore_group *groups;
     int32_t junction_count;
     // Whether the four junctions of each group may scatter at once: no junction reads a cell that
-    // another writes in the same frame, and each group's stub cells are neighbours.
+    // another writes in the same frame, each group's writes and stub cells are neighbours, and
+    // every group's lie where the first group's do, a group further on.
     int32_t lanes_apart;
     t_bore_position *positions;
     int32_t position_count;

@@ -319,6 +319,35 @@ TEST(FluteBore, BlocksMatchSteppingEveryElement)
     }
 }
 
+// A block's begin that finds a position moved apart has worked out the shifts of only some lines
+// when it gives up. With the position put back where the last block left it, the next block must
+// work them out again rather than take them for the ones that block left: it plays as a twin
+// whose position never moved.
+TEST(FluteBore, APositionPutBackAfterAFailedBeginHasItsShiftsWorkedOutAgain)
+{
+    Flute fast, twin;
+    ASSERT_NE(nullptr, fast.f->bore);
+    for (Flute *fl : {&fast, &twin})
+    {
+        srand(7);
+        fl->play(300, 0.0f, 0.9f);
+    }
+    t_node *hole = &fast.f->network->nodes[4];
+    hole->closed_far = hole->closed_far->prev;
+    EXPECT_EQ(0, flute_bore_begin(fast.f->bore));
+    hole->closed_far = hole->closed_far->next;
+    std::vector<float> heard[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        srand(8);
+        heard[k] = (k == 0 ? fast : twin).play(300, 1.0f / 12, 0.9f);
+    }
+    for (size_t i = 0; i < heard[0].size(); ++i)
+        ASSERT_EQ(heard[1][i], heard[0][i]) << "frame " << i;
+    EXPECT_GT(energy(heard[0]), 0.0f);
+    expect_same_bore(fast.f, twin.f, "after the failed begin");
+}
+
 TEST(FluteResonator, UnreadableCreationTextsGiveNoModule)
 {
     for (const char *text : {"", "44100", "0 512 f", "-1 512 f", "inf 512 f"})
