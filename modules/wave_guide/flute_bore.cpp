@@ -193,8 +193,9 @@ bool lay_out(Layout &a, t_cell_float **mouth_write, t_cell_float **mouth_read)
         g->left_shape = shape(g->left_read);
         g->right_shape = shape(g->right_read);
     }
-    // The mouth's read lies that many rows above the row where the first junction writes it.
-    bore->ahead = a.count(0) > 2 ? bore->mouth_read / bore->width : 1;
+    // The mouth's read lies that many rows above the row where the first junction writes it, one
+    // in a tube of two cells.
+    bore->ahead = bore->mouth_read / bore->width;
     return true;
 }
 
