@@ -283,18 +283,18 @@ void flute_bore_free(t_flute_bore *bore)
 int flute_bore_begin(t_flute_bore *bore)
 {
     // Positions where the last block left them give the lines' shifts that it left.
-    bool left = true;
+    bool unmoved = true;
     for (int32_t k = 0; k < bore->position_count; ++k)
-        left &= *bore->positions[k].where == bore->positions[k].left;
-    if (left)
+        unmoved &= *bore->positions[k].where == bore->positions[k].ended_at;
+    if (unmoved)
     {
         flute_bore_load_coefficients(bore);
         load_states(bore);
         return 1;
     }
-    // The shifts are worked out anew, and one that gives up leaves them only in part: until a
-    // block's end places the positions, none may pass for where that block left them.
-    bore->positions[0].left = nullptr;
+    // The shifts are worked out anew, and a begin that gives up leaves them in part: until a
+    // block's end places the positions again, none may pass for standing where that end left it.
+    bore->positions[0].ended_at = nullptr;
     for (int32_t k = 0; k < bore->line_count; ++k)
         bore->lines[k].shift = -1;
     for (int32_t k = 0; k < bore->position_count; ++k)
@@ -392,7 +392,7 @@ void flute_bore_end(t_flute_bore *bore)
         const t_bore_line *l = &bore->lines[p->line];
         // place and shift each lie in [0, count)
         const int32_t cell = p->place + l->shift, count = l->cells->count;
-        *p->where = p->left = &l->cells->cells[cell < count ? cell : cell - count];
+        *p->where = p->ended_at = &l->cells->cells[cell < count ? cell : cell - count];
     }
     for (int32_t k = 0; k < bore->junction_count; ++k)
     {

@@ -28,7 +28,7 @@ typedef struct t_bore_position
     t_cell_float **where;
     // Where the last block's end left it, null before the first end; the first position's also
     // from a begin that works the lines' shifts out anew until the next end.
-    t_cell_float *left;
+    t_cell_float *ended_at;
     int32_t line;
     int32_t place;
 } t_bore_position;
