@@ -1,10 +1,10 @@
-// Layout of the flute's bore as a matrix of slots, and the copies between cells and matrix. The
-// matrix holds FLUTE_BORE_RUN rows below a run's first frame and the longest half line's rows
-// from it up: over a run every position moves down at most that far, and the carry after a full
-// run reads its rows from the frame after the run's last. Each half line has a writer
-// at its row 0 (place 0 for the first half, place count / 2 for the second), which in the frame
-// order writes a row below the start before anything reads it, so a column read at any frame
-// gives what the line's cell would hold.
+// Layout of the flute's bore as a matrix of slots, the copies between cells and matrix, and the
+// junctions' scattering over a stretch of frames on it. The matrix holds FLUTE_BORE_RUN rows
+// below a run's first frame and the longest half line's rows from it up: over a run every
+// position moves down at most that far, and the carry after a full run reads its rows from the
+// frame after the run's last. Each half line has a writer at its row 0 (place 0 for the first
+// half, place count / 2 for the second), which in the frame order writes a row below the start
+// before anything reads it, so a column read at any frame gives what the line's cell would hold.
 #include "modules/wave_guide/flute_bore.h"
 
 #include <algorithm>
