@@ -199,7 +199,7 @@ void electric_guitar_string_process(t_module *m, int n)
                 y[1] = _mm_cvtss_f32(_mm_shuffle_ps(lost, lost, _MM_SHUFFLE(1, 1, 1, 1)));
                 const float leaving[2] = {-(c * y[0] + s * y[1]), s * y[0] - c * y[1]};
                 for (int p = 0; p < 2; ++p)
-                    x->lines[p][0][x->bridge_write_a[p]] = leaving[p];
+                    x->lines[p][0][x->write_at] = leaving[p];
 
                 if (x->palm_active != 0)
                     gs_palm_step(x, leaving[0], leaving[1]);

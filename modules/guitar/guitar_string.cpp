@@ -242,8 +242,8 @@ void guitar_string_place_taps(t_guitar_string *x)
         int32_t D = (int32_t)floorf(span * P);
         if (D < 3)
             D = 3;
-        x->tap_a[p] = (x->bridge_write_a[p] - D) & GS_LINE_MASK;
-        x->tap_b[p] = (x->bridge_read_b[p] + D) & GS_LINE_MASK;
+        x->tap_a[p] = (x->write_at - D) & GS_LINE_MASK;
+        x->tap_b[p] = (x->read_at + D) & GS_LINE_MASK;
     }
     x->tap_flag = 0;
 }
@@ -275,12 +275,10 @@ void guitar_string_setup_open_string(t_guitar_string *x)
     x->z0 = 0.2f;
     const int32_t n = (int32_t)floorf(x->half_period);
     const float d = x->half_period - (float)n;
+    x->write_at = n + 18;
+    x->read_at = 0;
     for (int p = 0; p < 2; ++p)
     {
-        x->bridge_write_a[p] = n + 18;
-        x->bridge_read_b[p] = 0;
-        x->nut_read_a[p] = 0;
-        x->nut_write_b[p] = n + 18;
         t_gs_junction *j = &x->junction[0][p];
         int32_t offset_a = 0, offset_b = 0;
         float h[5];

@@ -226,7 +226,7 @@ void guitar_string_ht3_process(t_module *m, int n)
                 // 14: bridge.
                 const float leaving[2] = {-(c * L[0] + s * L[1]), s * L[0] - c * L[1]};
                 for (int p = 0; p < 2; ++p)
-                    x->lines[p][0][x->bridge_write_a[p]] = leaving[p];
+                    x->lines[p][0][x->write_at] = leaving[p];
 
                 // 15: palm-mute junction.
                 if (x->palm_active != 0)

@@ -31,7 +31,7 @@ void gs_bend_place(t_guitar_string *x, float H)
     gs_lagrange(H - (float)k, x->bend_h);
     for (int p = 0; p < 2; ++p)
     {
-        x->bend_read_b[p] = (x->bridge_read_b[p] - k) & GS_LINE_MASK;
+        x->bend_read_b[p] = (x->read_at - k) & GS_LINE_MASK;
         for (int j = 0; j < 4; ++j)
             x->bend_history[p][j] = x->lines[p][1][(x->bend_read_b[p] - j) & GS_LINE_MASK];
     }
@@ -100,9 +100,9 @@ void gs_palm_taps(t_guitar_string *x, float J)
     x->palm_h[2] = D * (D - 1.0f) * 0.5f;
     for (int p = 0; p < 2; ++p)
     {
-        x->pm_write_a[p] = (x->bridge_write_a[p] + k) & GS_LINE_MASK;
-        x->palm_history[p][0] = x->lines[p][0][x->bridge_write_a[p]];
-        x->palm_history[p][1] = x->lines[p][0][(x->bridge_write_a[p] - 1) & GS_LINE_MASK];
+        x->pm_write_a[p] = (x->write_at + k) & GS_LINE_MASK;
+        x->palm_history[p][0] = x->lines[p][0][x->write_at];
+        x->palm_history[p][1] = x->lines[p][0][(x->write_at - 1) & GS_LINE_MASK];
     }
 }
 
@@ -290,8 +290,8 @@ void gs_place_junction(t_guitar_string *x, int p, float J, int bank)
     gs_fractional_split(J - (float)n, &offset_a, &offset_b, h);
     gs_junction_lanes(x->banks[bank].h, p, h);
     t_gs_junction *j = &x->junction[1][p];
-    j->write_a = (x->bridge_write_a[p] - n - 1) & GS_LINE_MASK;
-    j->write_b = (x->bridge_read_b[p] + n) & GS_LINE_MASK;
+    j->write_a = (x->write_at - n - 1) & GS_LINE_MASK;
+    j->write_b = (x->read_at + n) & GS_LINE_MASK;
     j->read_a = (j->write_a + offset_a) & GS_LINE_MASK;
     j->read_b = (j->write_b + offset_b) & GS_LINE_MASK;
 }
@@ -582,7 +582,7 @@ void guitar_string_process(t_module *m, int n)
                 leaving[0] = -(c * y[0] + s * y[1]);
                 leaving[1] = s * y[0] - c * y[1];
                 for (int p = 0; p < 2; ++p)
-                    x->lines[p][0][x->bridge_write_a[p]] = leaving[p];
+                    x->lines[p][0][x->write_at] = leaving[p];
 
                 // 13: palm-mute junction.
                 if (x->palm_active != 0)

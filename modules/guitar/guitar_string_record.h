@@ -75,8 +75,11 @@ typedef struct t_guitar_string
     // Open string and current fretting.
     float f0, half_period, z0;
     float lines[2][2][GS_LINE_LENGTH]; // [polarisation][A, B]
-    int32_t bridge_write_a[2], bridge_read_b[2], nut_read_a[2], nut_write_b[2];
+    // The plectrum points, then the bridge and nut positions, which both polarisations share: the
+    // bridge writes line A and the nut line B at write_at, the nut reads line A and the bridge
+    // line B at read_at.
     int32_t tap_a[2], tap_b[2];
+    int32_t write_at, read_at;
     t_gs_junction junction[2][2]; // [active, incoming][polarisation]
     int32_t bend_read_b[2], pm_write_a[2];
 

@@ -310,15 +310,14 @@ inline t_gs_nut_lanes gs_nut_lanes(const t_guitar_string *x, float amplitude, fl
 inline void gs_nut_step(t_guitar_string *x, const t_gs_nut_lanes &nut)
 {
     const __m128 arriving =
-        _mm_setr_ps(x->lines[0][0][x->nut_read_a[0]], x->lines[1][0][x->nut_read_a[1]], 0.0f, 0.0f);
+        _mm_setr_ps(x->lines[0][0][x->read_at], x->lines[1][0][x->read_at], 0.0f, 0.0f);
     // The two states move as one 64-bit lane, through the vector types, which may alias floats.
     const __m128 w = _mm_castsi128_ps(_mm_loadl_epi64((const __m128i *)x->nut_state));
     const __m128 v = _mm_sub_ps(_mm_add_ps(arriving, nut.bias), _mm_mul_ps(nut.a1, w));
     const __m128 y =
         _mm_mul_ps(nut.reflection, _mm_add_ps(_mm_mul_ps(nut.b0, v), _mm_mul_ps(nut.b1, w)));
-    x->lines[0][1][x->nut_write_b[0]] = _mm_cvtss_f32(y);
-    x->lines[1][1][x->nut_write_b[1]] =
-        _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
+    x->lines[0][1][x->write_at] = _mm_cvtss_f32(y);
+    x->lines[1][1][x->write_at] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
     _mm_storel_epi64((__m128i *)x->nut_state, _mm_castps_si128(v));
 }
 // Palm-mute gate below 0.1 engages the junction (and a new corner modulation m8 redesigns it),
@@ -352,13 +351,10 @@ inline void gs_bend_control(t_guitar_string *x, float bend)
 // Every line index one sample on: bridge, plectrum points, nut.
 inline void gs_advance_lines(t_guitar_string *x)
 {
-    // Pair by pair, which the compiler can advance together.
-    GS_ADVANCE(x->bridge_write_a[0]), GS_ADVANCE(x->bridge_write_a[1]);
-    GS_ADVANCE(x->bridge_read_b[0]), GS_ADVANCE(x->bridge_read_b[1]);
-    GS_ADVANCE(x->nut_read_a[0]), GS_ADVANCE(x->nut_read_a[1]);
-    GS_ADVANCE(x->nut_write_b[0]), GS_ADVANCE(x->nut_write_b[1]);
+    // In the record's order, which the compiler can advance together.
     GS_ADVANCE(x->tap_a[0]), GS_ADVANCE(x->tap_a[1]);
     GS_ADVANCE(x->tap_b[0]), GS_ADVANCE(x->tap_b[1]);
+    GS_ADVANCE(x->write_at), GS_ADVANCE(x->read_at);
 }
 // What the bridge reads of line B in both polarisations: the bend reader's interpolation while
 // it runs, else the line at the bridge.
@@ -366,8 +362,8 @@ inline void gs_bridge_inputs(t_guitar_string *x, float v[2])
 {
     if (x->bend_active == 0)
     {
-        v[0] = x->lines[0][1][x->bridge_read_b[0]];
-        v[1] = x->lines[1][1][x->bridge_read_b[1]];
+        v[0] = x->lines[0][1][x->read_at];
+        v[1] = x->lines[1][1][x->read_at];
         return;
     }
     for (int p = 0; p < 2; ++p)

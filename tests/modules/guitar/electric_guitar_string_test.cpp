@@ -57,7 +57,7 @@ TEST(ElectricGuitarString, SetUpPlacesTheJunctionAndDesignsTheFilters)
     ModuleBench b(make_electric());
     const t_guitar_string *x = record(b);
     EXPECT_NEAR(x->half_period, 84.28f, 0.005f);
-    EXPECT_EQ(x->bridge_write_a[0], 102);
+    EXPECT_EQ(x->write_at, 102);
     EXPECT_EQ(x->junction[0][0].write_a, 17);
     EXPECT_EQ(x->junction[0][0].write_b, 84);
     EXPECT_EQ(x->junction[0][0].read_a, 19);
@@ -89,8 +89,8 @@ TEST(ElectricGuitarString, FrettingFollowsTheOpenStringRules)
         b.process(1);
         ASSERT_EQ(x->string_state, 1);
         EXPECT_EQ(x->open_string, 1);
-        EXPECT_EQ(behind(x->bridge_write_a[0], x->junction[1][0].write_a), 83);
-        EXPECT_EQ(behind(x->junction[1][0].write_b, x->bridge_read_b[0]), 82);
+        EXPECT_EQ(behind(x->write_at, x->junction[1][0].write_a), 83);
+        EXPECT_EQ(behind(x->junction[1][0].write_b, x->read_at), 82);
         EXPECT_EQ(behind(x->junction[1][0].read_a, x->junction[1][0].write_a), 2);
         const double X = x->half_period - 0.5 * x->dispersion_delay[0] - 0.5 * x->loss_delay[0];
         EXPECT_NEAR(X, 82.2796, 2e-3);
@@ -258,7 +258,7 @@ TEST(ElectricGuitarString, BendReaderAndOutputsUnderBalanceAndCoupling)
     // Balance 0: the outputs carry polarisation 1 alone at √2; a change ramps over 500.
     std::fill(b.in[2].begin(), b.in[2].end(), 1.0f);
     b.process(300);
-    const float leaving = x->lines[0][0][x->bridge_write_a[0]];
+    const float leaving = x->lines[0][0][x->write_at];
     EXPECT_FLOAT_EQ(b.out[0][299], 1.4142135f * leaving);
     b.set(GS_BALANCE_S1_S2, MESSAGE_VALUE, 1.0f);
     b.process(250);
@@ -268,7 +268,7 @@ TEST(ElectricGuitarString, BendReaderAndOutputsUnderBalanceAndCoupling)
     EXPECT_NEAR(x->gains[0].current, 0.0f, 1e-6f);
     EXPECT_FLOAT_EQ(x->gains[1].current, 1.4142135f);
     b.process(1);
-    EXPECT_FLOAT_EQ(b.out[0][0], 1.4142135f * x->lines[1][0][x->bridge_write_a[1]]);
+    EXPECT_FLOAT_EQ(b.out[0][0], 1.4142135f * x->lines[1][0][x->write_at]);
 }
 
 TEST(ElectricGuitarString, CreatedByNameInAGraphRendersAndRoundTripsItsState)

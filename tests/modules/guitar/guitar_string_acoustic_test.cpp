@@ -144,8 +144,8 @@ TEST(GuitarStringAcoustic, PlectrumPointsStayThreeSamplesFromTheBridge)
             const t_guitar_string *x = record(b);
             for (int p = 0; p < 2; ++p)
             {
-                const int32_t a = (x->bridge_write_a[p] - x->tap_a[p]) & GS_LINE_MASK;
-                const int32_t bb = (x->tap_b[p] - x->bridge_read_b[p]) & GS_LINE_MASK;
+                const int32_t a = (x->write_at - x->tap_a[p]) & GS_LINE_MASK;
+                const int32_t bb = (x->tap_b[p] - x->read_at) & GS_LINE_MASK;
                 EXPECT_EQ(a, 3) << t.name << " " << offset << " " << p;
                 EXPECT_EQ(bb, 3) << t.name << " " << offset << " " << p;
             }

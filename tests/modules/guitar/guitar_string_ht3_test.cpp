@@ -83,7 +83,7 @@ TEST(GuitarStringHt3, SetUpGainsLossSetsAndBodyDips)
     }
     EXPECT_EQ(x->mute_mode, 1);
     EXPECT_EQ(x->z_active, 1.0f);
-    EXPECT_EQ(x->bridge_write_a[0], 84 + 18);
+    EXPECT_EQ(x->write_at, 84 + 18);
     EXPECT_EQ(x->junction[0][0].read_a, 19); // fraction 0.28: c = 2·0.28 + 1
     EXPECT_EQ(x->junction[0][0].read_b, 86);
 

@@ -124,7 +124,7 @@ TEST(GuitarStringLoop, OutputsByPlectrumType)
     settle(b, 2);
     b.process(1);
     const t_guitar_string *x = record(b);
-    const float leaving = x->lines[0][0][x->bridge_write_a[0]] * x->gains[0].current;
+    const float leaving = x->lines[0][0][x->write_at] * x->gains[0].current;
     EXPECT_FLOAT_EQ(b.out[2][0], 0.05f * leaving);
 }
 

@@ -79,7 +79,7 @@ TEST(GuitarString, SetUpAtTheOpenStringPitch)
     t_guitar_string *x = record(b);
     EXPECT_NEAR(x->f0, 261.625f, 1e-3f);
     EXPECT_NEAR(x->half_period, 84.28f, 0.005f);
-    EXPECT_EQ(x->bridge_write_a[0], 84 + 18);
+    EXPECT_EQ(x->write_at, 84 + 18);
     EXPECT_EQ(x->z_active, 1.0f); // Z_mute
     EXPECT_EQ(x->mute_mode, 1);
     EXPECT_FLOAT_EQ(x->last_fret_pitch, -0.16666667f);
