@@ -29,12 +29,10 @@ void gs_bend_place(t_guitar_string *x, float H)
 {
     const int32_t k = (int32_t)floorf(H - 1.5f);
     gs_lagrange(H - (float)k, x->bend_h);
+    x->bend_read_b = (x->read_at - k) & GS_LINE_MASK;
     for (int p = 0; p < 2; ++p)
-    {
-        x->bend_read_b[p] = (x->read_at - k) & GS_LINE_MASK;
         for (int j = 0; j < 4; ++j)
-            x->bend_history[p][j] = x->lines[p][1][(x->bend_read_b[p] - j) & GS_LINE_MASK];
-    }
+            x->bend_history[p][j] = x->lines[p][1][(x->bend_read_b - j) & GS_LINE_MASK];
     x->bend_delay = H;
     x->bend_countdown = 10;
     x->bend_active = 1;
@@ -61,12 +59,12 @@ void gs_bend_reaim(t_guitar_string *x, float H)
         }
         else
             gs_lagrange(D, x->bend_h);
+        GS_ADVANCE(x->bend_read_b);
         for (int p = 0; p < 2; ++p)
         {
-            GS_ADVANCE(x->bend_read_b[p]);
             float *h = x->bend_history[p];
             h[3] = h[2], h[2] = h[1], h[1] = h[0];
-            h[0] = x->lines[p][1][x->bend_read_b[p]];
+            h[0] = x->lines[p][1][x->bend_read_b];
         }
     }
     else
@@ -80,9 +78,9 @@ void gs_bend_reaim(t_guitar_string *x, float H)
         }
         else
             gs_lagrange(D, x->bend_h);
+        x->bend_read_b = (x->bend_read_b - 1) & GS_LINE_MASK;
         for (int p = 0; p < 2; ++p)
         {
-            x->bend_read_b[p] = (x->bend_read_b[p] - 1) & GS_LINE_MASK;
             float *h = x->bend_history[p];
             h[0] = h[1], h[1] = h[2], h[2] = h[3], h[3] = h[4];
         }
@@ -98,9 +96,9 @@ void gs_palm_taps(t_guitar_string *x, float J)
     x->palm_h[0] = (D - 1.0f) * (D - 2.0f) * 0.5f;
     x->palm_h[1] = -D * (D - 2.0f);
     x->palm_h[2] = D * (D - 1.0f) * 0.5f;
+    x->pm_write_a = (x->write_at + k) & GS_LINE_MASK;
     for (int p = 0; p < 2; ++p)
     {
-        x->pm_write_a[p] = (x->write_at + k) & GS_LINE_MASK;
         x->palm_history[p][0] = x->lines[p][0][x->write_at];
         x->palm_history[p][1] = x->lines[p][0][(x->write_at - 1) & GS_LINE_MASK];
     }
@@ -409,9 +407,9 @@ void gs_palm_step(t_guitar_string *x, float leaving_1, float leaving_2)
 {
     const float leaving[2] = {leaving_1, leaving_2};
     float palm_y[2];
+    GS_ADVANCE(x->pm_write_a);
     for (int p = 0; p < 2; ++p)
     {
-        GS_ADVANCE(x->pm_write_a[p]);
         float *h = x->palm_history[p];
         h[2] = h[1], h[1] = h[0], h[0] = leaving[p];
         const float v = x->palm_h[0] * h[0] + x->palm_h[1] * h[1] + x->palm_h[2] * h[2] -
@@ -421,7 +419,7 @@ void gs_palm_step(t_guitar_string *x, float leaving_1, float leaving_2)
     }
     if (x->palm_countdown < 1)
         for (int p = 0; p < 2; ++p)
-            x->lines[p][0][x->pm_write_a[p]] = x->palm_gain * palm_y[p];
+            x->lines[p][0][x->pm_write_a] = x->palm_gain * palm_y[p];
     else
         --x->palm_countdown;
 }

@@ -81,7 +81,9 @@ typedef struct t_guitar_string
     int32_t tap_a[2], tap_b[2];
     int32_t write_at, read_at;
     t_gs_junction junction[2][2]; // [active, incoming][polarisation]
-    int32_t bend_read_b[2], pm_write_a[2];
+    // The bend reader's line-B read and the palm-mute junction's line-A write, both alike in the
+    // two polarisations.
+    int32_t bend_read_b, pm_write_a;
 
     // Junction and events.
     float z_active, z_incoming, z_active_target, z_incoming_target;

@@ -366,11 +366,11 @@ inline void gs_bridge_inputs(t_guitar_string *x, float v[2])
         v[1] = x->lines[1][1][x->read_at];
         return;
     }
+    GS_ADVANCE(x->bend_read_b);
     for (int p = 0; p < 2; ++p)
     {
-        GS_ADVANCE(x->bend_read_b[p]);
         float *h = x->bend_history[p];
-        gs_push5(h, x->lines[p][1][x->bend_read_b[p]]);
+        gs_push5(h, x->lines[p][1][x->bend_read_b]);
         v[p] = gs_fir5(x->bend_h, h);
     }
 }
