@@ -31,9 +31,9 @@ static void electric_pluck_redesign(t_guitar_string *x)
         guitar_string_place_taps(x);
 }
 
-static void electric_contact_start(t_guitar_string *x, float velocity)
+static void electric_contact_start(t_guitar_string *x, float held_velocity)
 {
-    const float v = velocity - 0.5f;
+    const float v = gs_velocity(held_velocity) - 0.5f;
     const float k_mod = fast_exp2(v * *guitar_string_effective(x, GS_PLECTRUM_STIFFNESS_MOD));
     x->plectrum_k = *guitar_string_effective(x, GS_PLECTRUM_STIFFNESS) * k_mod;
     x->plectrum_g = guitar_string_value(x, GS_PLECTRUM_PROTRUSION) *

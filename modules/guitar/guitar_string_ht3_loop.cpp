@@ -31,9 +31,9 @@ static void ht3_pluck_redesign(t_guitar_string *x)
         guitar_string_place_taps(x);
 }
 
-static void ht3_contact_start(t_guitar_string *x, int type, float velocity)
+static void ht3_contact_start(t_guitar_string *x, int type, float held_velocity)
 {
-    const float v = velocity - 0.5f;
+    const float v = gs_velocity(held_velocity) - 0.5f;
     const float k_mod = fast_exp2(*guitar_string_effective(x, GS_PLECTRUM_STIFFNESS_MOD) * v);
     const float p_mod = fast_exp2(*guitar_string_effective(x, GS_PLECTRUM_DAMPING_MOD) * v);
     x->plectrum_k =

@@ -171,8 +171,9 @@ static bool gs_pluck_redesign(t_guitar_string *x)
     return redesigned;
 }
 
-static void gs_contact_start(t_guitar_string *x, int type, float v)
+static void gs_contact_start(t_guitar_string *x, int type, float held_velocity)
 {
+    const float v = gs_velocity(held_velocity);
     const float k_mod = *guitar_string_effective(x, GS_PLECTRUM_STIFFNESS_MOD);
     const float d_mod = *guitar_string_effective(x, GS_PLECTRUM_DAMPING_MOD);
     x->plectrum_k = *guitar_string_effective(x, GS_PLECTRUM_STIFFNESS) *
@@ -467,8 +468,9 @@ void gs_block_start(t_guitar_string *x)
         x->palm_gain = guitar_string_value(x, GS_PM_AMPLITUDE);
 }
 
-void gs_hammer_start(t_guitar_string *x, float velocity)
+void gs_hammer_start(t_guitar_string *x, float held_velocity)
 {
+    const float velocity = gs_velocity(held_velocity);
     x->hammer_state[0] =
         *guitar_string_effective(x, GS_HAM_AMPLITUDE) *
         fast_exp2(guitar_string_value(x, GS_HAM_AMPLITUDE_MOD) * (velocity - 0.5f));

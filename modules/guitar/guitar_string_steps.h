@@ -125,7 +125,7 @@ inline __m128d gs_section_pair(const t_gs_section_lanes &l, double (*s)[2], __m1
 // palm-mute gain read afresh while the palm mute is engaged.
 void gs_block_start(t_guitar_string *x);
 
-// One sample of the control inputs.
+// One sample of the control inputs; velocity as read or held, which gs_velocity takes to 0..1.
 typedef struct t_gs_inputs
 {
     float palm, hold, trigger, hammer, pitch, bend, velocity, palm_modulation;
@@ -137,9 +137,19 @@ typedef struct t_gs_inputs
 bool gs_inputs_plain(const float *const *in, int count, int n);
 void gs_hold_last(t_guitar_string *x, const float *const *in, int count, int n);
 
-// Sample i of the first `count` inputs (absent ones read 0, velocity 0.5, which is held to
-// 0..1); pitch, bend, velocity and the palm-mute modulation hold their last finite value, or are
-// read as they are in a block that gs_inputs_plain found plain. Then the pitch-change test (a
+// Velocity held to 0..1: far beyond it the velocity factors of the hammer and the plectrum (2 to
+// the depth times velocity - 0.5) overflow and the string is no number. Taken only where a
+// hammer or a pluck starts. (The held value is finite, so two comparisons clamp it as fmaxf and
+// fminf would, without their library calls.)
+inline float gs_velocity(float held)
+{
+    const float above_0 = held > 0.0f ? held : 0.0f;
+    return above_0 < 1.0f ? above_0 : 1.0f;
+}
+
+// Sample i of the first `count` inputs (absent ones read 0, velocity 0.5); pitch, bend, velocity
+// and the palm-mute modulation hold their last finite value, or are read as they are in a block
+// that gs_inputs_plain found plain. Then the pitch-change test (a
 // change above `step` octaves) and the mute request of the hold gate.
 // Always inline: it runs every sample, and the compiler would otherwise keep one copy of it
 // out of line for the longest loop.
@@ -147,7 +157,6 @@ __attribute__((always_inline)) inline t_gs_inputs
 gs_read_inputs(t_guitar_string *x, const float *const *in, int count, int i, float step, bool plain)
 {
     t_gs_inputs sample;
-    float velocity;
     if (plain)
     {
         sample.palm = in[0][i];
@@ -156,7 +165,7 @@ gs_read_inputs(t_guitar_string *x, const float *const *in, int count, int i, flo
         sample.hammer = in[3][i];
         sample.pitch = in[4][i];
         sample.bend = in[5][i];
-        velocity = in[6][i];
+        sample.velocity = in[6][i];
         sample.palm_modulation = count > 7 ? in[7][i] : x->held[3];
     }
     else
@@ -169,15 +178,9 @@ gs_read_inputs(t_guitar_string *x, const float *const *in, int count, int i, flo
         sample.hammer = at(3, 0.0f);
         sample.pitch = gs_held(&x->held[0], at(4, 0.0f));
         sample.bend = gs_held(&x->held[1], at(5, 0.0f));
-        velocity = gs_held(&x->held[2], at(6, 0.5f));
+        sample.velocity = gs_held(&x->held[2], at(6, 0.5f));
         sample.palm_modulation = count > 7 ? gs_held(&x->held[3], at(7, 0.0f)) : x->held[3];
     }
-    // Velocity is held to 0..1: far beyond it the velocity factors of the hammer and the
-    // plectrum (2 to the depth times velocity - 0.5) overflow and the string is no number.
-    // (The held value is finite, so two comparisons clamp it as fmaxf and fminf would, without
-    // their library calls.)
-    const float above_0 = velocity > 0.0f ? velocity : 0.0f;
-    sample.velocity = above_0 < 1.0f ? above_0 : 1.0f;
     x->pitch_changed = fabsf(sample.pitch - x->last_fret_pitch) > step ? 1 : 0;
     if (x->mute_mode == 0 ? sample.hold < 0.1f : sample.hold > 0.1f)
         x->left_hand_event = 1;
@@ -332,7 +335,8 @@ inline void gs_palm_control(t_guitar_string *x, float gate, float m8)
 // the record designs it per fret, and the junction placed behind both filters' delays.
 void gs_place_incoming_at(t_guitar_string *x, float f);
 // Input 4 above 0.1 starts an idle hammer at E(ham_amplitude) scaled by the plain
-// ham_amplitude_mod: velocity_mod_offset does not reach it.
+// ham_amplitude_mod: velocity_mod_offset does not reach it. `velocity` is the held input, not yet
+// held to 0..1.
 void gs_hammer_start(t_guitar_string *x, float velocity);
 inline void gs_hammer_trigger(t_guitar_string *x, float input, float velocity)
 {
