@@ -212,9 +212,9 @@ void electric_guitar_string_process(t_module *m, int n)
                 x->lines[1][0][x->tap_a[1]] += 1e-6f + e;
                 x->lines[1][1][x->tap_b[1]] += 1e-6f + e;
 
-                gs_scatter_inline(x, 0, x->bank);
+                gs_scatter_inline(x, 0);
                 if (x->string_state == 1)
-                    gs_scatter(x, 1, 1 - x->bank);
+                    gs_scatter(x, 1);
                 gs_nut_step(x, nut);
 
                 const float g1 = x->gains[0].current, g2 = x->gains[1].current;

@@ -292,7 +292,6 @@ void guitar_string_setup_open_string(t_guitar_string *x)
     }
 
     x->string_state = 0;
-    x->bank = 0;
     x->pitch_changed = x->left_hand_event = 0;
     x->mute_mode = 1;
     x->last_fret_pitch = s / 12.0f - 0.16666667f;

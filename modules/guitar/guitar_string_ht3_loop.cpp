@@ -121,11 +121,9 @@ static void ht3_place_incoming(t_guitar_string *x, float f)
     if ((s - 0.5f) / 12.0f > f)
         f = s / 12.0f;
     x->half_period = x->sample_rate / (fast_exp2(f) * 523.25f);
-    const int in_bank = 1 - x->bank;
     for (int p = 0; p < 2; ++p)
         gs_place_junction(x, p,
-                          x->half_period - 0.5f * x->dispersion_delay[p] - 0.5f * x->loss_delay[p],
-                          in_bank);
+                          x->half_period - 0.5f * x->dispersion_delay[p] - 0.5f * x->loss_delay[p]);
 }
 
 // Both polarisations' loss sections one sample on, lane by lane as one scalar section would sum.
@@ -279,9 +277,9 @@ void guitar_string_ht3_process(t_module *m, int n)
                 x->lines[0][1][x->tap_b[0]] += e + force;
 
                 // 19, 20: fret junctions.
-                gs_scatter_inline(x, 0, x->bank);
+                gs_scatter_inline(x, 0);
                 if (x->string_state == 1)
-                    gs_scatter(x, 1, 1 - x->bank);
+                    gs_scatter(x, 1);
 
                 // 21: nut.
                 gs_nut_step(x, nut);

@@ -275,7 +275,7 @@ static float gs_contact_force(t_guitar_string *x, int type)
     return u;
 }
 
-void gs_place_junction(t_guitar_string *x, int p, float J, int bank)
+void gs_place_junction(t_guitar_string *x, int p, float J)
 {
     // The junction stays ahead of the bridge and short of the nut.
     const float open = floorf(x->sample_rate / (2.0f * x->f0));
@@ -287,7 +287,7 @@ void gs_place_junction(t_guitar_string *x, int p, float J, int bank)
     int32_t offset_a = 0, offset_b = 0;
     float h[5];
     gs_fractional_split(J - (float)n, &offset_a, &offset_b, h);
-    gs_junction_lanes(x->banks[bank].h, p, h);
+    gs_junction_lanes(x->banks[1].h, p, h);
     t_gs_junction *j = &x->junction[1][p];
     j->write_a = (x->write_at - n - 1) & GS_LINE_MASK;
     j->write_b = (x->read_at + n) & GS_LINE_MASK;
@@ -299,7 +299,6 @@ void gs_place_incoming_at(t_guitar_string *x, float f)
 {
     const float fs = x->sample_rate;
     x->half_period = fs / (2.0f * f);
-    const int in_bank = 1 - x->bank;
     const int ids[2] = {GS_INHARMONICITY_S1, GS_INHARMONICITY_S2};
     for (int p = 0; p < 2; ++p)
     {
@@ -307,13 +306,12 @@ void gs_place_incoming_at(t_guitar_string *x, float f)
         {
             t_gs_dispersion d;
             gs_dispersion_design(&d, *guitar_string_effective(x, ids[p]), x->half_period, true);
-            gs_dispersion_lanes(&x->banks[in_bank].dispersion, p, d);
-            gs_dispersion_rest(&x->banks[in_bank].dispersion, p);
+            gs_dispersion_lanes(&x->banks[1].dispersion, p, d);
+            gs_dispersion_rest(&x->banks[1].dispersion, p);
             x->dispersion_delay[p] = gs_phase_delay(d.b, 5, d.a, 5, 6.283186f * f / fs);
         }
         gs_place_junction(x, p,
-                          x->half_period - 0.5f * x->dispersion_delay[p] - 0.5f * x->loss_delay[p],
-                          in_bank);
+                          x->half_period - 0.5f * x->dispersion_delay[p] - 0.5f * x->loss_delay[p]);
     }
 }
 
@@ -367,7 +365,11 @@ void gs_junction_transition(t_guitar_string *x)
         const int32_t before = x->countdown--;
         if (before <= 1)
         {
-            x->bank = (uint8_t)(1 - x->bank);
+            // The incoming junction's bank becomes the active one's, and the old active bank
+            // waits, history and all, for the next switch.
+            const t_gs_junction_bank incoming = x->banks[1];
+            x->banks[1] = x->banks[0];
+            x->banks[0] = incoming;
             for (int p = 0; p < 2; ++p)
                 x->junction[0][p] = x->junction[1][p];
             x->z_active = x->z_incoming;
@@ -399,9 +401,9 @@ void gs_junction_transition(t_guitar_string *x)
     }
 }
 
-void gs_scatter(t_guitar_string *x, int which, int bank)
+void gs_scatter(t_guitar_string *x, int which)
 {
-    gs_scatter_inline(x, which, bank);
+    gs_scatter_inline(x, which);
 }
 
 void gs_palm_step(t_guitar_string *x, float leaving_1, float leaving_2)
@@ -613,9 +615,9 @@ void guitar_string_process(t_module *m, int n)
                 x->lines[1][1][x->tap_b[1]] += second;
 
                 // 16: fret junctions.
-                gs_scatter_inline(x, 0, x->bank);
+                gs_scatter_inline(x, 0);
                 if (x->string_state == 1)
-                    gs_scatter(x, 1, 1 - x->bank);
+                    gs_scatter(x, 1);
 
                 // 17: nut.
                 gs_nut_step(x, nut);

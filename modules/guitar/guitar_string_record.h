@@ -38,11 +38,12 @@ typedef struct t_gs_first_order_lanes
 } t_gs_first_order_lanes;
 
 // What a junction scatters with, one bank for the active junction and one for the incoming
-// one: the Lagrange coefficients and histories in the lanes of gs_scatter, what was read from
-// line B (polarisations 1, 2), then from line A (1, 2), and the dispersion of the waves it
-// sends toward the bridge. Coefficient k of polarisation p stands in lanes p and 2 + p; the
-// history is a ring of eight slots kept twice over, so that the five newest from `history_at`
-// on lie in a row. A bank is one block, so that the scattering finds it all from one address.
+// one (the record's banks[0] and banks[1]; the end of a switch swaps them): the Lagrange
+// coefficients and histories in the lanes of gs_scatter, what was read from line B (polarisations
+// 1, 2), then from line A (1, 2), and the dispersion of the waves it sends toward the bridge.
+// Coefficient k of polarisation p stands in lanes p and 2 + p; the history is a ring of eight slots
+// kept twice over, so that the five newest from `history_at` on lie in a row. A bank is one block,
+// so that the scattering finds it all from one address.
 typedef struct t_gs_junction_bank
 {
     alignas(16) float h[5][4];        // [k][lane]
@@ -93,7 +94,7 @@ typedef struct t_guitar_string
     int32_t countdown;
     float last_fret_pitch;
     uint8_t pitch_changed, left_hand_event, mute_mode, trigger_held, hammer_active, bend_active,
-        palm_active, plectrum_free, pluck_pending, string_state, bank;
+        palm_active, plectrum_free, pluck_pending, string_state;
 
     float dispersion_delay[2], loss_delay[2];
     uint8_t loss_flag, dispersion_flag, tap_flag, variable_inharmonicity;
@@ -106,7 +107,7 @@ typedef struct t_guitar_string
     // a section runs them in the two lanes of one vector.
     alignas(16) double body_state[2][2][2];
     t_gs_dispersion_lanes fixed_dispersion;
-    t_gs_junction_bank banks[2];
+    t_gs_junction_bank banks[2]; // [active, incoming]
     t_gs_first_order nut;
     alignas(8) float nut_state[2]; // [polarisation], side by side for gs_nut_step
     t_gs_first_order output_lowpass;

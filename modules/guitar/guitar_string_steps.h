@@ -239,18 +239,17 @@ inline void gs_junction_ramps(t_guitar_string *x)
                 GS_ADVANCE(j->read_b);
         }
 }
-// Junction `which` (0 active, 1 incoming) scattering with the coefficients of `bank`: inline
+// Junction `which` (0 active, 1 incoming) scattering with the bank of the same index: inline
 // for the active junction, which scatters every sample, and out of line (gs_scatter) for the
 // incoming one of a fret switch.
-void gs_scatter(t_guitar_string *x, int which, int bank);
-__attribute__((always_inline)) inline void gs_scatter_inline(t_guitar_string *x, int which,
-                                                             int bank)
+void gs_scatter(t_guitar_string *x, int which);
+__attribute__((always_inline)) inline void gs_scatter_inline(t_guitar_string *x, int which)
 {
     const t_gs_junction *j = x->junction[which];
     float *a0 = x->lines[0][0], *b0 = x->lines[0][1], *a1 = x->lines[1][0], *b1 = x->lines[1][1];
     // The read positions lie one to three samples from the write positions, so all four reads
     // may come before the writes.
-    t_gs_junction_bank *const jb = &x->banks[bank];
+    t_gs_junction_bank *const jb = &x->banks[which];
     const int at = (jb->history_at - 1) & 7;
     jb->history_at = at;
     __m128 *ring = (__m128 *)jb->history;
@@ -290,8 +289,8 @@ __attribute__((always_inline)) inline void gs_scatter_inline(t_guitar_string *x,
     *written[2] = _mm_cvtss_f32(_mm_movehl_ps(y, y));
     *written[3] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 3, 3)));
 }
-// The incoming junction of polarisation p at distance J from the bridge, into `bank`.
-void gs_place_junction(t_guitar_string *x, int p, float J, int bank);
+// The incoming junction of polarisation p at distance J from the bridge, into the incoming bank.
+void gs_place_junction(t_guitar_string *x, int p, float J);
 // Three-point Lagrange coefficients and line-A taps of the palm-mute junction for a filter
 // whose negated phase delay at f0 is J; the histories start from the bridge.
 void gs_palm_taps(t_guitar_string *x, float J);
