@@ -78,7 +78,7 @@ float electric_cubic_force(float y1, float K, float R, float P, float du, float 
 // Always inline: the loop is built twice, and the compiler would otherwise call it.
 __attribute__((always_inline)) static inline float electric_plectrum(t_guitar_string *x, int type)
 {
-    float *s = x->softness_state;
+    float *s = &x->softness_state;
     const t_gs_first_order &f = x->softness;
     if (x->plectrum_free != 0)
     {

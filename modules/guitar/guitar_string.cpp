@@ -213,7 +213,7 @@ void guitar_string_design_plectrum_filter(t_guitar_string *x)
     const float u = (1.0f + 2.770083e-8f * (q - 1000.0f) * (q - 1000.0f)) * (q * 6.28318f / fs);
     const float a = guitar_string_loss_pole(u, fs);
     x->softness = t_gs_first_order{a / (1.0f + a), 0.0f, 1.0f, -1.0f / (1.0f + a)};
-    x->softness_state[0] = x->softness_state[1] = 0.0f;
+    x->softness_state = 0.0f;
 }
 
 void guitar_string_design_hammer(t_guitar_string *x)
@@ -328,7 +328,7 @@ void guitar_string_setup_open_string(t_guitar_string *x)
     memset(x->nut_state, 0, sizeof x->nut_state);
     memset(x->palm_state, 0, sizeof x->palm_state);
     memset(x->palm_history, 0, sizeof x->palm_history);
-    memset(x->softness_state, 0, sizeof x->softness_state);
+    x->softness_state = 0.0f;
     x->output_lowpass = gs_bilinear_lowpass(tanf(62.831856f / fs));
 }
 

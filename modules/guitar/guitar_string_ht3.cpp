@@ -138,7 +138,7 @@ void guitar_string_design_soft_hard(t_guitar_string *x)
     const float fs = x->sample_rate;
     const float fc = fminf(ht3_e(x, GS_PLECTRUM_SOFT_HARD), 0.4f * fs);
     x->softness = gs_bilinear_lowpass(tanf(3.14159f * fc / fs));
-    x->softness_state[0] = x->softness_state[1] = 0.0f;
+    x->softness_state = 0.0f;
 }
 
 void guitar_string_ht3_setup(t_module *m)

@@ -245,7 +245,7 @@ void guitar_string_ht3_process(t_module *m, int n)
                 // 18: hammer and plectrum at the plectrum points.
                 const bool hammer_idle = x->hammer_active == 0;
                 const float e = gs_hammer_step(x);
-                float *sw = x->softness_state;
+                float *sw = &x->softness_state;
                 float force = 0.0f;
                 if (x->plectrum_free == 0)
                 {

@@ -117,7 +117,7 @@ typedef struct t_guitar_string
     float last_palm_modulation;
     float hammer_b[3], hammer_a[3], hammer_state[3];
     t_gs_first_order softness;
-    float softness_state[2];
+    float softness_state;
     float bend_h[5], bend_history[2][5], bend_delay;
     int32_t bend_countdown;
 
