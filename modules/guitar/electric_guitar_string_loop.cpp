@@ -74,9 +74,11 @@ float electric_cubic_force(float y1, float K, float R, float P, float du, float 
     return 0.0f;
 }
 
-// The plectrum's filtered force of this sample (the soft/hard filter ringing out while free).
+// The plectrum's filtered force of this sample (the soft/hard filter ringing out while free);
+// k1 = -0.5 / (fs·z0) and k2 = -0.5 / z0, which hold for the block.
 // Always inline: the loop is built twice, and the compiler would otherwise call it.
-__attribute__((always_inline)) static inline float electric_plectrum(t_guitar_string *x, int type)
+__attribute__((always_inline)) static inline float electric_plectrum(t_guitar_string *x, int type,
+                                                                     float k1, float k2)
 {
     float *s = &x->softness_state;
     const t_gs_first_order &f = x->softness;
@@ -92,7 +94,7 @@ __attribute__((always_inline)) static inline float electric_plectrum(t_guitar_st
         x->plectrum_free = 1;
         return 1.0f;
     }
-    const float fs = x->sample_rate, k1 = -0.5f / (fs * x->z0), k2 = -0.5f / x->z0;
+    const float fs = x->sample_rate;
     const float K = x->plectrum_k, R = x->plectrum_r, P = x->plectrum_g, S = x->plectrum_speed;
     const float du = S - (x->lines[0][0][x->tap_a[0]] + x->lines[0][1][x->tap_b[0]]);
     const float y = x->plectrum_y, y1 = y + du / fs;
@@ -146,6 +148,7 @@ void electric_guitar_string_process(t_module *m, int n)
     const float c = x->coupling_cos, s = x->coupling_sin;
     const t_gs_nut_lanes nut = gs_nut_lanes(x, guitar_string_value(x, GS_NUT_AMPLITUDE), 1e-22f);
     const float inject_scale = 0.5f / x->z0;
+    const float k1 = -0.5f / (x->sample_rate * x->z0), k2 = -0.5f / x->z0;
     const bool plain = gs_inputs_plain(in, 8, n);
 
     gs_run_block(
@@ -206,7 +209,7 @@ void electric_guitar_string_process(t_module *m, int n)
 
                 // Excitation: the hammer into polarisation 1, the plectrum into both.
                 const float h = gs_hammer_step(x);
-                const float e = inject_scale * electric_plectrum(x, type);
+                const float e = inject_scale * electric_plectrum(x, type, k1, k2);
                 x->lines[0][0][x->tap_a[0]] += h + e;
                 x->lines[0][1][x->tap_b[0]] += h + e;
                 x->lines[1][0][x->tap_a[1]] += 1e-6f + e;

@@ -75,12 +75,12 @@ float ht3_cubic_force(float y1, float k, float d, float P, float du, float cA, f
 
 // The plectrum force of this sample before the softness filter; `filtered` tells whether it
 // goes through that filter (type 0's impulse does not), `moved` where the plectrum stands
-// before the force acts.
-static float ht3_contact_force(t_guitar_string *x, int type, bool *filtered, float *moved)
+// before the force acts; cA = -0.5 / (fs·z0) and cB = -0.5 / z0, which hold for the block.
+static float ht3_contact_force(t_guitar_string *x, int type, float cA, float cB, bool *filtered,
+                               float *moved)
 {
     *filtered = true;
-    const float fs = x->sample_rate, z0 = x->z0;
-    const float cA = -0.5f / (fs * z0), cB = -0.5f / z0;
+    const float fs = x->sample_rate;
     const float k = x->plectrum_k, d = x->plectrum_r, P = x->plectrum_g;
     const float du =
         x->plectrum_speed - (x->lines[0][0][x->tap_a[0]] + x->lines[0][1][x->tap_b[0]]);
@@ -157,6 +157,7 @@ void guitar_string_ht3_process(t_module *m, int n)
     const float c = x->coupling_cos, s = x->coupling_sin;
     const t_gs_nut_lanes nut = gs_nut_lanes(x, guitar_string_value(x, GS_NUT_AMPLITUDE), 0.0f);
     const float inject_scale = 0.5f / x->z0;
+    const float cA = -0.5f / (fs * x->z0), cB = -0.5f / x->z0, contact_scale = 2.0f * x->z0 * fs;
     const bool plain = gs_inputs_plain(in, 7, n);
 
     gs_run_block(
@@ -251,14 +252,14 @@ void guitar_string_ht3_process(t_module *m, int n)
                 {
                     bool filtered = true;
                     float moved = 0.0f;
-                    const float raw = ht3_contact_force(x, type, &filtered, &moved);
+                    const float raw = ht3_contact_force(x, type, cA, cB, &filtered, &moved);
                     float filtered_force = raw;
                     if (filtered)
                     {
                         const float w = raw - x->softness.a1 * sw[0];
                         filtered_force = x->softness.b0 * w + x->softness.b1 * sw[0];
                         sw[0] = w;
-                        x->plectrum_y = moved - filtered_force / (2.0f * x->z0 * fs);
+                        x->plectrum_y = moved - filtered_force / contact_scale;
                         if (x->plectrum_y > 0.1f)
                             x->plectrum_free = 1;
                     }
