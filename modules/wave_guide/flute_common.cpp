@@ -329,6 +329,7 @@ void flute_load_work(const t_flute *f, t_flute_work *w)
     w->tanh_index_scale = f->tanh_index_scale;
     w->tanh_table = f->tanh_table;
     w->tanh_last = f->tanh_count - 1;
+    w->tanh_top = (float)w->tanh_last;
     w->jet_flux_factor = f->jet_flux_factor;
     w->jet_drive_factor = f->jet_drive_factor;
     w->resting_velocity = f->resting_velocity;
@@ -414,7 +415,7 @@ void flute_begin_block(t_module *m, t_flute_work *w)
     for (int k = 0; k < 3; ++k)
         f->inputs[k] = module_input(m, k + 1);
     f->outputs[0] = module_output(m, 1);
-    w->gate0 = f->inputs[0][0];
+    w->gated = f->inputs[0][0] != 0.0f;
     w->pressure = f->inputs[1];
     w->pitch = f->inputs[2];
     w->out = f->outputs[0];

@@ -8,8 +8,9 @@
 
 typedef struct t_flute_work
 {
-    // the block's ports: the gate's first sample, the pressure, pitch and output buffers
-    float gate0;
+    // the block's ports: whether the gate's first sample is not 0, the pressure, pitch and output
+    // buffers
+    int gated;
     const float *pressure, *pitch;
     float *out;
     // coefficients, fixed for the block (a note change reloads them)
@@ -17,6 +18,7 @@ typedef struct t_flute_work
     float inverse_profile_width, tanh_half_range, tanh_index_scale;
     const float *tanh_table;
     int32_t tanh_last;
+    float tanh_top; // tanh_last as a float, compared with every sample's index
     float jet_flux_factor, jet_drive_factor, resting_velocity, delay_factor;
     float min_jet_velocity, velocity_index_scale;
     int32_t resting_jet_delay, jet_line_length;
@@ -42,10 +44,10 @@ void flute_store_work(t_flute *f, const t_flute_work *w);
 // then flute_load_work.
 void flute_begin_block(t_module *m, t_flute_work *w);
 
-// One sample: g0 the block's first gate sample, q the driving pressure, returning the wave under
-// the pipe's return cursor (before the pipe loss). Returns the output sample; the outgoing wave
-// to write into the pipe is w->wave_z1 afterwards.
-inline float flute_excite(t_flute_work *w, float g0, float q, float returning, float pressure_gain,
+// One sample: gated whether the block's first gate sample is not 0, q the driving pressure,
+// returning the wave under the pipe's return cursor (before the pipe loss). Returns the output
+// sample; the outgoing wave to write into the pipe is w->wave_z1 afterwards.
+inline float flute_excite(t_flute_work *w, int gated, float q, float returning, float pressure_gain,
                           float pipe_loss, float output_gain, int may_lengthen)
 {
     float pm = pressure_gain * q;
@@ -65,9 +67,8 @@ inline float flute_excite(t_flute_work *w, float g0, float q, float returning, f
         ((eta - w->labium_position) * w->inverse_profile_width + w->tanh_half_range) *
         w->tanh_index_scale;
     // The labium offset can reach the profile's edge: the index stays inside the table.
-    const int32_t k = position > -1.0f
-                          ? (position < (float)w->tanh_last ? (int32_t)position + 1 : w->tanh_last)
-                          : 0;
+    const int32_t k =
+        position > -1.0f ? (position < w->tanh_top ? (int32_t)position + 1 : w->tanh_last) : 0;
     const float tau = w->tanh_table[k];
 
     const float s = w->jet_flux_factor * vj;
@@ -80,7 +81,7 @@ inline float flute_excite(t_flute_work *w, float g0, float q, float returning, f
     if (vr <= w->resting_velocity)
     {
         target = (float)w->resting_jet_delay;
-        if (w->filter_index != 0 && g0 != 0.0f)
+        if (w->filter_index != 0 && gated)
         {
             w->jet_b0 = w->table[0].b0;
             w->jet_a1 = w->table[0].a1;
@@ -95,7 +96,7 @@ inline float flute_excite(t_flute_work *w, float g0, float q, float returning, f
         const float jf = (vr - w->min_jet_velocity) * w->velocity_index_scale;
         const int32_t j = jf < (float)(FLUTE_VELOCITY_COUNT - 1) ? (jf > 0.0f ? (int32_t)jf : 0)
                                                                  : FLUTE_VELOCITY_COUNT - 1;
-        if (j != w->filter_index && g0 != 0.0f)
+        if (j != w->filter_index && gated)
         {
             w->jet_b0 = w->table[j].b0;
             w->jet_a1 = w->table[j].a1;

@@ -335,7 +335,7 @@ __attribute__((flatten)) void run_frames(t_flute *f, t_flute_work &work, Bore &b
         for (int j = i; j < stop; ++j)
         {
             ++counter;
-            w.out[j] = flute_excite(&w, w.gate0, w.pressure[j], bore.returning(j - from),
+            w.out[j] = flute_excite(&w, w.gated, w.pressure[j], bore.returning(j - from),
                                     pressure_gain, 0.98f, 0.01f, counter == 200);
             if (w.lengthened)
                 counter = 0;

@@ -168,7 +168,7 @@ static void organ_run(t_flute_work *work, t_resonator_row *row, float pressure_g
     t_flute_work w = *work;
     for (int i = from; i < end; ++i)
     {
-        w.out[i] = flute_excite(&w, w.gate0, w.pressure[i], row->read->value, pressure_gain, 0.92f,
+        w.out[i] = flute_excite(&w, w.gated, w.pressure[i], row->read->value, pressure_gain, 0.92f,
                                 output_gain, i == 0);
         row->first->value = w.wave_z1;
         ending_reflect(row->ending);

@@ -54,15 +54,15 @@ struct OrganPipe
         // As the organ's run: a copy of the working set that no other code reaches, and the
         // gains and cursors in locals.
         t_flute_work w = block_work;
-        const float g0 = f->inputs[0][0], pressure_gain = f->pressure_gain;
+        const float pressure_gain = f->pressure_gain;
         const float output_gain = f->output_gain;
         const float *pressures = f->inputs[1];
         t_cell_float *entrance = first, *back = read;
         std::vector<float> out((size_t)n);
         for (int i = 0; i < n; ++i)
         {
-            out[(size_t)i] = flute_excite(&w, g0, pressures[i], back->value, pressure_gain, 0.92f,
-                                          output_gain, i == 0);
+            out[(size_t)i] = flute_excite(&w, w.gated, pressures[i], back->value, pressure_gain,
+                                          0.92f, output_gain, i == 0);
             entrance->value = w.wave_z1;
             ending_reflect(&pipe.r.endings[0]);
             entrance = entrance->prev;
