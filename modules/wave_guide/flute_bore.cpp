@@ -434,14 +434,25 @@ bool fits(int32_t actual, int32_t wanted)
     return actual == 0 || actual == wanted || wanted == 3;
 }
 
+// A group's tube reads' offsets, copied where the stores into the matrix cannot reach them.
+struct Reads
+{
+    int32_t left[FLUTE_BORE_LANES], right[FLUTE_BORE_LANES];
+    explicit Reads(const t_bore_group *g)
+        : left{g->left_read[0], g->left_read[1], g->left_read[2], g->left_read[3]},
+          right{g->right_read[0], g->right_read[1], g->right_read[2], g->right_read[3]}
+    {
+    }
+};
+
 // One group's four junctions scattering at once, s being the frame's base and t the group's; the
 // tube reads' lanes lie as LEFT and RIGHT say.
 template <int LEFT = 3, int RIGHT = 3>
 __attribute__((always_inline)) inline void scatter_group(t_bore_group *g, const float *s, float *t,
-                                                         const Neighbours &c)
+                                                         const Neighbours &c, const Reads &r)
 {
-    const t_bore_lanes a = gather<LEFT>(s, g->left_read);
-    const t_bore_lanes b = gather<RIGHT>(s, g->right_read);
+    const t_bore_lanes a = gather<LEFT>(s, r.left);
+    const t_bore_lanes b = gather<RIGHT>(s, r.right);
     const t_bore_lanes o = bore_load(&t[c.open_read]);
     const t_bore_lanes q = bore_load(&t[c.closed_read]);
     const t_bore_lanes p =
@@ -475,7 +486,7 @@ void steps_apart(t_flute_bore *bore, int i, int n)
         float *s = flute_bore_frame(bore, f);
 #pragma GCC unroll 4
         for (int32_t k = 0; k < groups; ++k)
-            scatter_group(&g[k], s, s + k * FLUTE_BORE_LANES, c);
+            scatter_group(&g[k], s, s + k * FLUTE_BORE_LANES, c, Reads(&g[k]));
         s[bore->end_write] =
             radiation_reflect(s[bore->end_read], &e->x1, &e->y1, e->coef_a, e->coef_b);
     }
@@ -490,16 +501,24 @@ void steps_flute(t_flute_bore *bore, int i, int n)
                           g->open_write[0],  g->open_before[0],  g->open_far[0],
                           g->closed_read[0], g->closed_write[0], g->closed_before[0],
                           g->closed_far[0]};
+    // The frame's base, the ending's cells and its states and coefficients in copies that the
+    // stores into the matrix cannot reach; the base moves down a row a frame.
     t_ending *e = bore->ending;
-    for (int f = i; f < i + n; ++f)
+    float x1 = e->x1, y1 = e->y1;
+    const float coef_a = e->coef_a, coef_b = e->coef_b;
+    const int32_t end_read = bore->end_read, end_write = bore->end_write;
+    const intptr_t width = bore->width;
+    const Reads r0(&g[0]), r1(&g[1]), r2(&g[2]);
+    float *s = flute_bore_frame(bore, i);
+    for (int f = 0; f < n; ++f, s -= width)
     {
-        float *s = flute_bore_frame(bore, f);
-        scatter_group<1, 2>(&g[0], s, s, c);
-        scatter_group<0, 0>(&g[1], s, s + FLUTE_BORE_LANES, c);
-        scatter_group<3, 3>(&g[2], s, s + 2 * FLUTE_BORE_LANES, c);
-        s[bore->end_write] =
-            radiation_reflect(s[bore->end_read], &e->x1, &e->y1, e->coef_a, e->coef_b);
+        scatter_group<1, 2>(&g[0], s, s, c, r0);
+        scatter_group<0, 0>(&g[1], s, s + FLUTE_BORE_LANES, c, r1);
+        scatter_group<3, 3>(&g[2], s, s + 2 * FLUTE_BORE_LANES, c, r2);
+        s[end_write] = radiation_reflect(s[end_read], &x1, &y1, coef_a, coef_b);
     }
+    e->x1 = x1;
+    e->y1 = y1;
 }
 } // namespace
 
