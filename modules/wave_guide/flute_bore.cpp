@@ -491,31 +491,47 @@ void steps_apart(t_flute_bore *bore, int i, int n)
             radiation_reflect(s[bore->end_read], &e->x1, &e->y1, e->coef_a, e->coef_b);
     }
 }
+// The columns of the first group's writes in a bore of three groups: every write lies on a frame's
+// row, the tubes' halves on 16 columns each (a group more than the junctions need), the stubs'
+// on 12, so that a row holds 80 floats; the ending writes the last tube's second half.
+const Neighbours FLUTE_WRITES = {16, 1, 0, 32, 0, 44, 0, 56, 0, 68};
+const int32_t FLUTE_END_WRITE = 28, FLUTE_WIDTH = 80;
+
+// Whether the bore's rows and writes lie as FLUTE_WRITES, FLUTE_END_WRITE and FLUTE_WIDTH say.
+bool flute_writes(const t_flute_bore *bore)
+{
+    const t_bore_group *g = bore->groups;
+    const Neighbours &w = FLUTE_WRITES;
+    return g->left_write[0] == w.left_write && g->right_write[0] == w.right_write &&
+           g->open_write[0] == w.open_write && g->open_far[0] == w.open_far &&
+           g->closed_write[0] == w.closed_write && g->closed_far[0] == w.closed_far &&
+           bore->end_write == FLUTE_END_WRITE && bore->width == FLUTE_WIDTH;
+}
+
 // The same for the flute's three groups, whose tubes' lengths let the first group read all its
 // left tubes but the first on one row and its right tubes but the last, and the second group each
-// side on one row.
+// side on one row. The writes' offsets are constants, which leaves the registers to the reads'.
 void steps_flute(t_flute_bore *bore, int i, int n)
 {
     t_bore_group *g = bore->groups;
-    const Neighbours c = {g->left_write[0],  g->right_write[0],  g->open_read[0],
-                          g->open_write[0],  g->open_before[0],  g->open_far[0],
-                          g->closed_read[0], g->closed_write[0], g->closed_before[0],
-                          g->closed_far[0]};
+    const Neighbours &w = FLUTE_WRITES;
+    const Neighbours c = {w.left_write,        w.right_write, g->open_read[0],   w.open_write,
+                          g->open_before[0],   w.open_far,    g->closed_read[0], w.closed_write,
+                          g->closed_before[0], w.closed_far};
     // The frame's base, the ending's cells and its states and coefficients in copies that the
     // stores into the matrix cannot reach; the base moves down a row a frame.
     t_ending *e = bore->ending;
     float x1 = e->x1, y1 = e->y1;
     const float coef_a = e->coef_a, coef_b = e->coef_b;
-    const int32_t end_read = bore->end_read, end_write = bore->end_write;
-    const intptr_t width = bore->width;
+    const int32_t end_read = bore->end_read;
     const Reads r0(&g[0]), r1(&g[1]), r2(&g[2]);
     float *s = flute_bore_frame(bore, i);
-    for (int f = 0; f < n; ++f, s -= width)
+    for (int f = 0; f < n; ++f, s -= FLUTE_WIDTH)
     {
         scatter_group<1, 2>(&g[0], s, s, c, r0);
         scatter_group<0, 0>(&g[1], s, s + FLUTE_BORE_LANES, c, r1);
         scatter_group<3, 3>(&g[2], s, s + 2 * FLUTE_BORE_LANES, c, r2);
-        s[end_write] = radiation_reflect(s[end_read], &x1, &y1, coef_a, coef_b);
+        s[FLUTE_END_WRITE] = radiation_reflect(s[end_read], &x1, &y1, coef_a, coef_b);
     }
     e->x1 = x1;
     e->y1 = y1;
@@ -528,7 +544,8 @@ void flute_bore_steps(t_flute_bore *bore, int i, int n)
     {
         const t_bore_group *g = bore->groups;
         if (bore->junction_count == 3 * FLUTE_BORE_LANES && fits(g[0].left_shape, 1) &&
-            fits(g[0].right_shape, 2) && fits(g[1].left_shape, 0) && fits(g[1].right_shape, 0))
+            fits(g[0].right_shape, 2) && fits(g[1].left_shape, 0) && fits(g[1].right_shape, 0) &&
+            flute_writes(bore))
             steps_flute(bore, i, n);
         else if (bore->junction_count == 3 * FLUTE_BORE_LANES)
             steps_apart<3>(bore, i, n);
