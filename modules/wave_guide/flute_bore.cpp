@@ -214,21 +214,21 @@ void load_states(t_flute_bore *bore)
 // n cells of a line from cell on, wrapping, into a column, and back.
 void column_in(float *to, int32_t width, const t_chained_list_float *line, int32_t cell, int32_t n)
 {
+    const t_cell_float *from = &line->cells[cell], *end = &line->cells[line->count];
     for (int32_t k = 0; k < n; ++k, to += width)
     {
-        *to = line->cells[cell].value;
-        if (++cell == line->count)
-            cell = 0;
+        *to = from->value;
+        from = from + 1 != end ? from + 1 : line->cells;
     }
 }
 void column_out(const float *from, int32_t width, t_chained_list_float *line, int32_t cell,
                 int32_t n)
 {
+    t_cell_float *to = &line->cells[cell], *end = &line->cells[line->count];
     for (int32_t k = 0; k < n; ++k, from += width)
     {
-        line->cells[cell].value = *from;
-        if (++cell == line->count)
-            cell = 0;
+        to->value = *from;
+        to = to + 1 != end ? to + 1 : line->cells;
     }
 }
 } // namespace
@@ -341,8 +341,9 @@ void flute_bore_fill(t_flute_bore *bore)
         const t_bore_line *l = &bore->lines[k];
         const int32_t count = l->cells->count, half = count / 2;
         column_in(bore->top + l->first, bore->width, l->cells, l->shift, half + 1);
-        column_in(bore->top + l->second, bore->width, l->cells, (l->shift + half) % count,
-                  count - half);
+        const int32_t second = l->shift + half; // below 2 count
+        column_in(bore->top + l->second, bore->width, l->cells,
+                  second < count ? second : second - count, count - half);
     }
 }
 
@@ -380,7 +381,9 @@ void flute_bore_drain(t_flute_bore *bore, int n)
         l->shift = wrap(l->shift - n, count);
         const int32_t cell = l->shift + 1 < count ? l->shift + 1 : 0;
         column_out(s + l->first, bore->width, l->cells, cell, half);
-        column_out(s + l->second, bore->width, l->cells, (cell + half) % count, count - half);
+        const int32_t second = cell + half; // below 2 count
+        column_out(s + l->second, bore->width, l->cells, second < count ? second : second - count,
+                   count - half);
     }
 }
 
