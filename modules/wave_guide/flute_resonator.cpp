@@ -291,11 +291,12 @@ struct MatrixBore
 // the bore; everything it calls that can be inlined is, so that they stay in registers.
 template <typename Bore>
 __attribute__((flatten)) void run_frames(t_flute *f, t_flute_work &work, Bore &bore, int from,
-                                         int end, int &counter)
+                                         int end, int &count)
 {
     t_resonator *r = f->network;
     const int32_t period = r->fade_period;
     t_flute_work w = work;
+    int counter = count;
     int note_end = from;
     for (int i = from; i < end;)
     {
@@ -345,6 +346,7 @@ __attribute__((flatten)) void run_frames(t_flute *f, t_flute_work &work, Bore &b
         i = stop;
     }
     work = w;
+    count = counter;
 }
 
 void flute_resonator_process(t_module *m, int n)
