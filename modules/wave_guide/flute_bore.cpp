@@ -141,7 +141,7 @@ int32_t shape(const int32_t *at)
 {
     const bool first = at[1] == at[0] + 1, middle = at[2] == at[1] + 1 && at[3] == at[2] + 1;
     const bool last = at[1] == at[0] + 1 && at[2] == at[1] + 1;
-    return first && middle ? 0 : (middle ? 1 : (last ? 2 : 3));
+    return first && middle ? 0 : (middle ? 1 : (last ? 2 : (first ? 4 : 3)));
 }
 
 bool lay_out(Layout &a, t_cell_float **mouth_write, t_cell_float **mouth_read)
@@ -417,12 +417,19 @@ struct Neighbours
 };
 
 // Four lanes at offsets from s that lie as SHAPE says (t_bore_group's shapes): a load of the
-// lanes side by side, then the one apart.
+// lanes side by side, then the one apart, or the two apart.
 template <int SHAPE>
 __attribute__((always_inline)) inline t_bore_lanes gather(const float *s, const int32_t *at)
 {
     if (SHAPE == 3)
         return t_bore_lanes{s[at[0]], s[at[1]], s[at[2]], s[at[3]]};
+    if (SHAPE == 4)
+    {
+        typedef float t_pair __attribute__((vector_size(8)));
+        t_pair first, last = {s[at[2]], s[at[3]]};
+        memcpy(&first, &s[at[0]], sizeof first);
+        return __builtin_shufflevector(first, last, 0, 1, 2, 3);
+    }
     t_bore_lanes v = bore_load(&s[SHAPE == 1 ? at[1] - 1 : at[0]]);
     if (SHAPE == 1)
         v[0] = s[at[0]];
@@ -434,7 +441,7 @@ __attribute__((always_inline)) inline t_bore_lanes gather(const float *s, const 
 // Whether a group's lanes lying as actual may be read as wanted says.
 bool fits(int32_t actual, int32_t wanted)
 {
-    return actual == 0 || actual == wanted || wanted == 3;
+    return actual == 0 || actual == wanted || wanted == 3 || (wanted == 4 && actual == 2);
 }
 
 // A group's tube reads' offsets, copied where the stores into the matrix cannot reach them.
@@ -512,8 +519,9 @@ bool flute_writes(const t_flute_bore *bore)
 }
 
 // The same for the flute's three groups, whose tubes' lengths let the first group read all its
-// left tubes but the first on one row and its right tubes but the last, and the second group each
-// side on one row. The writes' offsets are constants, which leaves the registers to the reads'.
+// left tubes but the first on one row and its right tubes but the last, the second group each
+// side on one row and the third its first two left tubes. The writes' offsets are constants,
+// which leaves the registers to the reads'.
 void steps_flute(t_flute_bore *bore, int i, int n)
 {
     t_bore_group *g = bore->groups;
@@ -533,7 +541,7 @@ void steps_flute(t_flute_bore *bore, int i, int n)
     {
         scatter_group<1, 2>(&g[0], s, s, c, r0);
         scatter_group<0, 0>(&g[1], s, s + FLUTE_BORE_LANES, c, r1);
-        scatter_group<3, 3>(&g[2], s, s + 2 * FLUTE_BORE_LANES, c, r2);
+        scatter_group<4, 3>(&g[2], s, s + 2 * FLUTE_BORE_LANES, c, r2);
         s[FLUTE_END_WRITE] = radiation_reflect(s[end_read], &x1, &y1, coef_a, coef_b);
     }
     e->x1 = x1;
@@ -548,7 +556,7 @@ void flute_bore_steps(t_flute_bore *bore, int i, int n)
         const t_bore_group *g = bore->groups;
         if (bore->junction_count == 3 * FLUTE_BORE_LANES && fits(g[0].left_shape, 1) &&
             fits(g[0].right_shape, 2) && fits(g[1].left_shape, 0) && fits(g[1].right_shape, 0) &&
-            flute_writes(bore))
+            fits(g[2].left_shape, 4) && flute_writes(bore))
             steps_flute(bore, i, n);
         else if (bore->junction_count == 3 * FLUTE_BORE_LANES)
             steps_apart<3>(bore, i, n);

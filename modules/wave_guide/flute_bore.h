@@ -69,7 +69,7 @@ typedef struct t_bore_group
     int32_t closed_before[FLUTE_BORE_LANES], closed_far[FLUTE_BORE_LANES];
     t_node *node[FLUTE_BORE_LANES];
     // How the tube reads' lanes lie: 0 side by side, 1 all but the first, 2 all but the last,
-    // 3 apart. Tubes of the same length keep their ends on one row.
+    // 4 the first two only, 3 apart. Tubes of the same length keep their ends on one row.
     int32_t left_shape, right_shape;
 } t_bore_group;
 
