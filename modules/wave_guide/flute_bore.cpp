@@ -441,7 +441,7 @@ __attribute__((always_inline)) inline t_bore_lanes gather(const float *s, const 
 // Whether a group's lanes lying as actual may be read as wanted says.
 bool fits(int32_t actual, int32_t wanted)
 {
-    return actual == 0 || actual == wanted || wanted == 3 || (wanted == 4 && actual == 2);
+    return actual == 0 || actual == wanted || (wanted == 4 && actual == 2);
 }
 
 // A group's tube reads' offsets, copied where the stores into the matrix cannot reach them.
@@ -457,7 +457,7 @@ struct Reads
 
 // One group's four junctions scattering at once, s being the frame's base and t the group's; the
 // tube reads' lanes lie as LEFT and RIGHT say.
-template <int LEFT = 3, int RIGHT = 3>
+template <int LEFT, int RIGHT>
 __attribute__((always_inline)) inline void scatter_group(t_bore_group *g, const float *s, float *t,
                                                          const Neighbours &c, const Reads &r)
 {
@@ -479,28 +479,6 @@ __attribute__((always_inline)) inline void scatter_group(t_bore_group *g, const 
     bore_store(&t[c.closed_far], 0.99f * bore_load(&t[c.closed_before]));
 }
 
-// Frames i to i + n - 1 with the lanes apart; G the number of groups when known, else 0.
-template <int G>
-void steps_apart(t_flute_bore *bore, int i, int n)
-{
-    const t_bore_group *first = bore->groups;
-    const Neighbours c = {first->left_write[0],  first->right_write[0],  first->open_read[0],
-                          first->open_write[0],  first->open_before[0],  first->open_far[0],
-                          first->closed_read[0], first->closed_write[0], first->closed_before[0],
-                          first->closed_far[0]};
-    const int32_t groups = G > 0 ? G : bore->junction_count / FLUTE_BORE_LANES;
-    t_bore_group *g = bore->groups;
-    t_ending *e = bore->ending;
-    for (int f = i; f < i + n; ++f)
-    {
-        float *s = flute_bore_frame(bore, f);
-#pragma GCC unroll 4
-        for (int32_t k = 0; k < groups; ++k)
-            scatter_group(&g[k], s, s + k * FLUTE_BORE_LANES, c, Reads(&g[k]));
-        s[bore->end_write] =
-            radiation_reflect(s[bore->end_read], &e->x1, &e->y1, e->coef_a, e->coef_b);
-    }
-}
 // The columns of the first group's writes in a bore of three groups: every write lies on a frame's
 // row, the tubes' halves on 16 columns each (a group more than the junctions need), the stubs'
 // on 12, so that a row holds 80 floats; the ending writes the last tube's second half.
@@ -557,13 +535,13 @@ void flute_bore_steps(t_flute_bore *bore, int i, int n)
         if (bore->junction_count == 3 * FLUTE_BORE_LANES && fits(g[0].left_shape, 1) &&
             fits(g[0].right_shape, 2) && fits(g[1].left_shape, 0) && fits(g[1].right_shape, 0) &&
             fits(g[2].left_shape, 4) && flute_writes(bore))
+        {
             steps_flute(bore, i, n);
-        else if (bore->junction_count == 3 * FLUTE_BORE_LANES)
-            steps_apart<3>(bore, i, n);
-        else
-            steps_apart<0>(bore, i, n);
-        return;
+            return;
+        }
     }
+    // Any other bore steps its junctions one at a time, which is right whether or not its lanes
+    // lie apart.
     t_ending *e = bore->ending;
     for (int f = i; f < i + n; ++f)
     {
