@@ -136,7 +136,8 @@ bool lanes_apart(const t_flute_bore *bore)
     return true;
 }
 
-// How four lanes' offsets lie, as t_bore_group's shapes say.
+// How four lanes' offsets lie: 0 side by side, 1 all but the first, 2 all but the last, 4 the
+// first two only, 3 apart. Tubes of the same length keep their ends on one row.
 int32_t shape(const int32_t *at)
 {
     const bool first = at[1] == at[0] + 1, middle = at[2] == at[1] + 1 && at[3] == at[2] + 1;
@@ -186,13 +187,6 @@ bool lay_out(Layout &a, t_cell_float **mouth_write, t_cell_float **mouth_read)
     bore->ending = e;
     bore->end_read = a.right_read(&e->read, tube);
     bore->end_write = a.right_write(&e->write, tube);
-    bore->lanes_apart = lanes_apart(bore);
-    for (int32_t k = 0; k < bore->junction_count / FLUTE_BORE_LANES; ++k)
-    {
-        t_bore_group *g = &bore->groups[k];
-        g->left_shape = shape(g->left_read);
-        g->right_shape = shape(g->right_read);
-    }
     // The mouth's read lies that many rows above the row where the first junction writes it, one
     // in a tube of two cells.
     bore->ahead = bore->mouth_read / bore->width;
@@ -231,6 +225,9 @@ void column_out(const float *from, int32_t width, t_chained_list_float *line, in
         to = to + 1 != end ? to + 1 : line->cells;
     }
 }
+
+// Whether the bore is laid out as the flute's own groups (defined with their steps below).
+bool takes_flute_steps(const t_flute_bore *bore);
 } // namespace
 
 t_flute_bore *flute_bore_create(t_resonator *network, t_cell_float **mouth_write,
@@ -266,6 +263,7 @@ t_flute_bore *flute_bore_create(t_resonator *network, t_cell_float **mouth_write
         return nullptr;
     }
     bore->top = bore->memory + (size_t)FLUTE_BORE_RUN * (size_t)bore->width;
+    bore->flute_groups = takes_flute_steps(bore);
     return bore;
 }
 
@@ -416,7 +414,7 @@ struct Neighbours
     int32_t closed_read, closed_write, closed_before, closed_far;
 };
 
-// Four lanes at offsets from s that lie as SHAPE says (t_bore_group's shapes): a load of the
+// Four lanes at offsets from s that lie as SHAPE says (as shape tells them): a load of the
 // lanes side by side, then the one apart, or the two apart.
 template <int SHAPE>
 __attribute__((always_inline)) inline t_bore_lanes gather(const float *s, const int32_t *at)
@@ -525,20 +523,24 @@ void steps_flute(t_flute_bore *bore, int i, int n)
     e->x1 = x1;
     e->y1 = y1;
 }
+
+// Whether the lanes lie apart and the tubes' reads and the writes lie as steps_flute takes them.
+bool takes_flute_steps(const t_flute_bore *bore)
+{
+    const t_bore_group *g = bore->groups;
+    return lanes_apart(bore) && bore->junction_count == 3 * FLUTE_BORE_LANES &&
+           fits(shape(g[0].left_read), 1) && fits(shape(g[0].right_read), 2) &&
+           fits(shape(g[1].left_read), 0) && fits(shape(g[1].right_read), 0) &&
+           fits(shape(g[2].left_read), 4) && flute_writes(bore);
+}
 } // namespace
 
 void flute_bore_steps(t_flute_bore *bore, int i, int n)
 {
-    if (bore->lanes_apart)
+    if (bore->flute_groups)
     {
-        const t_bore_group *g = bore->groups;
-        if (bore->junction_count == 3 * FLUTE_BORE_LANES && fits(g[0].left_shape, 1) &&
-            fits(g[0].right_shape, 2) && fits(g[1].left_shape, 0) && fits(g[1].right_shape, 0) &&
-            fits(g[2].left_shape, 4) && flute_writes(bore))
-        {
-            steps_flute(bore, i, n);
-            return;
-        }
+        steps_flute(bore, i, n);
+        return;
     }
     // Any other bore steps its junctions one at a time, which is right whether or not its lanes
     // lie apart.

@@ -68,9 +68,6 @@ typedef struct t_bore_group
     int32_t closed_read[FLUTE_BORE_LANES], closed_write[FLUTE_BORE_LANES];
     int32_t closed_before[FLUTE_BORE_LANES], closed_far[FLUTE_BORE_LANES];
     t_node *node[FLUTE_BORE_LANES];
-    // How the tube reads' lanes lie: 0 side by side, 1 all but the first, 2 all but the last,
-    // 4 the first two only, 3 apart. Tubes of the same length keep their ends on one row.
-    int32_t left_shape, right_shape;
 } t_bore_group;
 
 typedef struct t_flute_bore
@@ -79,10 +76,9 @@ typedef struct t_flute_bore
     int32_t line_count;
     t_bore_group *groups;
     int32_t junction_count;
-    // Whether the four junctions of each group may scatter at once: no junction reads a cell that
-    // another writes in the same frame, each group's writes and stub cells are neighbours, and
-    // every group's lie where the first group's do, a group further on.
-    int32_t lanes_apart;
+    // Whether the bore is laid out as the flute's of three groups, whose four junctions of each
+    // group scatter at once: decided with the layout, which no block changes.
+    int32_t flute_groups;
     t_bore_position *positions;
     int32_t position_count;
     t_ending *ending;
@@ -125,6 +121,6 @@ inline float *flute_bore_frame(const t_flute_bore *bore, int i)
 }
 
 // Frames i to i + n - 1 of a run, the mouth having written its cells of them; n is at most
-// bore->ahead. Each junction scatters as chimney_scatter does; when the lanes are apart four at
-// once, their reads taken before their writes.
+// bore->ahead. Each junction scatters as chimney_scatter does; in the flute's groups four at once,
+// their reads taken before their writes.
 void flute_bore_steps(t_flute_bore *bore, int i, int n);
