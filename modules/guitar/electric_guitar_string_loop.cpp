@@ -80,13 +80,13 @@ float electric_cubic_force(float y1, float K, float R, float P, float du, float 
 __attribute__((always_inline)) static inline float electric_plectrum(t_guitar_string *x, int type,
                                                                      float k1, float k2)
 {
-    float *s = &x->softness_state;
+    float &s = x->softness_state;
     const t_gs_first_order &f = x->softness;
     if (x->plectrum_free != 0)
     {
-        const float w = -f.a1 * s[0];
-        const float out = f.b0 * w + f.b1 * s[0];
-        s[0] = w;
+        const float w = -f.a1 * s;
+        const float out = f.b0 * w + f.b1 * s;
+        s = w;
         return out;
     }
     if (type == 0)
@@ -116,9 +116,9 @@ __attribute__((always_inline)) static inline float electric_plectrum(t_guitar_st
     }
     else if (y > 0.0f && y < P)
         F = electric_cubic_force(y1, K, R, P, du, k1, k2);
-    const float w = F - f.a1 * s[0];
-    const float out = f.b0 * w + f.b1 * s[0];
-    s[0] = w;
+    const float w = F - f.a1 * s;
+    const float out = f.b0 * w + f.b1 * s;
+    s = w;
     x->plectrum_y = y1 + k1 * out;
     if (x->plectrum_y > 0.1f)
         x->plectrum_free = 1;

@@ -246,7 +246,7 @@ void guitar_string_ht3_process(t_module *m, int n)
                 // 18: hammer and plectrum at the plectrum points.
                 const bool hammer_idle = x->hammer_active == 0;
                 const float e = gs_hammer_step(x);
-                float *sw = &x->softness_state;
+                float &sw = x->softness_state;
                 float force = 0.0f;
                 if (x->plectrum_free == 0)
                 {
@@ -256,9 +256,9 @@ void guitar_string_ht3_process(t_module *m, int n)
                     float filtered_force = raw;
                     if (filtered)
                     {
-                        const float w = raw - x->softness.a1 * sw[0];
-                        filtered_force = x->softness.b0 * w + x->softness.b1 * sw[0];
-                        sw[0] = w;
+                        const float w = raw - x->softness.a1 * sw;
+                        filtered_force = x->softness.b0 * w + x->softness.b1 * sw;
+                        sw = w;
                         x->plectrum_y = moved - filtered_force / contact_scale;
                         if (x->plectrum_y > 0.1f)
                             x->plectrum_free = 1;
@@ -267,9 +267,9 @@ void guitar_string_ht3_process(t_module *m, int n)
                 }
                 else
                 {
-                    const float w = -x->softness.a1 * sw[0];
-                    force = (x->softness.b0 * w + x->softness.b1 * sw[0]) * inject_scale;
-                    sw[0] = w;
+                    const float w = -x->softness.a1 * sw;
+                    force = (x->softness.b0 * w + x->softness.b1 * sw) * inject_scale;
+                    sw = w;
                     if (hammer_idle)
                         for (int p = 0; p < 2; ++p)
                             x->lines[1][p][p == 0 ? x->tap_a[1] : x->tap_b[1]] += e;

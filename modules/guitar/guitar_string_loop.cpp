@@ -603,10 +603,10 @@ void guitar_string_process(t_module *m, int n)
                 const float e = gs_hammer_step(x);
                 const bool in_contact = x->plectrum_free == 0;
                 const float u = gs_contact_force(x, type);
-                float *sw = &x->softness_state;
-                const float sv = u - x->softness.a1 * sw[0];
-                const float soft = x->softness.b0 * sv + x->softness.b1 * sw[0];
-                sw[0] = sv;
+                float &sw = x->softness_state;
+                const float sv = u - x->softness.a1 * sw;
+                const float soft = x->softness.b0 * sv + x->softness.b1 * sw;
+                sw = sv;
                 const float injected = soft * inject_scale;
                 x->lines[0][0][x->tap_a[0]] += injected + e;
                 x->lines[0][1][x->tap_b[0]] += injected + e;
