@@ -151,84 +151,83 @@ void electric_guitar_string_process(t_module *m, int n)
     const float k1 = -0.5f / (x->sample_rate * x->z0), k2 = -0.5f / x->z0;
     const bool plain = gs_inputs_plain(in, 8, n);
 
-    gs_run_block(
-        plain && gs_outputs_connected(out, 2),
-        [&](auto plain_and_connected)
-        {
-            constexpr bool fast = decltype(plain_and_connected)::value;
-            for (int i = 0; i < n; ++i)
-            {
-                // Inputs, pitch change, mute request.
-                const t_gs_inputs sample = gs_read_inputs(x, in, 8, i, 0.041666668f, fast || plain);
-                const float palm_in = sample.palm, hold = sample.hold, trig = sample.trigger,
-                            ham = sample.hammer;
-                const float G = sample.pitch, F = sample.bend, velocity = sample.velocity,
-                            x8 = sample.palm_modulation;
+    gs_run_block(plain && gs_outputs_connected(out, 2),
+                 [&](auto plain_and_connected)
+                 {
+                     constexpr bool fast = decltype(plain_and_connected)::value;
+                     for (int i = 0; i < n; ++i)
+                     {
+                         // Inputs, pitch change, mute request.
+                         const t_gs_inputs sample =
+                             gs_read_inputs(x, in, 8, i, 0.041666668f, fast || plain);
+                         const float palm_in = sample.palm, hold = sample.hold,
+                                     trig = sample.trigger, ham = sample.hammer;
+                         const float G = sample.pitch, F = sample.bend, velocity = sample.velocity,
+                                     x8 = sample.palm_modulation;
 
-                // Hammer trigger, bend reader.
-                gs_hammer_trigger(x, ham, velocity);
-                gs_bend_control(x, F);
+                         // Hammer trigger, bend reader.
+                         gs_hammer_trigger(x, ham, velocity);
+                         gs_bend_control(x, F);
 
-                gs_palm_control(x, palm_in, x8);
+                         gs_palm_control(x, palm_in, x8);
 
-                // Pluck edge (above 0.1 in double, so a sample of 0.1f counts: in single
-                // precision, at least 0.1f) and the deferred redesigns.
-                const bool edge = trig >= 0.1f && x->trigger_held == 0;
-                if (edge)
-                    electric_pluck_redesign(x);
-                else if (x->trigger_held != 0)
-                    x->trigger_held = trig >= 0.1f ? 1 : 0;
+                         // Pluck edge (above 0.1 in double, so a sample of 0.1f counts: in single
+                         // precision, at least 0.1f) and the deferred redesigns.
+                         const bool edge = trig >= 0.1f && x->trigger_held == 0;
+                         if (edge)
+                             electric_pluck_redesign(x);
+                         else if (x->trigger_held != 0)
+                             x->trigger_held = trig >= 0.1f ? 1 : 0;
 
-                // Fret switches and mute transitions.
-                const bool switch_started =
-                    x->pluck_pending == 0 && x->string_state != 1 && gs_junction_events(x, G, hold);
+                         // Fret switches and mute transitions.
+                         const bool switch_started = gs_junction_events(x, G, hold);
 
-                // Pluck scheduling and start.
-                if (gs_pluck_countdown(x, edge))
-                    electric_contact_start(x, velocity);
+                         // Pluck scheduling and start.
+                         if (gs_pluck_countdown(x, edge))
+                             electric_contact_start(x, velocity);
 
-                if (switch_started)
-                    electric_place_incoming(x, G);
-                gs_junction_ramps(x);
-                gs_advance_lines(x);
+                         if (switch_started)
+                             electric_place_incoming(x, G);
+                         gs_junction_ramps(x);
+                         gs_advance_lines(x);
 
-                // Bridge: bend reader or line B, loss, coupling.
-                float arriving[2], y[2];
-                gs_bridge_inputs(x, arriving);
-                const __m128 lost =
-                    gs_loss_pair(x->electric_loss[x->open_string], x->loss_state,
-                                 _mm_setr_ps(arriving[0], arriving[1], arriving[0], arriving[1]));
-                y[0] = _mm_cvtss_f32(lost);
-                y[1] = _mm_cvtss_f32(_mm_shuffle_ps(lost, lost, _MM_SHUFFLE(1, 1, 1, 1)));
-                const float leaving[2] = {-(c * y[0] + s * y[1]), s * y[0] - c * y[1]};
-                for (int p = 0; p < 2; ++p)
-                    x->lines[p][0][x->write_at] = leaving[p];
+                         // Bridge: bend reader or line B, loss, coupling.
+                         float arriving[2], y[2];
+                         gs_bridge_inputs(x, arriving);
+                         const __m128 lost = gs_loss_pair(
+                             x->electric_loss[x->open_string], x->loss_state,
+                             _mm_setr_ps(arriving[0], arriving[1], arriving[0], arriving[1]));
+                         y[0] = _mm_cvtss_f32(lost);
+                         y[1] = _mm_cvtss_f32(_mm_shuffle_ps(lost, lost, _MM_SHUFFLE(1, 1, 1, 1)));
+                         const float leaving[2] = {-(c * y[0] + s * y[1]), s * y[0] - c * y[1]};
+                         for (int p = 0; p < 2; ++p)
+                             x->lines[p][0][x->write_at] = leaving[p];
 
-                if (x->palm_active != 0)
-                    gs_palm_step(x, leaving[0], leaving[1]);
+                         if (x->palm_active != 0)
+                             gs_palm_step(x, leaving[0], leaving[1]);
 
-                // Excitation: the hammer into polarisation 1, the plectrum into both.
-                const float h = gs_hammer_step(x);
-                const float e = inject_scale * electric_plectrum(x, type, k1, k2);
-                x->lines[0][0][x->tap_a[0]] += h + e;
-                x->lines[0][1][x->tap_b[0]] += h + e;
-                x->lines[1][0][x->tap_a[1]] += 1e-6f + e;
-                x->lines[1][1][x->tap_b[1]] += 1e-6f + e;
+                         // Excitation: the hammer into polarisation 1, the plectrum into both.
+                         const float h = gs_hammer_step(x);
+                         const float e = inject_scale * electric_plectrum(x, type, k1, k2);
+                         x->lines[0][0][x->tap_a[0]] += h + e;
+                         x->lines[0][1][x->tap_b[0]] += h + e;
+                         x->lines[1][0][x->tap_a[1]] += 1e-6f + e;
+                         x->lines[1][1][x->tap_b[1]] += 1e-6f + e;
 
-                gs_scatter_inline(x, 0);
-                if (x->string_state == 1)
-                    gs_scatter(x, 1);
-                gs_nut_step(x, nut);
+                         gs_scatter_inline(x, 0);
+                         if (x->string_state == 1)
+                             gs_scatter(x, 1);
+                         gs_nut_step(x, nut);
 
-                const float g1 = x->gains[0].current, g2 = x->gains[1].current;
-                if (fast || out[0] != nullptr)
-                    out[0][i] = g1 * leaving[0] + g2 * leaving[1];
-                if (fast || out[1] != nullptr)
-                    out[1][i] = g1 * arriving[0] + g2 * arriving[1];
-                if (x->gains[0].step())
-                    x->gains[1].step();
-            }
-        });
+                         const float g1 = x->gains[0].current, g2 = x->gains[1].current;
+                         if (fast || out[0] != nullptr)
+                             out[0][i] = g1 * leaving[0] + g2 * leaving[1];
+                         if (fast || out[1] != nullptr)
+                             out[1][i] = g1 * arriving[0] + g2 * arriving[1];
+                         if (x->gains[0].step())
+                             x->gains[1].step();
+                     }
+                 });
     if (plain)
         gs_hold_last(x, in, 8, n);
 }

@@ -197,8 +197,7 @@ void guitar_string_ht3_process(t_module *m, int n)
                     ht3_pluck_redesign(x);
 
                 // 7: fretting and muting transitions.
-                const bool switch_started =
-                    x->pluck_pending == 0 && x->string_state != 1 && gs_junction_events(x, G, hold);
+                const bool switch_started = gs_junction_events(x, G, hold);
 
                 // 8: pluck trigger and delay.
                 if (gs_pluck_countdown(x, edge))

@@ -540,8 +540,7 @@ void guitar_string_process(t_module *m, int n)
                     gs_pluck_redesign(x);
 
                 // 7: junction events.
-                const bool switch_started =
-                    x->pluck_pending == 0 && x->string_state != 1 && gs_junction_events(x, G, lh);
+                const bool switch_started = gs_junction_events(x, G, lh);
 
                 // 8: pluck delay.
                 if (gs_pluck_countdown(x, edge))

@@ -213,11 +213,14 @@ float gs_bend_delay(const t_guitar_string *x, float F);
 // The bend reader started at delay H, and re-aimed toward H by at most one sample.
 void gs_bend_place(t_guitar_string *x, float H);
 void gs_bend_reaim(t_guitar_string *x, float H);
-// Fret switch or mute transition started by this sample's events; true when a switch started,
-// which tells the caller to place the incoming junction.
+// Fret switch or mute transition started by this sample's events, which wait while a pluck is
+// pending or a switch is under way; true when a switch started, which tells the caller to place
+// the incoming junction.
 bool gs_junction_events_start(t_guitar_string *x, float G, float lh);
 inline bool gs_junction_events(t_guitar_string *x, float G, float lh)
 {
+    if (x->pluck_pending != 0 || x->string_state == 1)
+        return false;
     if (x->pitch_changed != 0 || x->left_hand_event != 0)
         return gs_junction_events_start(x, G, lh);
     return false;
