@@ -170,22 +170,26 @@ static int multi_mode_skip_quiet(const float *damper, const float *pitch, int k,
                                  const t_multi_mode_quiet &quiet)
 {
     for (; k + 8 <= n; k += 8)
-        if (!quiet(damper + k, pitch + k) || !quiet(damper + k + 4, pitch + k + 4))
-            break;
-    while (k + 4 <= n && quiet(damper + k, pitch + k))
+    {
+        if (!quiet(damper + k, pitch + k))
+            return k;
+        if (!quiet(damper + k + 4, pitch + k + 4))
+            return k + 4;
+    }
+    if (k + 4 <= n && quiet(damper + k, pitch + k))
         k += 4;
     return k;
 }
 
 // The modes over samples from ... to - 1: with the residue their sums wait in sum[] for it;
 // without, they leave scaled by the amplitude into the output.
-static void multi_mode_render_stretch(t_multi_mode *x, const float *drive, float *dest, int from,
-                                      int to, bool residual)
+static void multi_mode_render_stretch(t_multi_mode *x, const float *drive, float *sum, float *out,
+                                      int from, int to, bool residual)
 {
     if (residual)
-        modal_bank_render(&x->head.bank, drive, dest, from, to);
+        modal_bank_render(&x->head.bank, drive, sum, from, to);
     else
-        modal_bank_render_scaled(&x->head.bank, drive, dest, from, to, x->head.bank.amplitude);
+        modal_bank_render_scaled(&x->head.bank, drive, out, from, to, x->head.bank.amplitude);
 }
 
 // One chunk of at most 512 samples. The gate, pitch and residue run sample by sample and note
@@ -225,7 +229,7 @@ static void multi_mode_chunk(t_multi_mode *x, const float *damper, const float *
         }
         if (now)
         {
-            multi_mode_render_stretch(x, drive, residual ? sum : out, start, k, residual);
+            multi_mode_render_stretch(x, drive, sum, out, start, k, residual);
             start = k;
             x->gate = gate;
             multi_mode_recompute(x, d);
@@ -239,7 +243,7 @@ static void multi_mode_chunk(t_multi_mode *x, const float *damper, const float *
     x->countdown = countdown;
     if (!residual)
     {
-        multi_mode_render_stretch(x, drive, out, start, n, false);
+        multi_mode_render_stretch(x, drive, sum, out, start, n, false);
         return;
     }
     modal_bank_render(&x->head.bank, drive, sum, start, n);
