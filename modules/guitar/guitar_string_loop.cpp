@@ -453,6 +453,42 @@ bool gs_inputs_plain(const float *const *in, int count, int n)
     return true;
 }
 
+int gs_quiet_end(const t_guitar_string *x, const float *const *in, int i, int n, float step)
+{
+    if ((x->string_state | x->pluck_pending | x->left_hand_event | x->palm_active |
+         x->bend_active) != 0)
+        return i;
+    const bool muted = x->mute_mode != 0;
+    const float last = x->last_fret_pitch;
+    // Each test is the negation of the event test of the loop, so that a no number is quiet
+    // exactly where the loop would start nothing.
+    const __m128 tenth = _mm_set1_ps(0.1f), threshold = _mm_set1_ps(step), fret = _mm_set1_ps(last),
+                 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 hold = _mm_loadu_ps(in[1] + i);
+        __m128 q = _mm_cmpnlt_ps(_mm_loadu_ps(in[0] + i), tenth);
+        q = _mm_and_ps(q, muted ? _mm_cmpngt_ps(hold, tenth) : _mm_cmpnlt_ps(hold, tenth));
+        q = _mm_and_ps(q, _mm_cmplt_ps(_mm_loadu_ps(in[2] + i), tenth));
+        q = _mm_and_ps(q, _mm_cmpngt_ps(_mm_loadu_ps(in[3] + i), tenth));
+        q = _mm_and_ps(
+            q, _mm_cmpngt_ps(_mm_and_ps(_mm_sub_ps(_mm_loadu_ps(in[4] + i), fret), magnitude),
+                             threshold));
+        q = _mm_and_ps(q, _mm_cmpeq_ps(_mm_loadu_ps(in[5] + i), _mm_setzero_ps()));
+        const int mask = _mm_movemask_ps(q);
+        if (mask != 0xf)
+            return i + __builtin_ctz(~mask);
+    }
+    for (; i < n; ++i)
+    {
+        const float hold = in[1][i];
+        if (in[0][i] < 0.1f || (muted ? hold > 0.1f : hold < 0.1f) || !(in[2][i] < 0.1f) ||
+            in[3][i] > 0.1f || fabsf(in[4][i] - last) > step || in[5][i] != 0.0f)
+            break;
+    }
+    return i;
+}
+
 void gs_hold_last(t_guitar_string *x, const float *const *in, int count, int n)
 {
     if (n < 1)
@@ -517,44 +553,56 @@ void guitar_string_process(t_module *m, int n)
         [&](auto plain_and_connected)
         {
             constexpr bool fast = decltype(plain_and_connected)::value;
-            for (int i = 0; i < n; ++i)
+            // One sample; a quiet one (found only in a plain, connected block) skips the inputs
+            // and the control steps, which would change nothing.
+            auto one_sample = [&](int i, auto quiet_sample)
             {
-                // Inputs, pitch change, mute request.
-                const t_gs_inputs sample = gs_read_inputs(x, in, 7, i, 0.07692308f, fast || plain);
-                const float palm_in = sample.palm, lh = sample.hold, trig = sample.trigger,
-                            ham = sample.hammer;
-                const float G = sample.pitch, F = sample.bend, velocity = sample.velocity;
+                constexpr bool quiet = decltype(quiet_sample)::value;
+                if constexpr (!quiet)
+                {
+                    // Inputs, pitch change, mute request.
+                    const t_gs_inputs sample =
+                        gs_read_inputs(x, in, 7, i, 0.07692308f, fast || plain);
+                    const float palm_in = sample.palm, lh = sample.hold, trig = sample.trigger,
+                                ham = sample.hammer;
+                    const float G = sample.pitch, F = sample.bend, velocity = sample.velocity;
 
-                // 3, 4: hammer-on trigger, pitch bend reader.
-                gs_hammer_trigger(x, ham, velocity);
-                gs_bend_control(x, F);
+                    // 3, 4: hammer-on trigger, pitch bend reader.
+                    gs_hammer_trigger(x, ham, velocity);
+                    gs_bend_control(x, F);
 
-                // 5: palm mute.
-                gs_palm_control(x, palm_in, m8);
+                    // 5: palm mute.
+                    gs_palm_control(x, palm_in, m8);
 
-                // 6: pluck edge and deferred redesigns.
-                const bool edge = trig > 0.1f && x->trigger_held == 0;
-                if (trig < 0.1f)
-                    x->trigger_held = 0;
-                if (edge)
-                    gs_pluck_redesign(x);
+                    // 6: pluck edge and deferred redesigns.
+                    const bool edge = trig > 0.1f && x->trigger_held == 0;
+                    if (trig < 0.1f)
+                        x->trigger_held = 0;
+                    if (edge)
+                        gs_pluck_redesign(x);
 
-                // 7: junction events.
-                const bool switch_started = gs_junction_events(x, G, lh);
+                    // 7: junction events.
+                    const bool switch_started = gs_junction_events(x, G, lh);
 
-                // 8: pluck delay.
-                if (gs_pluck_countdown(x, edge))
-                    gs_contact_start(x, type, velocity);
+                    // 8: pluck delay.
+                    if (gs_pluck_countdown(x, edge))
+                        gs_contact_start(x, type, velocity);
 
-                // 9, 10, 11: incoming junction, ramps, index advance.
-                if (switch_started)
-                    gs_place_incoming(x, G);
-                gs_junction_ramps(x);
+                    // 9, 10, 11: incoming junction, ramps, index advance.
+                    if (switch_started)
+                        gs_place_incoming(x, G);
+                    gs_junction_ramps(x);
+                }
+                else
+                    gs_junction_advance(x, 1);
                 gs_advance_lines(x);
 
                 // 12: bridge.
                 float arriving[2], leaving[2], y[2];
-                gs_bridge_inputs(x, arriving);
+                if constexpr (quiet)
+                    gs_bridge_line(x, arriving);
+                else
+                    gs_bridge_inputs(x, arriving);
                 if (x->variable_inharmonicity == 0)
                     gs_fixed_dispersion(x, arriving);
                 if (body_on_1)
@@ -586,7 +634,7 @@ void guitar_string_process(t_module *m, int n)
                     x->lines[p][0][x->write_at] = leaving[p];
 
                 // 13: palm-mute junction.
-                if (x->palm_active != 0)
+                if (!quiet && x->palm_active != 0)
                     gs_palm_step(x, leaving[0], leaving[1]);
 
                 // 14: force output.
@@ -615,7 +663,7 @@ void guitar_string_process(t_module *m, int n)
 
                 // 16: fret junctions.
                 gs_scatter_inline(x, 0);
-                if (x->string_state == 1)
+                if (!quiet && x->string_state == 1)
                     gs_scatter(x, 1);
 
                 // 17: nut.
@@ -632,6 +680,22 @@ void guitar_string_process(t_module *m, int n)
                     out[3][i] = scale * (g1 * arriving[0] + g2 * arriving[1]);
                 if (x->gains[0].step())
                     x->gains[1].step();
+            };
+            for (int i = 0; i < n; ++i)
+            {
+                if constexpr (fast)
+                {
+                    const int end = gs_quiet_end(x, in, i, n, 0.07692308f);
+                    if (end > i)
+                    {
+                        for (; i < end; ++i)
+                            one_sample(i, std::true_type());
+                        gs_quiet_run_done(x);
+                        if (i == n)
+                            break;
+                    }
+                }
+                one_sample(i, std::false_type());
             }
         });
     if (plain)

@@ -187,6 +187,20 @@ gs_read_inputs(t_guitar_string *x, const float *const *in, int count, int i, flo
     return sample;
 }
 
+// Quiet samples: the string is not switching, muting, bending, palm-muted or waiting to pluck,
+// and the inputs start none of these, nor a pluck or a hammer-on. Such a sample's control steps
+// change nothing but the pitch-change flag and the trigger latch, which gs_quiet_run_done
+// clears once after a run of them.
+// The end of the run of quiet samples from i on (i when the string is not at rest, n when the
+// run lasts the block), in a block whose inputs gs_inputs_plain found plain; `step` is the
+// pitch-change threshold of gs_read_inputs.
+int gs_quiet_end(const t_guitar_string *x, const float *const *in, int i, int n, float step);
+inline void gs_quiet_run_done(t_guitar_string *x)
+{
+    x->pitch_changed = 0;
+    x->trigger_held = 0;
+}
+
 // True when the first `count` outputs are all connected.
 inline bool gs_outputs_connected(float *const *out, int count)
 {
@@ -229,11 +243,9 @@ inline bool gs_junction_events(t_guitar_string *x, float G, float lh)
 // The transition part runs only while a switch or a mute is under way; the incoming
 // junction's positions are only read during a switch, and are placed afresh when one starts.
 void gs_junction_transition(t_guitar_string *x);
-inline void gs_junction_ramps(t_guitar_string *x)
+// The taps of the first `junctions` junctions (active, then incoming) one sample on.
+inline void gs_junction_advance(t_guitar_string *x, int junctions)
 {
-    if (x->string_state != 0)
-        gs_junction_transition(x);
-    const int junctions = x->string_state == 1 ? 2 : 1;
     for (int which = 0; which < junctions; ++which)
         for (int p = 0; p < 2; ++p)
         {
@@ -241,6 +253,12 @@ inline void gs_junction_ramps(t_guitar_string *x)
             GS_ADVANCE(j->write_a), GS_ADVANCE(j->write_b), GS_ADVANCE(j->read_a),
                 GS_ADVANCE(j->read_b);
         }
+}
+inline void gs_junction_ramps(t_guitar_string *x)
+{
+    if (x->string_state != 0)
+        gs_junction_transition(x);
+    gs_junction_advance(x, x->string_state == 1 ? 2 : 1);
 }
 // Junction `which` (0 active, 1 incoming) scattering with the bank of the same index: inline
 // for the active junction, which scatters every sample, and out of line (gs_scatter) for the
@@ -364,12 +382,16 @@ inline void gs_advance_lines(t_guitar_string *x)
 }
 // What the bridge reads of line B in both polarisations: the bend reader's interpolation while
 // it runs, else the line at the bridge.
+inline void gs_bridge_line(const t_guitar_string *x, float v[2])
+{
+    v[0] = x->lines[0][1][x->read_at];
+    v[1] = x->lines[1][1][x->read_at];
+}
 inline void gs_bridge_inputs(t_guitar_string *x, float v[2])
 {
     if (x->bend_active == 0)
     {
-        v[0] = x->lines[0][1][x->read_at];
-        v[1] = x->lines[1][1][x->read_at];
+        gs_bridge_line(x, v);
         return;
     }
     GS_ADVANCE(x->bend_read_b);
