@@ -173,22 +173,25 @@ const struct
 // A pluck, a fret switch, a bend and the palm mute: every connected output's samples.
 std::vector<std::vector<float>> play_pluck_fret_bend_mute(ModuleBench &b)
 {
-    // Each step sets one input (0-based) and plays blocks of n samples: a block at rest, the
-    // pluck edge and its release, a fret switch, a bend, the palm mute.
+    // Each step sets one input (0-based) from sample `from` of its first block on and plays
+    // blocks of n samples: a block at rest, the pluck edge and its release, a fret switch, a bend,
+    // the palm mute. The edge, the switch and the mute come inside a block, after samples where
+    // the string is at rest.
     const struct
     {
         size_t input;
         float value;
-        int blocks, n;
-    } steps[] = {{6, 0.5f, 1, 512},  {2, 1.0f, 1, 512}, {2, 0.0f, 4, 512},
-                 {4, 0.25f, 4, 512}, {5, 0.5f, 1, 512}, {0, 0.0f, 3, 100}};
+        int blocks, n, from;
+    } steps[] = {{6, 0.5f, 1, 512, 0},   {2, 1.0f, 1, 512, 300}, {2, 0.0f, 4, 512, 0},
+                 {4, 0.25f, 4, 512, 77}, {5, 0.5f, 1, 512, 0},   {0, 0.0f, 3, 100, 41}};
     std::vector<std::vector<float>> got(b.out.size());
     hold(b, 0.0f);
     for (const auto &step : steps)
     {
-        std::fill(b.in[step.input].begin(), b.in[step.input].end(), step.value);
         for (int k = 0; k < step.blocks; ++k)
         {
+            std::fill(b.in[step.input].begin() + (k == 0 ? step.from : 0), b.in[step.input].end(),
+                      step.value);
             b.process(step.n);
             for (size_t port = 0; port < b.out.size(); ++port)
                 if (module_output(b.m, (int)port + 1) != nullptr)
