@@ -155,45 +155,56 @@ void electric_guitar_string_process(t_module *m, int n)
                  [&](auto plain_and_connected)
                  {
                      constexpr bool fast = decltype(plain_and_connected)::value;
-                     for (int i = 0; i < n; ++i)
+                     // One sample; a quiet one (found only in a plain, connected block) skips the
+                     // inputs and the control steps, which would change nothing.
+                     auto one_sample = [&](int i, auto quiet_sample)
                      {
-                         // Inputs, pitch change, mute request.
-                         const t_gs_inputs sample =
-                             gs_read_inputs(x, in, 8, i, 0.041666668f, fast || plain);
-                         const float palm_in = sample.palm, hold = sample.hold,
-                                     trig = sample.trigger, ham = sample.hammer;
-                         const float G = sample.pitch, F = sample.bend, velocity = sample.velocity,
-                                     x8 = sample.palm_modulation;
+                         constexpr bool quiet = decltype(quiet_sample)::value;
+                         if constexpr (!quiet)
+                         {
+                             // Inputs, pitch change, mute request.
+                             const t_gs_inputs sample =
+                                 gs_read_inputs(x, in, 8, i, 0.041666668f, fast || plain);
+                             const float palm_in = sample.palm, hold = sample.hold,
+                                         trig = sample.trigger, ham = sample.hammer;
+                             const float G = sample.pitch, F = sample.bend,
+                                         velocity = sample.velocity, x8 = sample.palm_modulation;
 
-                         // Hammer trigger, bend reader.
-                         gs_hammer_trigger(x, ham, velocity);
-                         gs_bend_control(x, F);
+                             // Hammer trigger, bend reader.
+                             gs_hammer_trigger(x, ham, velocity);
+                             gs_bend_control(x, F);
 
-                         gs_palm_control(x, palm_in, x8);
+                             gs_palm_control(x, palm_in, x8);
 
-                         // Pluck edge (above 0.1 in double, so a sample of 0.1f counts: in single
-                         // precision, at least 0.1f) and the deferred redesigns.
-                         const bool edge = trig >= 0.1f && x->trigger_held == 0;
-                         if (edge)
-                             electric_pluck_redesign(x);
-                         else if (x->trigger_held != 0)
-                             x->trigger_held = trig >= 0.1f ? 1 : 0;
+                             // Pluck edge (above 0.1 in double, so a sample of 0.1f counts: in
+                             // single precision, at least 0.1f) and the deferred redesigns.
+                             const bool edge = trig >= 0.1f && x->trigger_held == 0;
+                             if (edge)
+                                 electric_pluck_redesign(x);
+                             else if (x->trigger_held != 0)
+                                 x->trigger_held = trig >= 0.1f ? 1 : 0;
 
-                         // Fret switches and mute transitions.
-                         const bool switch_started = gs_junction_events(x, G, hold);
+                             // Fret switches and mute transitions.
+                             const bool switch_started = gs_junction_events(x, G, hold);
 
-                         // Pluck scheduling and start.
-                         if (gs_pluck_countdown(x, edge))
-                             electric_contact_start(x, velocity);
+                             // Pluck scheduling and start.
+                             if (gs_pluck_countdown(x, edge))
+                                 electric_contact_start(x, velocity);
 
-                         if (switch_started)
-                             electric_place_incoming(x, G);
-                         gs_junction_ramps(x);
+                             if (switch_started)
+                                 electric_place_incoming(x, G);
+                             gs_junction_ramps(x);
+                         }
+                         else
+                             gs_junction_advance(x, 1);
                          gs_advance_lines(x);
 
                          // Bridge: bend reader or line B, loss, coupling.
                          float arriving[2], y[2];
-                         gs_bridge_inputs(x, arriving);
+                         if constexpr (quiet)
+                             gs_bridge_line(x, arriving);
+                         else
+                             gs_bridge_inputs(x, arriving);
                          const __m128 lost = gs_loss_pair(
                              x->electric_loss[x->open_string], x->loss_state,
                              _mm_setr_ps(arriving[0], arriving[1], arriving[0], arriving[1]));
@@ -203,7 +214,7 @@ void electric_guitar_string_process(t_module *m, int n)
                          for (int p = 0; p < 2; ++p)
                              x->lines[p][0][x->write_at] = leaving[p];
 
-                         if (x->palm_active != 0)
+                         if (!quiet && x->palm_active != 0)
                              gs_palm_step(x, leaving[0], leaving[1]);
 
                          // Excitation: the hammer into polarisation 1, the plectrum into both.
@@ -215,7 +226,7 @@ void electric_guitar_string_process(t_module *m, int n)
                          x->lines[1][1][x->tap_b[1]] += 1e-6f + e;
 
                          gs_scatter_inline(x, 0);
-                         if (x->string_state == 1)
+                         if (!quiet && x->string_state == 1)
                              gs_scatter(x, 1);
                          gs_nut_step(x, nut);
 
@@ -226,6 +237,22 @@ void electric_guitar_string_process(t_module *m, int n)
                              out[1][i] = g1 * arriving[0] + g2 * arriving[1];
                          if (x->gains[0].step())
                              x->gains[1].step();
+                     };
+                     for (int i = 0; i < n; ++i)
+                     {
+                         if constexpr (fast)
+                         {
+                             const int end = gs_quiet_end(x, in, i, n, 0.041666668f);
+                             if (end > i)
+                             {
+                                 for (; i < end; ++i)
+                                     one_sample(i, std::true_type());
+                                 gs_quiet_run_done(x);
+                                 if (i == n)
+                                     break;
+                             }
+                         }
+                         one_sample(i, std::false_type());
                      }
                  });
     if (plain)
