@@ -223,13 +223,14 @@ float gs_cubic_force(float Q, float k, float r, float g, float delta, float z0, 
     return converged ? F : 0.0f;
 }
 
-// The contact force of this sample (0 while free).
-static float gs_contact_force(t_guitar_string *x, int type)
+// The contact force of this sample (0 while free); at_a and at_b are polarisation 1's line
+// samples at the plectrum.
+static float gs_contact_force(t_guitar_string *x, int type, const float *at_a, const float *at_b)
 {
     if (x->plectrum_free != 0)
         return 0.0f;
     const float fs = x->sample_rate, z0 = x->z0;
-    const float vs = x->lines[0][0][x->tap_a[0]] + x->lines[0][1][x->tap_b[0]];
+    const float vs = *at_a + *at_b;
     const float delta = x->plectrum_speed - vs;
     const float k = x->plectrum_k, r = x->plectrum_r, g = x->plectrum_g;
     const float dv = 1.0f + r / (2.0f * z0) + k / (2.0f * z0 * fs);
@@ -453,6 +454,37 @@ bool gs_inputs_plain(const float *const *in, int count, int n)
     return true;
 }
 
+int gs_stretch_begin(t_guitar_string *x, t_gs_stretch *s, int most)
+{
+    gs_junction_advance(x, 1);
+    gs_advance_lines(x);
+    const t_gs_junction *j = x->junction[0];
+    const int32_t positions[14] = {x->write_at, x->read_at,  x->tap_a[0],  x->tap_b[0],
+                                   x->tap_a[1], x->tap_b[1], j[0].write_a, j[0].write_b,
+                                   j[0].read_a, j[0].read_b, j[1].write_a, j[1].write_b,
+                                   j[1].read_a, j[1].read_b};
+    int32_t last = 0;
+    for (const int32_t p : positions)
+        last = p > last ? p : last;
+    float *a0 = x->lines[0][0], *b0 = x->lines[0][1], *a1 = x->lines[1][0], *b1 = x->lines[1][1];
+    s->write_at = a0 + x->write_at;
+    s->read_at = a0 + x->read_at;
+    s->tap[0] = a0 + x->tap_a[0];
+    s->tap[1] = b0 + x->tap_b[0];
+    s->tap[2] = a1 + x->tap_a[1];
+    s->tap[3] = b1 + x->tap_b[1];
+    s->read[0] = b0 + j[0].read_b;
+    s->read[1] = b1 + j[1].read_b;
+    s->read[2] = a0 + j[0].read_a;
+    s->read[3] = a1 + j[1].read_a;
+    s->written[0] = a0 + j[0].write_a;
+    s->written[1] = a1 + j[1].write_a;
+    s->written[2] = b0 + j[0].write_b;
+    s->written[3] = b1 + j[1].write_b;
+    const int room = GS_LINE_LENGTH - last;
+    return room < most ? room : most;
+}
+
 int gs_quiet_end(const t_guitar_string *x, const float *const *in, int i, int n, float step)
 {
     if ((x->string_state | x->pluck_pending | x->left_hand_event | x->palm_active |
@@ -555,7 +587,9 @@ void guitar_string_process(t_module *m, int n)
             constexpr bool fast = decltype(plain_and_connected)::value;
             // One sample; a quiet one (found only in a plain, connected block) skips the inputs
             // and the control steps, which would change nothing.
-            auto one_sample = [&](int i, auto quiet_sample)
+            // A quiet sample works on the lines through the positions of its stretch st, sample d
+            // of it; any other through the record's positions, which it steps on itself.
+            auto one_sample = [&](int i, auto quiet_sample, const t_gs_stretch *st, int d)
             {
                 constexpr bool quiet = decltype(quiet_sample)::value;
                 if constexpr (!quiet)
@@ -592,15 +626,14 @@ void guitar_string_process(t_module *m, int n)
                     if (switch_started)
                         gs_place_incoming(x, G);
                     gs_junction_ramps(x);
+                    gs_advance_lines(x);
                 }
-                else
-                    gs_junction_advance(x, 1);
-                gs_advance_lines(x);
 
                 // 12: bridge.
                 float arriving[2], leaving[2], y[2];
                 if constexpr (quiet)
-                    gs_bridge_line(x, arriving);
+                    for (int p = 0; p < 2; ++p)
+                        arriving[p] = st->read_at[gs_line_offset(p, 1) + d];
                 else
                     gs_bridge_inputs(x, arriving);
                 if (x->variable_inharmonicity == 0)
@@ -631,7 +664,10 @@ void guitar_string_process(t_module *m, int n)
                 leaving[0] = -(c * y[0] + s * y[1]);
                 leaving[1] = s * y[0] - c * y[1];
                 for (int p = 0; p < 2; ++p)
-                    x->lines[p][0][x->write_at] = leaving[p];
+                    if constexpr (quiet)
+                        st->write_at[gs_line_offset(p, 0) + d] = leaving[p];
+                    else
+                        x->lines[p][0][x->write_at] = leaving[p];
 
                 // 13: palm-mute junction.
                 if (!quiet && x->palm_active != 0)
@@ -649,25 +685,54 @@ void guitar_string_process(t_module *m, int n)
                 // 15: excitation.
                 const float e = gs_hammer_step(x);
                 const bool in_contact = x->plectrum_free == 0;
-                const float u = gs_contact_force(x, type);
+                const float u = quiet ? gs_contact_force(x, type, st->tap[0] + d, st->tap[1] + d)
+                                      : gs_contact_force(x, type, &x->lines[0][0][x->tap_a[0]],
+                                                         &x->lines[0][1][x->tap_b[0]]);
                 float &sw = x->softness_state;
                 const float sv = u - x->softness.a1 * sw;
                 const float soft = x->softness.b0 * sv + x->softness.b1 * sw;
                 sw = sv;
                 const float injected = soft * inject_scale;
-                x->lines[0][0][x->tap_a[0]] += injected + e;
-                x->lines[0][1][x->tap_b[0]] += injected + e;
                 const float second = in_contact ? injected + e : e;
-                x->lines[1][0][x->tap_a[1]] += second;
-                x->lines[1][1][x->tap_b[1]] += second;
+                if constexpr (quiet)
+                {
+                    st->tap[0][d] += injected + e;
+                    st->tap[1][d] += injected + e;
+                    st->tap[2][d] += second;
+                    st->tap[3][d] += second;
+                }
+                else
+                {
+                    x->lines[0][0][x->tap_a[0]] += injected + e;
+                    x->lines[0][1][x->tap_b[0]] += injected + e;
+                    x->lines[1][0][x->tap_a[1]] += second;
+                    x->lines[1][1][x->tap_b[1]] += second;
+                }
 
-                // 16: fret junctions.
-                gs_scatter_inline(x, 0);
-                if (!quiet && x->string_state == 1)
-                    gs_scatter(x, 1);
-
-                // 17: nut.
-                gs_nut_step(x, nut);
+                // 16: fret junctions; 17: nut.
+                if constexpr (quiet)
+                {
+                    gs_scatter_lanes(
+                        x, 0,
+                        [&]() {
+                            return _mm_setr_ps(st->read[0][d], st->read[1][d], st->read[2][d],
+                                               st->read[3][d]);
+                        },
+                        [&](int k) { return st->written[k] + d; });
+                    gs_nut_lanes_step(x, nut,
+                                      _mm_setr_ps(st->read_at[d],
+                                                  st->read_at[gs_line_offset(1, 0) + d], 0.0f,
+                                                  0.0f),
+                                      &st->write_at[gs_line_offset(0, 1) + d],
+                                      &st->write_at[gs_line_offset(1, 1) + d]);
+                }
+                else
+                {
+                    gs_scatter_inline(x, 0);
+                    if (x->string_state == 1)
+                        gs_scatter(x, 1);
+                    gs_nut_step(x, nut);
+                }
 
                 // 18, 19: outputs and gain ramps.
                 if (fast || out[0] != nullptr)
@@ -688,14 +753,16 @@ void guitar_string_process(t_module *m, int n)
                     const int end = gs_quiet_end(x, in, i, n, 0.07692308f);
                     if (end > i)
                     {
-                        for (; i < end; ++i)
-                            one_sample(i, std::true_type());
+                        gs_run_stretches(x, i, end,
+                                         [&](int k, const t_gs_stretch &st, int d)
+                                         { one_sample(k, std::true_type(), &st, d); });
+                        i = end;
                         gs_quiet_run_done(x);
                         if (i == n)
                             break;
                     }
                 }
-                one_sample(i, std::false_type());
+                one_sample(i, std::false_type(), nullptr, 0);
             }
         });
     if (plain)

@@ -10,7 +10,8 @@
 #include <type_traits>
 #include <xmmintrin.h>
 
-#define GS_ADVANCE(i) ((i) = ((i) + 1) & GS_LINE_MASK)
+#define GS_ADVANCE(i)        ((i) = ((i) + 1) & GS_LINE_MASK)
+#define GS_ADVANCE_BY(i, by) ((i) = ((i) + (by)) & GS_LINE_MASK)
 
 // The transmission and reflection of a junction of impedance z, each in every lane of t and r.
 inline void gs_scatter_coefficients(float z, float t[4], float r[4])
@@ -243,15 +244,15 @@ inline bool gs_junction_events(t_guitar_string *x, float G, float lh)
 // The transition part runs only while a switch or a mute is under way; the incoming
 // junction's positions are only read during a switch, and are placed afresh when one starts.
 void gs_junction_transition(t_guitar_string *x);
-// The taps of the first `junctions` junctions (active, then incoming) one sample on.
-inline void gs_junction_advance(t_guitar_string *x, int junctions)
+// The taps of the first `junctions` junctions (active, then incoming) `by` samples on.
+inline void gs_junction_advance(t_guitar_string *x, int junctions, int32_t by = 1)
 {
     for (int which = 0; which < junctions; ++which)
         for (int p = 0; p < 2; ++p)
         {
             t_gs_junction *j = &x->junction[which][p];
-            GS_ADVANCE(j->write_a), GS_ADVANCE(j->write_b), GS_ADVANCE(j->read_a),
-                GS_ADVANCE(j->read_b);
+            GS_ADVANCE_BY(j->write_a, by), GS_ADVANCE_BY(j->write_b, by),
+                GS_ADVANCE_BY(j->read_a, by), GS_ADVANCE_BY(j->read_b, by);
         }
 }
 inline void gs_junction_ramps(t_guitar_string *x)
@@ -264,18 +265,18 @@ inline void gs_junction_ramps(t_guitar_string *x)
 // for the active junction, which scatters every sample, and out of line (gs_scatter) for the
 // incoming one of a fret switch.
 void gs_scatter(t_guitar_string *x, int which);
-__attribute__((always_inline)) inline void gs_scatter_inline(t_guitar_string *x, int which)
+// The scattering itself: reads() gives what the junction reads, in the lanes of the sums, and
+// written(k) the line sample it writes in lane k. The read positions lie one to three samples
+// from the write positions, so all four reads may come before the writes.
+template <typename Reads, typename Written>
+__attribute__((always_inline)) inline void gs_scatter_lanes(t_guitar_string *x, int which,
+                                                            Reads &&reads, Written &&written)
 {
-    const t_gs_junction *j = x->junction[which];
-    float *a0 = x->lines[0][0], *b0 = x->lines[0][1], *a1 = x->lines[1][0], *b1 = x->lines[1][1];
-    // The read positions lie one to three samples from the write positions, so all four reads
-    // may come before the writes.
     t_gs_junction_bank *const jb = &x->banks[which];
     const int at = (jb->history_at - 1) & 7;
     jb->history_at = at;
     __m128 *ring = (__m128 *)jb->history;
-    const __m128 newest =
-        _mm_setr_ps(b0[j[0].read_b], b1[j[1].read_b], a0[j[0].read_a], a1[j[1].read_a]);
+    const __m128 newest = reads();
     ring[at] = newest;
     ring[at + 8] = newest;
     // Lanes 0, 1 sum h[k] times the B history 4 - k samples back (toward the nut), lanes 2, 3
@@ -300,15 +301,29 @@ __attribute__((always_inline)) inline void gs_scatter_inline(t_guitar_string *x,
     }
     // Each line's wave through the junction, t times what passes plus r times its sum, in the
     // lanes of the sums.
-    float *const written[4] = {&a0[j[0].write_a], &a1[j[1].write_a], &b0[j[0].write_b],
-                               &b1[j[1].write_b]};
-    const __m128 passing = _mm_setr_ps(*written[0], *written[1], *written[2], *written[3]);
+    float *const line[4] = {written(0), written(1), written(2), written(3)};
+    const __m128 passing = _mm_setr_ps(*line[0], *line[1], *line[2], *line[3]);
     const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_load_ps(x->junction_t[which]), passing),
                                 _mm_mul_ps(_mm_load_ps(x->junction_r[which]), v));
-    *written[0] = _mm_cvtss_f32(y);
-    *written[1] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
-    *written[2] = _mm_cvtss_f32(_mm_movehl_ps(y, y));
-    *written[3] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 3, 3)));
+    *line[0] = _mm_cvtss_f32(y);
+    *line[1] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
+    *line[2] = _mm_cvtss_f32(_mm_movehl_ps(y, y));
+    *line[3] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 3, 3)));
+}
+__attribute__((always_inline)) inline void gs_scatter_inline(t_guitar_string *x, int which)
+{
+    const t_gs_junction *j = x->junction[which];
+    float *a0 = x->lines[0][0], *b0 = x->lines[0][1], *a1 = x->lines[1][0], *b1 = x->lines[1][1];
+    gs_scatter_lanes(
+        x, which,
+        [&]()
+        { return _mm_setr_ps(b0[j[0].read_b], b1[j[1].read_b], a0[j[0].read_a], a1[j[1].read_a]); },
+        [&](int k)
+        {
+            float *const written[4] = {&a0[j[0].write_a], &a1[j[1].write_a], &b0[j[0].write_b],
+                                       &b1[j[1].write_b]};
+            return written[k];
+        });
 }
 // The incoming junction of polarisation p at distance J from the bridge, into the incoming bank.
 void gs_place_junction(t_guitar_string *x, int p, float J);
@@ -329,19 +344,25 @@ inline t_gs_nut_lanes gs_nut_lanes(const t_guitar_string *x, float amplitude, fl
     return t_gs_nut_lanes{_mm_set1_ps(x->nut.a1), _mm_set1_ps(x->nut.b0), _mm_set1_ps(x->nut.b1),
                           _mm_set1_ps(-amplitude), _mm_set1_ps(bias)};
 }
-// The nut of both polarisations at once, polarisation p in lane p.
-inline void gs_nut_step(t_guitar_string *x, const t_gs_nut_lanes &nut)
+// The nut of both polarisations at once, polarisation p in lane p of what arrives; what it sends
+// back goes to back_1 and back_2.
+inline void gs_nut_lanes_step(t_guitar_string *x, const t_gs_nut_lanes &nut, __m128 arriving,
+                              float *back_1, float *back_2)
 {
-    const __m128 arriving =
-        _mm_setr_ps(x->lines[0][0][x->read_at], x->lines[1][0][x->read_at], 0.0f, 0.0f);
     // The two states move as one 64-bit lane, through the vector types, which may alias floats.
     const __m128 w = _mm_castsi128_ps(_mm_loadl_epi64((const __m128i *)x->nut_state));
     const __m128 v = _mm_sub_ps(_mm_add_ps(arriving, nut.bias), _mm_mul_ps(nut.a1, w));
     const __m128 y =
         _mm_mul_ps(nut.reflection, _mm_add_ps(_mm_mul_ps(nut.b0, v), _mm_mul_ps(nut.b1, w)));
-    x->lines[0][1][x->write_at] = _mm_cvtss_f32(y);
-    x->lines[1][1][x->write_at] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
+    *back_1 = _mm_cvtss_f32(y);
+    *back_2 = _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
     _mm_storel_epi64((__m128i *)x->nut_state, _mm_castps_si128(v));
+}
+inline void gs_nut_step(t_guitar_string *x, const t_gs_nut_lanes &nut)
+{
+    gs_nut_lanes_step(
+        x, nut, _mm_setr_ps(x->lines[0][0][x->read_at], x->lines[1][0][x->read_at], 0.0f, 0.0f),
+        &x->lines[0][1][x->write_at], &x->lines[1][1][x->write_at]);
 }
 // Palm-mute gate below 0.1 engages the junction (and a new corner modulation m8 redesigns it),
 // at or above it releases the junction.
@@ -372,13 +393,13 @@ inline void gs_bend_control(t_guitar_string *x, float bend)
     else
         gs_bend_follow(x, bend);
 }
-// Every line index one sample on: bridge, plectrum points, nut.
-inline void gs_advance_lines(t_guitar_string *x)
+// Every line index `by` samples on: bridge, plectrum points, nut.
+inline void gs_advance_lines(t_guitar_string *x, int32_t by = 1)
 {
     // In the record's order, which the compiler can advance together.
-    GS_ADVANCE(x->tap_a[0]), GS_ADVANCE(x->tap_a[1]);
-    GS_ADVANCE(x->tap_b[0]), GS_ADVANCE(x->tap_b[1]);
-    GS_ADVANCE(x->write_at), GS_ADVANCE(x->read_at);
+    GS_ADVANCE_BY(x->tap_a[0], by), GS_ADVANCE_BY(x->tap_a[1], by);
+    GS_ADVANCE_BY(x->tap_b[0], by), GS_ADVANCE_BY(x->tap_b[1], by);
+    GS_ADVANCE_BY(x->write_at, by), GS_ADVANCE_BY(x->read_at, by);
 }
 // What the bridge reads of line B in both polarisations: the bend reader's interpolation while
 // it runs, else the line at the bridge.
@@ -445,3 +466,41 @@ float ht3_cubic_force(float y1, float k, float d, float P, float du, float cA, f
 // electric_guitar_string: as ht3 with k1, k2 for cA, cB; at most 20 updates to 0.01, and no
 // force once the search leaves the contact.
 float electric_cubic_force(float y1, float K, float R, float P, float du, float k1, float k2);
+
+// A stretch of quiet samples in which no line position passes the end of its line, so that
+// each position stands for the whole stretch as a pointer to its first sample, sample d of the
+// stretch d floats on. The bridge and nut positions point into line A of polarisation 1, each
+// line's sample at that position GS_LINE_LENGTH·(2·polarisation + side) floats on; the others
+// point into their own line.
+typedef struct t_gs_stretch
+{
+    float *write_at, *read_at;
+    float *tap[4];     // tap_a[0], tap_b[0], tap_a[1], tap_b[1]
+    float *read[4];    // the active junction's reads, in the lanes of gs_scatter_lanes
+    float *written[4]; // and its writes
+} t_gs_stretch;
+// The offset from a bridge or nut position to line `side` of polarisation p.
+constexpr int gs_line_offset(int p, int side)
+{
+    return GS_LINE_LENGTH * (2 * p + side);
+}
+// Steps the record's positions (those of the lines and of the active junction) to the next
+// sample and starts a stretch there; the number of samples it may run, at least 1 and at most
+// `most`.
+int gs_stretch_begin(t_guitar_string *x, t_gs_stretch *s, int most);
+// Runs quiet samples i to end - 1 in stretches: sample(i, stretch, d) for sample d of each, the
+// record's positions stepped to each stretch's last sample after it.
+template <typename Sample>
+inline void gs_run_stretches(t_guitar_string *x, int i, int end, Sample &&sample)
+{
+    while (i < end)
+    {
+        t_gs_stretch s;
+        const int count = gs_stretch_begin(x, &s, end - i);
+        for (int d = 0; d < count; ++d)
+            sample(i + d, s, d);
+        i += count;
+        gs_junction_advance(x, 1, count - 1);
+        gs_advance_lines(x, count - 1);
+    }
+}
