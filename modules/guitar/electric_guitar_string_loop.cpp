@@ -75,10 +75,13 @@ float electric_cubic_force(float y1, float K, float R, float P, float du, float 
 }
 
 // The plectrum's filtered force of this sample (the soft/hard filter ringing out while free);
-// k1 = -0.5 / (fs·z0) and k2 = -0.5 / z0, which hold for the block.
+// k1 = -0.5 / (fs·z0) and k2 = -0.5 / z0, which hold for the block; at_a and at_b are
+// polarisation 1's line samples at the plectrum.
 // Always inline: the loop is built twice, and the compiler would otherwise call it.
 __attribute__((always_inline)) static inline float electric_plectrum(t_guitar_string *x, int type,
-                                                                     float k1, float k2)
+                                                                     float k1, float k2,
+                                                                     const float *at_a,
+                                                                     const float *at_b)
 {
     float &s = x->softness_state;
     const t_gs_first_order &f = x->softness;
@@ -96,7 +99,7 @@ __attribute__((always_inline)) static inline float electric_plectrum(t_guitar_st
     }
     const float fs = x->sample_rate;
     const float K = x->plectrum_k, R = x->plectrum_r, P = x->plectrum_g, S = x->plectrum_speed;
-    const float du = S - (x->lines[0][0][x->tap_a[0]] + x->lines[0][1][x->tap_b[0]]);
+    const float du = S - (*at_a + *at_b);
     const float y = x->plectrum_y, y1 = y + du / fs;
     const float Q = 1.0f - (k1 * K + k2 * R);
     float F = 0.0f;
@@ -157,7 +160,10 @@ void electric_guitar_string_process(t_module *m, int n)
                      constexpr bool fast = decltype(plain_and_connected)::value;
                      // One sample; a quiet one (found only in a plain, connected block) skips the
                      // inputs and the control steps, which would change nothing.
-                     auto one_sample = [&](int i, auto quiet_sample)
+                     // A quiet sample works on the lines through the positions of its stretch st,
+                     // sample d of it; any other through the record's positions, which it steps on
+                     // itself.
+                     auto one_sample = [&](int i, auto quiet_sample, const t_gs_stretch *st, int d)
                      {
                          constexpr bool quiet = decltype(quiet_sample)::value;
                          if constexpr (!quiet)
@@ -194,15 +200,13 @@ void electric_guitar_string_process(t_module *m, int n)
                              if (switch_started)
                                  electric_place_incoming(x, G);
                              gs_junction_ramps(x);
+                             gs_advance_lines(x);
                          }
-                         else
-                             gs_junction_advance(x, 1);
-                         gs_advance_lines(x);
 
                          // Bridge: bend reader or line B, loss, coupling.
                          float arriving[2], y[2];
                          if constexpr (quiet)
-                             gs_bridge_line(x, arriving);
+                             gs_stretch_bridge(*st, d, arriving);
                          else
                              gs_bridge_inputs(x, arriving);
                          const __m128 lost = gs_loss_pair(
@@ -211,24 +215,43 @@ void electric_guitar_string_process(t_module *m, int n)
                          y[0] = _mm_cvtss_f32(lost);
                          y[1] = _mm_cvtss_f32(_mm_shuffle_ps(lost, lost, _MM_SHUFFLE(1, 1, 1, 1)));
                          const float leaving[2] = {-(c * y[0] + s * y[1]), s * y[0] - c * y[1]};
-                         for (int p = 0; p < 2; ++p)
-                             x->lines[p][0][x->write_at] = leaving[p];
+                         if constexpr (quiet)
+                             gs_stretch_leave(*st, d, leaving);
+                         else
+                             for (int p = 0; p < 2; ++p)
+                                 x->lines[p][0][x->write_at] = leaving[p];
 
                          if (!quiet && x->palm_active != 0)
                              gs_palm_step(x, leaving[0], leaving[1]);
 
                          // Excitation: the hammer into polarisation 1, the plectrum into both.
                          const float h = gs_hammer_step(x);
-                         const float e = inject_scale * electric_plectrum(x, type, k1, k2);
-                         x->lines[0][0][x->tap_a[0]] += h + e;
-                         x->lines[0][1][x->tap_b[0]] += h + e;
-                         x->lines[1][0][x->tap_a[1]] += 1e-6f + e;
-                         x->lines[1][1][x->tap_b[1]] += 1e-6f + e;
-
-                         gs_scatter_inline(x, 0);
-                         if (!quiet && x->string_state == 1)
-                             gs_scatter(x, 1);
-                         gs_nut_step(x, nut);
+                         if constexpr (quiet)
+                         {
+                             const float e =
+                                 inject_scale *
+                                 electric_plectrum(x, type, k1, k2, st->tap[0] + d, st->tap[1] + d);
+                             st->tap[0][d] += h + e;
+                             st->tap[1][d] += h + e;
+                             st->tap[2][d] += 1e-6f + e;
+                             st->tap[3][d] += 1e-6f + e;
+                             gs_stretch_junction_nut(x, nut, *st, d);
+                         }
+                         else
+                         {
+                             const float e =
+                                 inject_scale * electric_plectrum(x, type, k1, k2,
+                                                                  &x->lines[0][0][x->tap_a[0]],
+                                                                  &x->lines[0][1][x->tap_b[0]]);
+                             x->lines[0][0][x->tap_a[0]] += h + e;
+                             x->lines[0][1][x->tap_b[0]] += h + e;
+                             x->lines[1][0][x->tap_a[1]] += 1e-6f + e;
+                             x->lines[1][1][x->tap_b[1]] += 1e-6f + e;
+                             gs_scatter_inline(x, 0);
+                             if (x->string_state == 1)
+                                 gs_scatter(x, 1);
+                             gs_nut_step(x, nut);
+                         }
 
                          const float g1 = x->gains[0].current, g2 = x->gains[1].current;
                          if (fast || out[0] != nullptr)
@@ -245,14 +268,16 @@ void electric_guitar_string_process(t_module *m, int n)
                              const int end = gs_quiet_end(x, in, i, n, 0.041666668f);
                              if (end > i)
                              {
-                                 for (; i < end; ++i)
-                                     one_sample(i, std::true_type());
+                                 gs_run_stretches(x, i, end,
+                                                  [&](int k, const t_gs_stretch &st, int d)
+                                                  { one_sample(k, std::true_type(), &st, d); });
+                                 i = end;
                                  gs_quiet_run_done(x);
                                  if (i == n)
                                      break;
                              }
                          }
-                         one_sample(i, std::false_type());
+                         one_sample(i, std::false_type(), nullptr, 0);
                      }
                  });
     if (plain)

@@ -632,8 +632,7 @@ void guitar_string_process(t_module *m, int n)
                 // 12: bridge.
                 float arriving[2], leaving[2], y[2];
                 if constexpr (quiet)
-                    for (int p = 0; p < 2; ++p)
-                        arriving[p] = st->read_at[gs_line_offset(p, 1) + d];
+                    gs_stretch_bridge(*st, d, arriving);
                 else
                     gs_bridge_inputs(x, arriving);
                 if (x->variable_inharmonicity == 0)
@@ -663,10 +662,10 @@ void guitar_string_process(t_module *m, int n)
                 y[1] = _mm_cvtss_f32(_mm_shuffle_ps(lost, lost, _MM_SHUFFLE(1, 1, 1, 1)));
                 leaving[0] = -(c * y[0] + s * y[1]);
                 leaving[1] = s * y[0] - c * y[1];
-                for (int p = 0; p < 2; ++p)
-                    if constexpr (quiet)
-                        st->write_at[gs_line_offset(p, 0) + d] = leaving[p];
-                    else
+                if constexpr (quiet)
+                    gs_stretch_leave(*st, d, leaving);
+                else
+                    for (int p = 0; p < 2; ++p)
                         x->lines[p][0][x->write_at] = leaving[p];
 
                 // 13: palm-mute junction.
@@ -711,21 +710,7 @@ void guitar_string_process(t_module *m, int n)
 
                 // 16: fret junctions; 17: nut.
                 if constexpr (quiet)
-                {
-                    gs_scatter_lanes(
-                        x, 0,
-                        [&]() {
-                            return _mm_setr_ps(st->read[0][d], st->read[1][d], st->read[2][d],
-                                               st->read[3][d]);
-                        },
-                        [&](int k) { return st->written[k] + d; });
-                    gs_nut_lanes_step(x, nut,
-                                      _mm_setr_ps(st->read_at[d],
-                                                  st->read_at[gs_line_offset(1, 0) + d], 0.0f,
-                                                  0.0f),
-                                      &st->write_at[gs_line_offset(0, 1) + d],
-                                      &st->write_at[gs_line_offset(1, 1) + d]);
-                }
+                    gs_stretch_junction_nut(x, nut, *st, d);
                 else
                 {
                     gs_scatter_inline(x, 0);

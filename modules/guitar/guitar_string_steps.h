@@ -403,16 +403,12 @@ inline void gs_advance_lines(t_guitar_string *x, int32_t by = 1)
 }
 // What the bridge reads of line B in both polarisations: the bend reader's interpolation while
 // it runs, else the line at the bridge.
-inline void gs_bridge_line(const t_guitar_string *x, float v[2])
-{
-    v[0] = x->lines[0][1][x->read_at];
-    v[1] = x->lines[1][1][x->read_at];
-}
 inline void gs_bridge_inputs(t_guitar_string *x, float v[2])
 {
     if (x->bend_active == 0)
     {
-        gs_bridge_line(x, v);
+        v[0] = x->lines[0][1][x->read_at];
+        v[1] = x->lines[1][1][x->read_at];
         return;
     }
     GS_ADVANCE(x->bend_read_b);
@@ -503,4 +499,26 @@ inline void gs_run_stretches(t_guitar_string *x, int i, int end, Sample &&sample
         gs_junction_advance(x, 1, count - 1);
         gs_advance_lines(x, count - 1);
     }
+}
+// Sample d of a stretch: what the bridge reads of line B in both polarisations, what it sends
+// into line A, and the active junction and the nut.
+inline void gs_stretch_bridge(const t_gs_stretch &s, int d, float v[2])
+{
+    for (int p = 0; p < 2; ++p)
+        v[p] = s.read_at[gs_line_offset(p, 1) + d];
+}
+inline void gs_stretch_leave(const t_gs_stretch &s, int d, const float leaving[2])
+{
+    for (int p = 0; p < 2; ++p)
+        s.write_at[gs_line_offset(p, 0) + d] = leaving[p];
+}
+__attribute__((always_inline)) inline void
+gs_stretch_junction_nut(t_guitar_string *x, const t_gs_nut_lanes &nut, const t_gs_stretch &s, int d)
+{
+    gs_scatter_lanes(
+        x, 0, [&]() { return _mm_setr_ps(s.read[0][d], s.read[1][d], s.read[2][d], s.read[3][d]); },
+        [&](int k) { return s.written[k] + d; });
+    gs_nut_lanes_step(x, nut,
+                      _mm_setr_ps(s.read_at[d], s.read_at[gs_line_offset(1, 0) + d], 0.0f, 0.0f),
+                      &s.write_at[gs_line_offset(0, 1) + d], &s.write_at[gs_line_offset(1, 1) + d]);
 }
