@@ -261,24 +261,11 @@ void electric_guitar_string_process(t_module *m, int n)
                          if (x->gains[0].step())
                              x->gains[1].step();
                      };
-                     for (int i = 0; i < n; ++i)
-                     {
-                         if constexpr (fast)
-                         {
-                             const int end = gs_quiet_end(x, in, i, n, 0.041666668f);
-                             if (end > i)
-                             {
-                                 gs_run_stretches(x, i, end,
-                                                  [&](int k, const t_gs_stretch &st, int d)
-                                                  { one_sample(k, std::true_type(), &st, d); });
-                                 i = end;
-                                 gs_quiet_run_done(x);
-                                 if (i == n)
-                                     break;
-                             }
-                         }
-                         one_sample(i, std::false_type(), nullptr, 0);
-                     }
+                     gs_run_samples<fast>(
+                         x, in, n, 0.041666668f,
+                         [&](int i, const t_gs_stretch &st, int d)
+                         { one_sample(i, std::true_type(), &st, d); },
+                         [&](int i) { one_sample(i, std::false_type(), nullptr, 0); });
                  });
     if (plain)
         gs_hold_last(x, in, 8, n);

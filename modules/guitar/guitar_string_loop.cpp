@@ -487,13 +487,11 @@ int gs_stretch_begin(t_guitar_string *x, t_gs_stretch *s, int most)
 
 int gs_quiet_end(const t_guitar_string *x, const float *const *in, int i, int n, float step)
 {
-    if ((x->string_state | x->pluck_pending | x->left_hand_event | x->palm_active |
-         x->bend_active) != 0)
-        return i;
-    const bool muted = x->mute_mode != 0;
+    const bool muted = x->mute_mode != 0, held = x->trigger_held != 0;
     const float last = x->last_fret_pitch;
     // Each test is the negation of the event test of the loop, so that a no number is quiet
-    // exactly where the loop would start nothing.
+    // exactly where the loop would start nothing; the trigger keeps the latch as it stands, held
+    // at or above 0.1 while latched, below it while not.
     const __m128 tenth = _mm_set1_ps(0.1f), threshold = _mm_set1_ps(step), fret = _mm_set1_ps(last),
                  magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     for (; i + 4 <= n; i += 4)
@@ -501,7 +499,8 @@ int gs_quiet_end(const t_guitar_string *x, const float *const *in, int i, int n,
         const __m128 hold = _mm_loadu_ps(in[1] + i);
         __m128 q = _mm_cmpnlt_ps(_mm_loadu_ps(in[0] + i), tenth);
         q = _mm_and_ps(q, muted ? _mm_cmpngt_ps(hold, tenth) : _mm_cmpnlt_ps(hold, tenth));
-        q = _mm_and_ps(q, _mm_cmplt_ps(_mm_loadu_ps(in[2] + i), tenth));
+        const __m128 trigger = _mm_loadu_ps(in[2] + i);
+        q = _mm_and_ps(q, held ? _mm_cmpge_ps(trigger, tenth) : _mm_cmplt_ps(trigger, tenth));
         q = _mm_and_ps(q, _mm_cmpngt_ps(_mm_loadu_ps(in[3] + i), tenth));
         q = _mm_and_ps(
             q, _mm_cmpngt_ps(_mm_and_ps(_mm_sub_ps(_mm_loadu_ps(in[4] + i), fret), magnitude),
@@ -513,9 +512,10 @@ int gs_quiet_end(const t_guitar_string *x, const float *const *in, int i, int n,
     }
     for (; i < n; ++i)
     {
-        const float hold = in[1][i];
-        if (in[0][i] < 0.1f || (muted ? hold > 0.1f : hold < 0.1f) || !(in[2][i] < 0.1f) ||
-            in[3][i] > 0.1f || fabsf(in[4][i] - last) > step || in[5][i] != 0.0f)
+        const float hold = in[1][i], trigger = in[2][i];
+        if (in[0][i] < 0.1f || (muted ? hold > 0.1f : hold < 0.1f) ||
+            !(held ? trigger >= 0.1f : trigger < 0.1f) || in[3][i] > 0.1f ||
+            fabsf(in[4][i] - last) > step || in[5][i] != 0.0f)
             break;
     }
     return i;
@@ -731,24 +731,11 @@ void guitar_string_process(t_module *m, int n)
                 if (x->gains[0].step())
                     x->gains[1].step();
             };
-            for (int i = 0; i < n; ++i)
-            {
-                if constexpr (fast)
-                {
-                    const int end = gs_quiet_end(x, in, i, n, 0.07692308f);
-                    if (end > i)
-                    {
-                        gs_run_stretches(x, i, end,
-                                         [&](int k, const t_gs_stretch &st, int d)
-                                         { one_sample(k, std::true_type(), &st, d); });
-                        i = end;
-                        gs_quiet_run_done(x);
-                        if (i == n)
-                            break;
-                    }
-                }
-                one_sample(i, std::false_type(), nullptr, 0);
-            }
+            gs_run_samples<fast>(
+                x, in, n, 0.07692308f,
+                [&](int i, const t_gs_stretch &st, int d)
+                { one_sample(i, std::true_type(), &st, d); },
+                [&](int i) { one_sample(i, std::false_type(), nullptr, 0); });
         });
     if (plain)
         gs_hold_last(x, in, 7, n);

@@ -188,18 +188,22 @@ gs_read_inputs(t_guitar_string *x, const float *const *in, int count, int i, flo
     return sample;
 }
 
-// Quiet samples: the string is not switching, muting, bending, palm-muted or waiting to pluck,
-// and the inputs start none of these, nor a pluck or a hammer-on. Such a sample's control steps
-// change nothing but the pitch-change flag and the trigger latch, which gs_quiet_run_done
-// clears once after a run of them.
-// The end of the run of quiet samples from i on (i when the string is not at rest, n when the
-// run lasts the block), in a block whose inputs gs_inputs_plain found plain; `step` is the
-// pitch-change threshold of gs_read_inputs.
+// Quiet samples: the string is at rest (not switching, muting, bending, palm-muted or waiting to
+// pluck, no mute request waiting), and the inputs start none of these, nor a pluck or a hammer-on,
+// nor release the trigger latch. Such a sample's control steps change nothing but the
+// pitch-change flag, which gs_quiet_run_done clears once after a run of them.
+inline bool gs_at_rest(const t_guitar_string *x)
+{
+    return (x->string_state | x->pluck_pending | x->left_hand_event | x->palm_active |
+            x->bend_active) == 0;
+}
+// The end of the run of quiet samples from i on (n when the run lasts the block) of a string at
+// rest, in a block whose inputs gs_inputs_plain found plain; `step` is the pitch-change threshold
+// of gs_read_inputs.
 int gs_quiet_end(const t_guitar_string *x, const float *const *in, int i, int n, float step);
 inline void gs_quiet_run_done(t_guitar_string *x)
 {
     x->pitch_changed = 0;
-    x->trigger_held = 0;
 }
 
 // True when the first `count` outputs are all connected.
@@ -521,4 +525,41 @@ gs_stretch_junction_nut(t_guitar_string *x, const t_gs_nut_lanes &nut, const t_g
     gs_nut_lanes_step(x, nut,
                       _mm_setr_ps(s.read_at[d], s.read_at[gs_line_offset(1, 0) + d], 0.0f, 0.0f),
                       &s.write_at[gs_line_offset(0, 1) + d], &s.write_at[gs_line_offset(1, 1) + d]);
+}
+
+// The n samples of a block: quiet runs, looked for when `look`, through quiet(i, stretch, d) in
+// stretches, and the other samples one by one through other(i). While the string is busy a look
+// would find nothing, so the loop looks again only after 64 samples: the first samples of a
+// quiet run after a busy stretch may take the other way, which gives the same result.
+template <bool look, typename Quiet, typename Other>
+inline void gs_run_samples(t_guitar_string *x, const float *const *in, int n, float step,
+                           Quiet &&quiet, Other &&other)
+{
+    int i = 0;
+    while (i < n)
+    {
+        // The samples up to `stop` go the other way, from one call, so that it is built inline
+        // once.
+        int stop = n;
+        if (look)
+        {
+            if (gs_at_rest(x))
+            {
+                const int end = gs_quiet_end(x, in, i, n, step);
+                if (end > i)
+                {
+                    gs_run_stretches(x, i, end, quiet);
+                    gs_quiet_run_done(x);
+                    i = end;
+                    if (i == n)
+                        break;
+                }
+                stop = i + 1;
+            }
+            else
+                stop = n - i > 64 ? i + 64 : n;
+        }
+        for (; i < stop; ++i)
+            other(i);
+    }
 }
