@@ -221,8 +221,13 @@ void electric_guitar_string_process(t_module *m, int n)
                              for (int p = 0; p < 2; ++p)
                                  x->lines[p][0][x->write_at] = leaving[p];
 
-                         if (!quiet && x->palm_active != 0)
-                             gs_palm_step(x, leaving[0], leaving[1]);
+                         if (x->palm_active != 0)
+                         {
+                             if constexpr (quiet)
+                                 gs_palm_step_inline(x, leaving[0], leaving[1]);
+                             else
+                                 gs_palm_step(x, leaving[0], leaving[1]);
+                         }
 
                          // Excitation: the hammer into polarisation 1, the plectrum into both.
                          const float h = gs_hammer_step(x);
@@ -262,7 +267,7 @@ void electric_guitar_string_process(t_module *m, int n)
                              x->gains[1].step();
                      };
                      gs_run_samples<fast>(
-                         x, in, n, 0.041666668f,
+                         x, in, n, 0.041666668f, in[7], 0.0f,
                          [&](int i, const t_gs_stretch &st, int d)
                          { one_sample(i, std::true_type(), &st, d); },
                          [&](int i) { one_sample(i, std::false_type(), nullptr, 0); });

@@ -409,23 +409,7 @@ void gs_scatter(t_guitar_string *x, int which)
 
 void gs_palm_step(t_guitar_string *x, float leaving_1, float leaving_2)
 {
-    const float leaving[2] = {leaving_1, leaving_2};
-    float palm_y[2];
-    GS_ADVANCE(x->pm_write_a);
-    for (int p = 0; p < 2; ++p)
-    {
-        float *h = x->palm_history[p];
-        h[2] = h[1], h[1] = h[0], h[0] = leaving[p];
-        const float v = x->palm_h[0] * h[0] + x->palm_h[1] * h[1] + x->palm_h[2] * h[2] -
-                        x->palm.a1 * x->palm_state[p][0];
-        palm_y[p] = x->palm.b0 * v + x->palm.b1 * x->palm_state[p][0];
-        x->palm_state[p][0] = v;
-    }
-    if (x->palm_countdown < 1)
-        for (int p = 0; p < 2; ++p)
-            x->lines[p][0][x->pm_write_a] = x->palm_gain * palm_y[p];
-    else
-        --x->palm_countdown;
+    gs_palm_step_inline(x, leaving_1, leaving_2);
 }
 
 bool gs_inputs_plain(const float *const *in, int count, int n)
@@ -485,22 +469,31 @@ int gs_stretch_begin(t_guitar_string *x, t_gs_stretch *s, int most)
     return room < most ? room : most;
 }
 
-int gs_quiet_end(const t_guitar_string *x, const float *const *in, int i, int n, float step)
+int gs_quiet_end(const t_guitar_string *x, const float *const *in, int i, int n, float step,
+                 const float *modulation, float held)
 {
-    const bool muted = x->mute_mode != 0, held = x->trigger_held != 0;
+    const bool muted = x->mute_mode != 0, latched = x->trigger_held != 0;
+    // An engaged palm mute stays so below 0.1 while its modulation stands where it was designed.
+    const bool palm = x->palm_active != 0;
+    const float designed = x->last_palm_modulation;
+    if (palm && modulation == nullptr && held != designed)
+        return i;
     const float last = x->last_fret_pitch;
     // Each test is the negation of the event test of the loop, so that a no number is quiet
     // exactly where the loop would start nothing; the trigger keeps the latch as it stands, held
     // at or above 0.1 while latched, below it while not.
     const __m128 tenth = _mm_set1_ps(0.1f), threshold = _mm_set1_ps(step), fret = _mm_set1_ps(last),
-                 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+                 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)),
+                 design = _mm_set1_ps(designed);
     for (; i + 4 <= n; i += 4)
     {
-        const __m128 hold = _mm_loadu_ps(in[1] + i);
-        __m128 q = _mm_cmpnlt_ps(_mm_loadu_ps(in[0] + i), tenth);
+        const __m128 hold = _mm_loadu_ps(in[1] + i), gate = _mm_loadu_ps(in[0] + i);
+        __m128 q = palm ? _mm_cmplt_ps(gate, tenth) : _mm_cmpnlt_ps(gate, tenth);
+        if (palm && modulation != nullptr)
+            q = _mm_and_ps(q, _mm_cmpeq_ps(_mm_loadu_ps(modulation + i), design));
         q = _mm_and_ps(q, muted ? _mm_cmpngt_ps(hold, tenth) : _mm_cmpnlt_ps(hold, tenth));
         const __m128 trigger = _mm_loadu_ps(in[2] + i);
-        q = _mm_and_ps(q, held ? _mm_cmpge_ps(trigger, tenth) : _mm_cmplt_ps(trigger, tenth));
+        q = _mm_and_ps(q, latched ? _mm_cmpge_ps(trigger, tenth) : _mm_cmplt_ps(trigger, tenth));
         q = _mm_and_ps(q, _mm_cmpngt_ps(_mm_loadu_ps(in[3] + i), tenth));
         q = _mm_and_ps(
             q, _mm_cmpngt_ps(_mm_and_ps(_mm_sub_ps(_mm_loadu_ps(in[4] + i), fret), magnitude),
@@ -512,10 +505,11 @@ int gs_quiet_end(const t_guitar_string *x, const float *const *in, int i, int n,
     }
     for (; i < n; ++i)
     {
-        const float hold = in[1][i], trigger = in[2][i];
-        if (in[0][i] < 0.1f || (muted ? hold > 0.1f : hold < 0.1f) ||
-            !(held ? trigger >= 0.1f : trigger < 0.1f) || in[3][i] > 0.1f ||
-            fabsf(in[4][i] - last) > step || in[5][i] != 0.0f)
+        const float hold = in[1][i], trigger = in[2][i], gate = in[0][i];
+        if (!(palm ? gate < 0.1f && (modulation == nullptr || modulation[i] == designed)
+                   : !(gate < 0.1f)) ||
+            (muted ? hold > 0.1f : hold < 0.1f) || !(latched ? trigger >= 0.1f : trigger < 0.1f) ||
+            in[3][i] > 0.1f || fabsf(in[4][i] - last) > step || in[5][i] != 0.0f)
             break;
     }
     return i;
@@ -669,7 +663,7 @@ void guitar_string_process(t_module *m, int n)
                         x->lines[p][0][x->write_at] = leaving[p];
 
                 // 13: palm-mute junction.
-                if (!quiet && x->palm_active != 0)
+                if (x->palm_active != 0)
                     gs_palm_step(x, leaving[0], leaving[1]);
 
                 // 14: force output.
@@ -732,7 +726,7 @@ void guitar_string_process(t_module *m, int n)
                     x->gains[1].step();
             };
             gs_run_samples<fast>(
-                x, in, n, 0.07692308f,
+                x, in, n, 0.07692308f, nullptr, m8,
                 [&](int i, const t_gs_stretch &st, int d)
                 { one_sample(i, std::true_type(), &st, d); },
                 [&](int i) { one_sample(i, std::false_type(), nullptr, 0); });

@@ -188,19 +188,21 @@ gs_read_inputs(t_guitar_string *x, const float *const *in, int count, int i, flo
     return sample;
 }
 
-// Quiet samples: the string is at rest (not switching, muting, bending, palm-muted or waiting to
-// pluck, no mute request waiting), and the inputs start none of these, nor a pluck or a hammer-on,
-// nor release the trigger latch. Such a sample's control steps change nothing but the
-// pitch-change flag, which gs_quiet_run_done clears once after a run of them.
+// Quiet samples: the string is at rest (not switching, muting, bending or waiting to pluck, no
+// mute request waiting), and the inputs start none of these, nor a pluck or a hammer-on, nor
+// engage, release or redesign the palm mute, nor release the trigger latch. Such a sample's
+// control steps change nothing but the pitch-change flag, which gs_quiet_run_done clears once
+// after a run of them.
 inline bool gs_at_rest(const t_guitar_string *x)
 {
-    return (x->string_state | x->pluck_pending | x->left_hand_event | x->palm_active |
-            x->bend_active) == 0;
+    return (x->string_state | x->pluck_pending | x->left_hand_event | x->bend_active) == 0;
 }
 // The end of the run of quiet samples from i on (n when the run lasts the block) of a string at
 // rest, in a block whose inputs gs_inputs_plain found plain; `step` is the pitch-change threshold
-// of gs_read_inputs.
-int gs_quiet_end(const t_guitar_string *x, const float *const *in, int i, int n, float step);
+// of gs_read_inputs, and the palm-mute modulation is `modulation`'s samples, or `held` for the
+// block when it is null.
+int gs_quiet_end(const t_guitar_string *x, const float *const *in, int i, int n, float step,
+                 const float *modulation, float held);
 inline void gs_quiet_run_done(t_guitar_string *x)
 {
     x->pitch_changed = 0;
@@ -336,7 +338,31 @@ void gs_place_junction(t_guitar_string *x, int p, float J);
 void gs_palm_taps(t_guitar_string *x, float J);
 // One sample of the palm-mute junction on the waves just written at the bridge (passed by
 // value, so that the loop keeps them in registers).
+// Inline for electric_guitar_string's quiet samples, which keep their values in registers across
+// it; out of line (gs_palm_step) elsewhere.
 void gs_palm_step(t_guitar_string *x, float leaving_1, float leaving_2);
+__attribute__((always_inline)) inline void gs_palm_step_inline(t_guitar_string *x, float leaving_1,
+                                                               float leaving_2)
+{
+    const float leaving[2] = {leaving_1, leaving_2};
+    float palm_y[2];
+    GS_ADVANCE(x->pm_write_a);
+    for (int p = 0; p < 2; ++p)
+    {
+        float *h = x->palm_history[p];
+        h[2] = h[1], h[1] = h[0], h[0] = leaving[p];
+        const float v = x->palm_h[0] * h[0] + x->palm_h[1] * h[1] + x->palm_h[2] * h[2] -
+                        x->palm.a1 * x->palm_state[p][0];
+        palm_y[p] = x->palm.b0 * v + x->palm.b1 * x->palm_state[p][0];
+        x->palm_state[p][0] = v;
+    }
+    if (x->palm_countdown < 1)
+        for (int p = 0; p < 2; ++p)
+            x->lines[p][0][x->pm_write_a] = x->palm_gain * palm_y[p];
+    else
+        --x->palm_countdown;
+}
+
 // The nut filter's coefficients, its reflection -amplitude and the `bias` added to its input,
 // each in every lane; the nut is designed only between blocks.
 typedef struct t_gs_nut_lanes
@@ -527,13 +553,14 @@ gs_stretch_junction_nut(t_guitar_string *x, const t_gs_nut_lanes &nut, const t_g
                       &s.write_at[gs_line_offset(0, 1) + d], &s.write_at[gs_line_offset(1, 1) + d]);
 }
 
-// The n samples of a block: quiet runs, looked for when `look`, through quiet(i, stretch, d) in
-// stretches, and the other samples one by one through other(i). While the string is busy a look
+// The n samples of a block: quiet runs, looked for when `look` (with gs_quiet_end's `step`,
+// `modulation` and `held`), through quiet(i, stretch, d) in stretches, and the other samples one
+// by one through other(i). While the string is busy a look
 // would find nothing, so the loop looks again only after 64 samples: the first samples of a
 // quiet run after a busy stretch may take the other way, which gives the same result.
 template <bool look, typename Quiet, typename Other>
 inline void gs_run_samples(t_guitar_string *x, const float *const *in, int n, float step,
-                           Quiet &&quiet, Other &&other)
+                           const float *modulation, float held, Quiet &&quiet, Other &&other)
 {
     int i = 0;
     while (i < n)
@@ -545,7 +572,7 @@ inline void gs_run_samples(t_guitar_string *x, const float *const *in, int n, fl
         {
             if (gs_at_rest(x))
             {
-                const int end = gs_quiet_end(x, in, i, n, step);
+                const int end = gs_quiet_end(x, in, i, n, step, modulation, held);
                 if (end > i)
                 {
                     gs_run_stretches(x, i, end, quiet);

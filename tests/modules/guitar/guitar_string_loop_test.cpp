@@ -174,16 +174,17 @@ const struct
 std::vector<std::vector<float>> play_pluck_fret_bend_mute(ModuleBench &b)
 {
     // Each step sets one input (0-based) from sample `from` of its first block on and plays
-    // blocks of n samples: a block at rest, the pluck edge and its release, a fret switch, a bend,
-    // the palm mute. The edge, the switch and the mute come inside a block, after samples where
-    // the string is at rest.
+    // blocks of n samples: a block at rest, the pluck edge and its release, a fret switch, a bend
+    // and its end, the palm mute held. The edge, the switch and the mute come inside a block,
+    // after samples where the string is at rest.
     const struct
     {
         size_t input;
         float value;
         int blocks, n, from;
     } steps[] = {{6, 0.5f, 1, 512, 0},   {2, 1.0f, 1, 512, 300}, {2, 0.0f, 4, 512, 0},
-                 {4, 0.25f, 4, 512, 77}, {5, 0.5f, 1, 512, 0},   {0, 0.0f, 3, 100, 41}};
+                 {4, 0.25f, 4, 512, 77}, {5, 0.5f, 1, 512, 0},   {5, 0.0f, 1, 512, 0},
+                 {0, 0.0f, 3, 100, 41},  {0, 0.0f, 4, 512, 0}};
     std::vector<std::vector<float>> got(b.out.size());
     hold(b, 0.0f);
     for (const auto &step : steps)
