@@ -75,11 +75,12 @@ float electric_cubic_force(float y1, float K, float R, float P, float du, float 
 }
 
 // The plectrum's filtered force of this sample (the soft/hard filter ringing out while free);
-// k1 = -0.5 / (fs·z0) and k2 = -0.5 / z0, which hold for the block; at_a and at_b are
-// polarisation 1's line samples at the plectrum.
+// k1 = -0.5 / (fs·z0) and k2 = -0.5 / z0, which hold for the block, and q = 1 - (k1·k + k2·r) of
+// the contact's stiffness and damping; at_a and at_b are polarisation 1's line samples at the
+// plectrum.
 // Always inline: the loop is built twice, and the compiler would otherwise call it.
 __attribute__((always_inline)) static inline float electric_plectrum(t_guitar_string *x, int type,
-                                                                     float k1, float k2,
+                                                                     float k1, float k2, float q,
                                                                      const float *at_a,
                                                                      const float *at_b)
 {
@@ -101,7 +102,7 @@ __attribute__((always_inline)) static inline float electric_plectrum(t_guitar_st
     const float K = x->plectrum_k, R = x->plectrum_r, P = x->plectrum_g, S = x->plectrum_speed;
     const float du = S - (*at_a + *at_b);
     const float y = x->plectrum_y, y1 = y + du / fs;
-    const float Q = 1.0f - (k1 * K + k2 * R);
+    const float Q = q;
     float F = 0.0f;
     if (type == 1)
     {
@@ -152,126 +153,140 @@ void electric_guitar_string_process(t_module *m, int n)
     const t_gs_nut_lanes nut = gs_nut_lanes(x, guitar_string_value(x, GS_NUT_AMPLITUDE), 1e-22f);
     const float inject_scale = 0.5f / x->z0;
     const float k1 = -0.5f / (x->sample_rate * x->z0), k2 = -0.5f / x->z0;
+    // The contact's q (set anew where a contact starts) and the loss set in use (where a pluck's
+    // redesign or a fret change chooses one).
+    auto contact_q = [&]() { return 1.0f - (k1 * x->plectrum_k + k2 * x->plectrum_r); };
+    float q = contact_q();
+    const t_gs_first_order_lanes *loss_set = &x->electric_loss[x->open_string];
     const bool plain = gs_inputs_plain(in, 8, n);
 
-    gs_run_block(plain && gs_outputs_connected(out, 2),
-                 [&](auto plain_and_connected)
-                 {
-                     constexpr bool fast = decltype(plain_and_connected)::value;
-                     // One sample; a quiet one (found only in a plain, connected block) skips the
-                     // inputs and the control steps, which would change nothing.
-                     // A quiet sample works on the lines through the positions of its stretch st,
-                     // sample d of it; any other through the record's positions, which it steps on
-                     // itself.
-                     auto one_sample = [&](int i, auto quiet_sample, const t_gs_stretch *st, int d)
-                     {
-                         constexpr bool quiet = decltype(quiet_sample)::value;
-                         if constexpr (!quiet)
-                         {
-                             // Inputs, pitch change, mute request.
-                             const t_gs_inputs sample =
-                                 gs_read_inputs(x, in, 8, i, 0.041666668f, fast || plain);
-                             const float palm_in = sample.palm, hold = sample.hold,
-                                         trig = sample.trigger, ham = sample.hammer;
-                             const float G = sample.pitch, F = sample.bend,
-                                         velocity = sample.velocity, x8 = sample.palm_modulation;
+    gs_run_block(
+        plain && gs_outputs_connected(out, 2),
+        [&](auto plain_and_connected)
+        {
+            constexpr bool fast = decltype(plain_and_connected)::value;
+            // One sample; a quiet one (found only in a plain, connected block) skips the
+            // inputs and the control steps, which would change nothing.
+            // A quiet sample works on the lines through the positions of its stretch st,
+            // sample d of it; any other through the record's positions, which it steps on
+            // itself.
+            auto one_sample = [&](int i, auto quiet_sample, const t_gs_stretch *st, int d)
+            {
+                constexpr bool quiet = decltype(quiet_sample)::value;
+                if constexpr (!quiet)
+                {
+                    // Inputs, pitch change, mute request.
+                    const t_gs_inputs sample =
+                        gs_read_inputs(x, in, 8, i, 0.041666668f, fast || plain);
+                    const float palm_in = sample.palm, hold = sample.hold, trig = sample.trigger,
+                                ham = sample.hammer;
+                    const float G = sample.pitch, F = sample.bend, velocity = sample.velocity,
+                                x8 = sample.palm_modulation;
 
-                             // Hammer trigger, bend reader.
-                             gs_hammer_trigger(x, ham, velocity);
-                             gs_bend_control(x, F);
+                    // Hammer trigger, bend reader.
+                    gs_hammer_trigger(x, ham, velocity);
+                    gs_bend_control(x, F);
 
-                             gs_palm_control(x, palm_in, x8);
+                    gs_palm_control(x, palm_in, x8);
 
-                             // Pluck edge (above 0.1 in double, so a sample of 0.1f counts: in
-                             // single precision, at least 0.1f) and the deferred redesigns.
-                             const bool edge = trig >= 0.1f && x->trigger_held == 0;
-                             if (edge)
-                                 electric_pluck_redesign(x);
-                             else if (x->trigger_held != 0)
-                                 x->trigger_held = trig >= 0.1f ? 1 : 0;
+                    // Pluck edge (above 0.1 in double, so a sample of 0.1f counts: in
+                    // single precision, at least 0.1f) and the deferred redesigns.
+                    const bool edge = trig >= 0.1f && x->trigger_held == 0;
+                    if (edge)
+                    {
+                        electric_pluck_redesign(x);
+                        loss_set = &x->electric_loss[x->open_string];
+                    }
+                    else if (x->trigger_held != 0)
+                        x->trigger_held = trig >= 0.1f ? 1 : 0;
 
-                             // Fret switches and mute transitions.
-                             const bool switch_started = gs_junction_events(x, G, hold);
+                    // Fret switches and mute transitions.
+                    const bool switch_started = gs_junction_events(x, G, hold);
 
-                             // Pluck scheduling and start.
-                             if (gs_pluck_countdown(x, edge))
-                                 electric_contact_start(x, velocity);
+                    // Pluck scheduling and start.
+                    if (gs_pluck_countdown(x, edge))
+                    {
+                        electric_contact_start(x, velocity);
+                        q = contact_q();
+                    }
 
-                             if (switch_started)
-                                 electric_place_incoming(x, G);
-                             gs_junction_ramps(x);
-                             gs_advance_lines(x);
-                         }
+                    if (switch_started)
+                    {
+                        electric_place_incoming(x, G);
+                        loss_set = &x->electric_loss[x->open_string];
+                    }
+                    gs_junction_ramps(x);
+                    gs_advance_lines(x);
+                }
 
-                         // Bridge: bend reader or line B, loss, coupling.
-                         float arriving[2], y[2];
-                         if constexpr (quiet)
-                             gs_stretch_bridge(*st, d, arriving);
-                         else
-                             gs_bridge_inputs(x, arriving);
-                         const __m128 lost = gs_loss_pair(
-                             x->electric_loss[x->open_string], x->loss_state,
-                             _mm_setr_ps(arriving[0], arriving[1], arriving[0], arriving[1]));
-                         y[0] = _mm_cvtss_f32(lost);
-                         y[1] = _mm_cvtss_f32(_mm_shuffle_ps(lost, lost, _MM_SHUFFLE(1, 1, 1, 1)));
-                         const float leaving[2] = {-(c * y[0] + s * y[1]), s * y[0] - c * y[1]};
-                         if constexpr (quiet)
-                             gs_stretch_leave(*st, d, leaving);
-                         else
-                             for (int p = 0; p < 2; ++p)
-                                 x->lines[p][0][x->write_at] = leaving[p];
+                // Bridge: bend reader or line B, loss, coupling.
+                float arriving[2], y[2];
+                if constexpr (quiet)
+                    gs_stretch_bridge(*st, d, arriving);
+                else
+                    gs_bridge_inputs(x, arriving);
+                const __m128 lost =
+                    gs_loss_pair(*loss_set, x->loss_state,
+                                 _mm_setr_ps(arriving[0], arriving[1], arriving[0], arriving[1]));
+                y[0] = _mm_cvtss_f32(lost);
+                y[1] = _mm_cvtss_f32(_mm_shuffle_ps(lost, lost, _MM_SHUFFLE(1, 1, 1, 1)));
+                const float leaving[2] = {-(c * y[0] + s * y[1]), s * y[0] - c * y[1]};
+                if constexpr (quiet)
+                    gs_stretch_leave(*st, d, leaving);
+                else
+                    for (int p = 0; p < 2; ++p)
+                        x->lines[p][0][x->write_at] = leaving[p];
 
-                         if (x->palm_active != 0)
-                         {
-                             if constexpr (quiet)
-                                 gs_palm_step_inline(x, leaving[0], leaving[1]);
-                             else
-                                 gs_palm_step(x, leaving[0], leaving[1]);
-                         }
+                if (x->palm_active != 0)
+                {
+                    if constexpr (quiet)
+                        gs_palm_step_inline(x, leaving[0], leaving[1]);
+                    else
+                        gs_palm_step(x, leaving[0], leaving[1]);
+                }
 
-                         // Excitation: the hammer into polarisation 1, the plectrum into both.
-                         const float h = gs_hammer_step(x);
-                         if constexpr (quiet)
-                         {
-                             const float e =
-                                 inject_scale *
-                                 electric_plectrum(x, type, k1, k2, st->tap[0] + d, st->tap[1] + d);
-                             st->tap[0][d] += h + e;
-                             st->tap[1][d] += h + e;
-                             st->tap[2][d] += 1e-6f + e;
-                             st->tap[3][d] += 1e-6f + e;
-                             gs_stretch_junction_nut(x, nut, *st, d);
-                         }
-                         else
-                         {
-                             const float e =
-                                 inject_scale * electric_plectrum(x, type, k1, k2,
-                                                                  &x->lines[0][0][x->tap_a[0]],
-                                                                  &x->lines[0][1][x->tap_b[0]]);
-                             x->lines[0][0][x->tap_a[0]] += h + e;
-                             x->lines[0][1][x->tap_b[0]] += h + e;
-                             x->lines[1][0][x->tap_a[1]] += 1e-6f + e;
-                             x->lines[1][1][x->tap_b[1]] += 1e-6f + e;
-                             gs_scatter_inline(x, 0);
-                             if (x->string_state == 1)
-                                 gs_scatter(x, 1);
-                             gs_nut_step(x, nut);
-                         }
+                // Excitation: the hammer into polarisation 1, the plectrum into both.
+                const float h = gs_hammer_step(x);
+                if constexpr (quiet)
+                {
+                    const float e =
+                        inject_scale *
+                        electric_plectrum(x, type, k1, k2, q, st->tap[0] + d, st->tap[1] + d);
+                    st->tap[0][d] += h + e;
+                    st->tap[1][d] += h + e;
+                    st->tap[2][d] += 1e-6f + e;
+                    st->tap[3][d] += 1e-6f + e;
+                    gs_stretch_junction_nut(x, nut, *st, d);
+                }
+                else
+                {
+                    const float e = inject_scale * electric_plectrum(x, type, k1, k2, q,
+                                                                     &x->lines[0][0][x->tap_a[0]],
+                                                                     &x->lines[0][1][x->tap_b[0]]);
+                    x->lines[0][0][x->tap_a[0]] += h + e;
+                    x->lines[0][1][x->tap_b[0]] += h + e;
+                    x->lines[1][0][x->tap_a[1]] += 1e-6f + e;
+                    x->lines[1][1][x->tap_b[1]] += 1e-6f + e;
+                    gs_scatter_inline(x, 0);
+                    if (x->string_state == 1)
+                        gs_scatter(x, 1);
+                    gs_nut_step(x, nut);
+                }
 
-                         const float g1 = x->gains[0].current, g2 = x->gains[1].current;
-                         if (fast || out[0] != nullptr)
-                             out[0][i] = g1 * leaving[0] + g2 * leaving[1];
-                         if (fast || out[1] != nullptr)
-                             out[1][i] = g1 * arriving[0] + g2 * arriving[1];
-                         if (x->gains[0].step())
-                             x->gains[1].step();
-                     };
-                     gs_run_samples<fast>(
-                         x, in, n, 0.041666668f, in[7], 0.0f,
-                         [&](int i, const t_gs_stretch &st, int d)
-                         { one_sample(i, std::true_type(), &st, d); },
-                         [&](int i) { one_sample(i, std::false_type(), nullptr, 0); });
-                 });
+                const float g1 = x->gains[0].current, g2 = x->gains[1].current;
+                if (fast || out[0] != nullptr)
+                    out[0][i] = g1 * leaving[0] + g2 * leaving[1];
+                if (fast || out[1] != nullptr)
+                    out[1][i] = g1 * arriving[0] + g2 * arriving[1];
+                if (x->gains[0].step())
+                    x->gains[1].step();
+            };
+            gs_run_samples<fast>(
+                x, in, n, 0.041666668f, in[7], 0.0f,
+                [&](int i, const t_gs_stretch &st, int d)
+                { one_sample(i, std::true_type(), &st, d); },
+                [&](int i) { one_sample(i, std::false_type(), nullptr, 0); });
+        });
     if (plain)
         gs_hold_last(x, in, 8, n);
 }
