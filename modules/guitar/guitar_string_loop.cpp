@@ -224,8 +224,9 @@ float gs_cubic_force(float Q, float k, float r, float g, float delta, float z0, 
 }
 
 // The contact force of this sample (0 while free); at_a and at_b are polarisation 1's line
-// samples at the plectrum.
-static float gs_contact_force(t_guitar_string *x, int type, const float *at_a, const float *at_b)
+// samples at the plectrum, dv the contact's 1 + r / 2z0 + k / (2z0·fs).
+static float gs_contact_force(t_guitar_string *x, int type, const float *at_a, const float *at_b,
+                              float dv)
 {
     if (x->plectrum_free != 0)
         return 0.0f;
@@ -233,7 +234,6 @@ static float gs_contact_force(t_guitar_string *x, int type, const float *at_a, c
     const float vs = *at_a + *at_b;
     const float delta = x->plectrum_speed - vs;
     const float k = x->plectrum_k, r = x->plectrum_r, g = x->plectrum_g;
-    const float dv = 1.0f + r / (2.0f * z0) + k / (2.0f * z0 * fs);
     float u = 0.0f;
     if (type == 0)
     {
@@ -572,165 +572,178 @@ void guitar_string_process(t_module *m, int n)
     const t_gs_section_lanes body[2] = {gs_section_lanes(x->body[0]), gs_section_lanes(x->body[1])};
     const float m8 = n > 0 ? gs_held(&x->held[3], in[7] != nullptr ? in[7][0] : 0.0f) : x->held[3];
     const float inject_scale = 0.5f / x->z0;
+    // The contact's denominator, set anew where a contact starts.
+    auto contact_dv = [x]()
+    {
+        const float fs = x->sample_rate, z0 = x->z0;
+        return 1.0f + x->plectrum_r / (2.0f * z0) + x->plectrum_k / (2.0f * z0 * fs);
+    };
+    float dv = contact_dv();
     const bool plain = gs_inputs_plain(in, 7, n);
 
-    gs_run_block(
-        plain && gs_outputs_connected(out, 4),
-        [&](auto plain_and_connected)
+    // The block's loop, built for a plain, connected block and for any other as gs_run_block
+    // builds it, but called here: out of line it would reach each value of this frame through a
+    // pointer.
+    auto loop = [&](auto plain_and_connected) __attribute__((always_inline))
+    {
+        constexpr bool fast = decltype(plain_and_connected)::value;
+        // One sample; a quiet one (found only in a plain, connected block) skips the inputs
+        // and the control steps, which would change nothing.
+        // A quiet sample works on the lines through the positions of its stretch st, sample d
+        // of it; any other through the record's positions, which it steps on itself.
+        auto one_sample = [&](int i, auto quiet_sample, const t_gs_stretch *st, int d)
         {
-            constexpr bool fast = decltype(plain_and_connected)::value;
-            // One sample; a quiet one (found only in a plain, connected block) skips the inputs
-            // and the control steps, which would change nothing.
-            // A quiet sample works on the lines through the positions of its stretch st, sample d
-            // of it; any other through the record's positions, which it steps on itself.
-            auto one_sample = [&](int i, auto quiet_sample, const t_gs_stretch *st, int d)
+            constexpr bool quiet = decltype(quiet_sample)::value;
+            if constexpr (!quiet)
             {
-                constexpr bool quiet = decltype(quiet_sample)::value;
-                if constexpr (!quiet)
+                // Inputs, pitch change, mute request.
+                const t_gs_inputs sample = gs_read_inputs(x, in, 7, i, 0.07692308f, fast || plain);
+                const float palm_in = sample.palm, lh = sample.hold, trig = sample.trigger,
+                            ham = sample.hammer;
+                const float G = sample.pitch, F = sample.bend, velocity = sample.velocity;
+
+                // 3, 4: hammer-on trigger, pitch bend reader.
+                gs_hammer_trigger(x, ham, velocity);
+                gs_bend_control(x, F);
+
+                // 5: palm mute.
+                gs_palm_control(x, palm_in, m8);
+
+                // 6: pluck edge and deferred redesigns.
+                const bool edge = trig > 0.1f && x->trigger_held == 0;
+                if (trig < 0.1f)
+                    x->trigger_held = 0;
+                if (edge)
+                    gs_pluck_redesign(x);
+
+                // 7: junction events.
+                const bool switch_started = gs_junction_events(x, G, lh);
+
+                // 8: pluck delay.
+                if (gs_pluck_countdown(x, edge))
                 {
-                    // Inputs, pitch change, mute request.
-                    const t_gs_inputs sample =
-                        gs_read_inputs(x, in, 7, i, 0.07692308f, fast || plain);
-                    const float palm_in = sample.palm, lh = sample.hold, trig = sample.trigger,
-                                ham = sample.hammer;
-                    const float G = sample.pitch, F = sample.bend, velocity = sample.velocity;
-
-                    // 3, 4: hammer-on trigger, pitch bend reader.
-                    gs_hammer_trigger(x, ham, velocity);
-                    gs_bend_control(x, F);
-
-                    // 5: palm mute.
-                    gs_palm_control(x, palm_in, m8);
-
-                    // 6: pluck edge and deferred redesigns.
-                    const bool edge = trig > 0.1f && x->trigger_held == 0;
-                    if (trig < 0.1f)
-                        x->trigger_held = 0;
-                    if (edge)
-                        gs_pluck_redesign(x);
-
-                    // 7: junction events.
-                    const bool switch_started = gs_junction_events(x, G, lh);
-
-                    // 8: pluck delay.
-                    if (gs_pluck_countdown(x, edge))
-                        gs_contact_start(x, type, velocity);
-
-                    // 9, 10, 11: incoming junction, ramps, index advance.
-                    if (switch_started)
-                        gs_place_incoming(x, G);
-                    gs_junction_ramps(x);
-                    gs_advance_lines(x);
+                    gs_contact_start(x, type, velocity);
+                    dv = contact_dv();
                 }
 
-                // 12: bridge.
-                float arriving[2], leaving[2], y[2];
-                if constexpr (quiet)
-                    gs_stretch_bridge(*st, d, arriving);
-                else
-                    gs_bridge_inputs(x, arriving);
-                if (x->variable_inharmonicity == 0)
-                    gs_fixed_dispersion(x, arriving);
-                if (body_on_1)
-                {
-                    // Both polarisations through both sections, rounded to single between them.
-                    const __m128d first = _mm_cvtps_pd(_mm_cvtpd_ps(gs_section_pair(
-                        body[0], x->body_state[0],
-                        _mm_cvtps_pd(_mm_setr_ps(arriving[0], arriving[1], 0.0f, 0.0f)))));
-                    const __m128 second =
-                        _mm_cvtpd_ps(gs_section_pair(body[1], x->body_state[1], first));
-                    arriving[0] = _mm_cvtss_f32(second);
-                    arriving[1] =
-                        _mm_cvtss_f32(_mm_shuffle_ps(second, second, _MM_SHUFFLE(1, 1, 1, 1)));
-                }
-                else
-                {
-                    const float first =
-                        (float)gs_section_run(x->body[0], x->body_state[0], 1, arriving[1]);
-                    arriving[1] = (float)gs_section_run(x->body[1], x->body_state[1], 1, first);
-                }
-                const __m128 lost =
-                    gs_loss_pair(x->loss, x->loss_state,
-                                 _mm_setr_ps(arriving[0], arriving[1], arriving[0], arriving[1]));
-                y[0] = _mm_cvtss_f32(lost);
-                y[1] = _mm_cvtss_f32(_mm_shuffle_ps(lost, lost, _MM_SHUFFLE(1, 1, 1, 1)));
-                leaving[0] = -(c * y[0] + s * y[1]);
-                leaving[1] = s * y[0] - c * y[1];
-                if constexpr (quiet)
-                    gs_stretch_leave(*st, d, leaving);
-                else
-                    for (int p = 0; p < 2; ++p)
-                        x->lines[p][0][x->write_at] = leaving[p];
+                // 9, 10, 11: incoming junction, ramps, index advance.
+                if (switch_started)
+                    gs_place_incoming(x, G);
+                gs_junction_ramps(x);
+                gs_advance_lines(x);
+            }
 
-                // 13: palm-mute junction.
-                if (x->palm_active != 0)
-                    gs_palm_step(x, leaving[0], leaving[1]);
+            // 12: bridge.
+            float arriving[2], leaving[2], y[2];
+            if constexpr (quiet)
+                gs_stretch_bridge(*st, d, arriving);
+            else
+                gs_bridge_inputs(x, arriving);
+            if (x->variable_inharmonicity == 0)
+                gs_fixed_dispersion(x, arriving);
+            if (body_on_1)
+            {
+                // Both polarisations through both sections, rounded to single between them.
+                const __m128d first = _mm_cvtps_pd(_mm_cvtpd_ps(gs_section_pair(
+                    body[0], x->body_state[0],
+                    _mm_cvtps_pd(_mm_setr_ps(arriving[0], arriving[1], 0.0f, 0.0f)))));
+                const __m128 second =
+                    _mm_cvtpd_ps(gs_section_pair(body[1], x->body_state[1], first));
+                arriving[0] = _mm_cvtss_f32(second);
+                arriving[1] =
+                    _mm_cvtss_f32(_mm_shuffle_ps(second, second, _MM_SHUFFLE(1, 1, 1, 1)));
+            }
+            else
+            {
+                const float first =
+                    (float)gs_section_run(x->body[0], x->body_state[0], 1, arriving[1]);
+                arriving[1] = (float)gs_section_run(x->body[1], x->body_state[1], 1, first);
+            }
+            const __m128 lost =
+                gs_loss_pair(x->loss, x->loss_state,
+                             _mm_setr_ps(arriving[0], arriving[1], arriving[0], arriving[1]));
+            y[0] = _mm_cvtss_f32(lost);
+            y[1] = _mm_cvtss_f32(_mm_shuffle_ps(lost, lost, _MM_SHUFFLE(1, 1, 1, 1)));
+            leaving[0] = -(c * y[0] + s * y[1]);
+            leaving[1] = s * y[0] - c * y[1];
+            if constexpr (quiet)
+                gs_stretch_leave(*st, d, leaving);
+            else
+                for (int p = 0; p < 2; ++p)
+                    x->lines[p][0][x->write_at] = leaving[p];
 
-                // 14: force output.
-                const float g1 = x->gains[0].current, g2 = x->gains[1].current;
-                const float force =
-                    x->z0 * (g1 * (arriving[0] - leaving[0]) + g2 * (arriving[1] - leaving[1]));
-                float *lp = x->output_lowpass_state;
-                const float lw = force - x->output_lowpass.a1 * lp[0];
-                const float low = x->output_lowpass.b0 * lw + x->output_lowpass.b1 * lp[0];
-                lp[0] = lw;
+            // 13: palm-mute junction.
+            if (x->palm_active != 0)
+                gs_palm_step(x, leaving[0], leaving[1]);
 
-                // 15: excitation.
-                const float e = gs_hammer_step(x);
-                const bool in_contact = x->plectrum_free == 0;
-                const float u = quiet ? gs_contact_force(x, type, st->tap[0] + d, st->tap[1] + d)
-                                      : gs_contact_force(x, type, &x->lines[0][0][x->tap_a[0]],
-                                                         &x->lines[0][1][x->tap_b[0]]);
-                float &sw = x->softness_state;
-                const float sv = u - x->softness.a1 * sw;
-                const float soft = x->softness.b0 * sv + x->softness.b1 * sw;
-                sw = sv;
-                const float injected = soft * inject_scale;
-                const float second = in_contact ? injected + e : e;
-                if constexpr (quiet)
-                {
-                    st->tap[0][d] += injected + e;
-                    st->tap[1][d] += injected + e;
-                    st->tap[2][d] += second;
-                    st->tap[3][d] += second;
-                }
-                else
-                {
-                    x->lines[0][0][x->tap_a[0]] += injected + e;
-                    x->lines[0][1][x->tap_b[0]] += injected + e;
-                    x->lines[1][0][x->tap_a[1]] += second;
-                    x->lines[1][1][x->tap_b[1]] += second;
-                }
+            // 14: force output.
+            const float g1 = x->gains[0].current, g2 = x->gains[1].current;
+            const float force =
+                x->z0 * (g1 * (arriving[0] - leaving[0]) + g2 * (arriving[1] - leaving[1]));
+            float *lp = x->output_lowpass_state;
+            const float lw = force - x->output_lowpass.a1 * lp[0];
+            const float low = x->output_lowpass.b0 * lw + x->output_lowpass.b1 * lp[0];
+            lp[0] = lw;
 
-                // 16: fret junctions; 17: nut.
-                if constexpr (quiet)
-                    gs_stretch_junction_nut(x, nut, *st, d);
-                else
-                {
-                    gs_scatter_inline(x, 0);
-                    if (x->string_state == 1)
-                        gs_scatter(x, 1);
-                    gs_nut_step(x, nut);
-                }
+            // 15: excitation.
+            const float e = gs_hammer_step(x);
+            const bool in_contact = x->plectrum_free == 0;
+            const float u = quiet ? gs_contact_force(x, type, st->tap[0] + d, st->tap[1] + d, dv)
+                                  : gs_contact_force(x, type, &x->lines[0][0][x->tap_a[0]],
+                                                     &x->lines[0][1][x->tap_b[0]], dv);
+            float &sw = x->softness_state;
+            const float sv = u - x->softness.a1 * sw;
+            const float soft = x->softness.b0 * sv + x->softness.b1 * sw;
+            sw = sv;
+            const float injected = soft * inject_scale;
+            const float second = in_contact ? injected + e : e;
+            if constexpr (quiet)
+            {
+                st->tap[0][d] += injected + e;
+                st->tap[1][d] += injected + e;
+                st->tap[2][d] += second;
+                st->tap[3][d] += second;
+            }
+            else
+            {
+                x->lines[0][0][x->tap_a[0]] += injected + e;
+                x->lines[0][1][x->tap_b[0]] += injected + e;
+                x->lines[1][0][x->tap_a[1]] += second;
+                x->lines[1][1][x->tap_b[1]] += second;
+            }
 
-                // 18, 19: outputs and gain ramps.
-                if (fast || out[0] != nullptr)
-                    out[0][i] = type == 0 ? low * force_gain : force * force_gain;
-                if (fast || out[1] != nullptr)
-                    out[1][i] = 0.0f;
-                if (fast || out[2] != nullptr)
-                    out[2][i] = scale * (g1 * leaving[0] + g2 * leaving[1]);
-                if (fast || out[3] != nullptr)
-                    out[3][i] = scale * (g1 * arriving[0] + g2 * arriving[1]);
-                if (x->gains[0].step())
-                    x->gains[1].step();
-            };
-            gs_run_samples<fast>(
-                x, in, n, 0.07692308f, nullptr, m8,
-                [&](int i, const t_gs_stretch &st, int d)
-                { one_sample(i, std::true_type(), &st, d); },
-                [&](int i) { one_sample(i, std::false_type(), nullptr, 0); });
-        });
+            // 16: fret junctions; 17: nut.
+            if constexpr (quiet)
+                gs_stretch_junction_nut(x, nut, *st, d);
+            else
+            {
+                gs_scatter_inline(x, 0);
+                if (x->string_state == 1)
+                    gs_scatter(x, 1);
+                gs_nut_step(x, nut);
+            }
+
+            // 18, 19: outputs and gain ramps.
+            if (fast || out[0] != nullptr)
+                out[0][i] = type == 0 ? low * force_gain : force * force_gain;
+            if (fast || out[1] != nullptr)
+                out[1][i] = 0.0f;
+            if (fast || out[2] != nullptr)
+                out[2][i] = scale * (g1 * leaving[0] + g2 * leaving[1]);
+            if (fast || out[3] != nullptr)
+                out[3][i] = scale * (g1 * arriving[0] + g2 * arriving[1]);
+            if (x->gains[0].step())
+                x->gains[1].step();
+        };
+        gs_run_samples<fast>(
+            x, in, n, 0.07692308f, nullptr, m8,
+            [&](int i, const t_gs_stretch &st, int d) { one_sample(i, std::true_type(), &st, d); },
+            [&](int i) { one_sample(i, std::false_type(), nullptr, 0); });
+    };
+    if (plain && gs_outputs_connected(out, 4))
+        loop(std::true_type());
+    else
+        loop(std::false_type());
     if (plain)
         gs_hold_last(x, in, 7, n);
 }
