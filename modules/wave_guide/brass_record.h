@@ -7,6 +7,7 @@
 #include "parameters/ArrayParameter.h"
 #include "parameters/Parameter_T.h"
 
+#include <emmintrin.h>
 #include <math.h>
 #include <stdint.h>
 #include <string.h>
@@ -359,14 +360,17 @@ inline double brass_smooth_ramp(double epsilon, double w0, double v)
 // tanh from the table at steps of 2^-16; from |v| of 10 on it is +-1, and 0 for no number. The
 // table holds two entries past its steps, 1 and 0, for those ends, so that the lookup takes no
 // branch on the value. Below the end the conversion truncates a positive position, which is its
-// floor; the sign is a product with +-1, exact for every entry.
+// floor. Below 0 the entry's sign bit is flipped, which is the product with -1 for every entry,
+// in one bit operation rather than a product: the lookup sits on the path from one sample's flow
+// to the next.
 inline double brass_tanh_lookup(const double *table, double v)
 {
     const double k = fabs(v) * 65536.0 + 0.5;
     const int end = v == v ? BRASS_TANH_SIZE : BRASS_TANH_SIZE + 1;
     const int j = k < BRASS_TANH_SIZE ? (int)k : end;
-    const double sign = v < 0.0 ? -1.0 : 1.0;
-    return sign * table[j];
+    const __m128d below = _mm_cmplt_sd(_mm_set_sd(v), _mm_setzero_pd());
+    const __m128d flip = _mm_and_pd(below, _mm_set_sd(-0.0));
+    return _mm_cvtsd_f64(_mm_xor_pd(_mm_load_sd(table + j), flip));
 }
 
 // A time in ms as a length in samples of the creation rate (at least 1), and the per-sample step
