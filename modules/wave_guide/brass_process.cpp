@@ -631,8 +631,18 @@ static void brass_signal_frame(t_brass *x, brass_block &k, const brass_histories
     const double c = a * bb, cc = c * c;
     const double cp = k.half_by_viscosity * c * (sqrt(4.0 * k.viscosity + cc) + c);
     const double sigma = (double)((q > 0.0) - (q < 0.0)), tau = 0.5 * sigma;
+    // sigma cp: while q has a sign and cp is a number, cp itself or cp with its sign flipped,
+    // which is the product exactly (and cp, a product, is never a signalling no number); the
+    // product otherwise. It follows cp on the path to the new flow, and a sign bit is quicker.
+    double signed_cp;
+    if (q > 0.0)
+        signed_cp = cp;
+    else if (q < 0.0 && cp == cp)
+        signed_cp = -cp;
+    else
+        signed_cp = sigma * cp;
     const double delta =
-        tau * (sqrt((sigma * cp + brass_tanh_lookup(x->tanh_table, q / k.viscosity)) / (cp + 1.0) *
+        tau * (sqrt((signed_cp + brass_tanh_lookup(x->tanh_table, q / k.viscosity)) / (cp + 1.0) *
                         4.0 * q +
                     cc) *
                    a -
