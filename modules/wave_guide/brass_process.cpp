@@ -614,11 +614,26 @@ static void brass_signal_frame(t_brass *x, brass_block &k, const brass_histories
 
     x->gamma_meter_value = pressure_drive;
     double opening = brass_smooth_ramp(k, y + 1.0 - pressure_drive);
+    const double stiffness = x->lip_stiffness_k.current;
+    double bent; // opening times opening times the stiffness
     if (d != 0)
-        opening =
-            0.5 * ((opening - od) * brass_tanh_lookup(x->tanh_table, od - opening) + opening + od);
-    const double lip_area =
-        zv * x->zeta_value * opening / sqrt(opening * opening * x->lip_stiffness_k.current + 1.0);
+    {
+        const double twice =
+            (opening - od) * brass_tanh_lookup(x->tanh_table, od - opening) + opening + od;
+        opening = 0.5 * twice;
+        // Halving a number between 1e-150 and 1e150, and its square, scales them exactly, and so
+        // does a quarter of the stiffness that gives the stiffness back times 4: then the square
+        // of the half times the stiffness is the square times the quarter, the same product to
+        // the bit, and the halving leaves the path to the lip area.
+        const double quarter = 0.25 * stiffness, size = fabs(twice);
+        if (__builtin_expect(size >= 1e-150 && size <= 1e150 && quarter * 4.0 == stiffness, 1))
+            bent = twice * twice * quarter;
+        else
+            bent = opening * opening * stiffness;
+    }
+    else
+        bent = opening * opening * stiffness;
+    const double lip_area = zv * x->zeta_value * opening / sqrt(bent + 1.0);
     // At least 1e-6, and 1e-6 for no number: the form of a single maximum.
     const double a = lip_area > 0.000001 ? lip_area : 0.000001;
 
