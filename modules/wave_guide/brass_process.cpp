@@ -656,12 +656,15 @@ static void brass_signal_frame(t_brass *x, brass_block &k, const brass_histories
         signed_cp = -cp;
     else
         signed_cp = sigma * cp;
-    const double delta =
-        tau * (sqrt((signed_cp + brass_tanh_lookup(x->tanh_table, q / k.viscosity)) / (cp + 1.0) *
-                        4.0 * q +
-                    cc) *
-                   a -
-               bb * a * a);
+    const double ratio =
+        (signed_cp + brass_tanh_lookup(x->tanh_table, q / k.viscosity)) / (cp + 1.0);
+    // The ratio times 4 times q: while neither is beyond 1e300 the products by 4 are exact, and the
+    // ratio times 4q is the same product to the bit, with one product less after the division.
+    const double four_q = 4.0 * q;
+    const double drive = __builtin_expect(fabs(ratio) <= 1e300 && fabs(q) <= 1e300, 1)
+                             ? ratio * four_q
+                             : ratio * 4.0 * q;
+    const double delta = tau * (sqrt(drive + cc) * a - bb * a * a);
     const double u = u0 + delta, p = w + a0 * u;
     const double lip = x->choc_sign != 1.0 ? y : opening - (1.0 - pressure_drive);
 
