@@ -634,8 +634,15 @@ static void brass_signal_frame(t_brass *x, brass_block &k, const brass_histories
     else
         bent = opening * opening * stiffness;
     const double lip_area = zv * x->zeta_value * opening / sqrt(bent + 1.0);
-    // At least 1e-6, and 1e-6 for no number: the form of a single maximum.
-    const double a = lip_area > 0.000001 ? lip_area : 0.000001;
+    // At least 1e-6, and 1e-6 for no number. The area is on the path from one sample's flow to
+    // the next and mostly above its floor: a branch the processor predicts adds no wait there,
+    // where a maximum would. The empty statement keeps the compiler from making it a maximum.
+    double a = lip_area;
+    if (__builtin_expect(!(lip_area > 0.000001), 0))
+    {
+        a = 0.000001;
+        __asm__ volatile("");
+    }
 
     const double e0 = (bend + x->u_a_value) * k.flow_scale * h.p[at(1)] + 0.999 * x->offset_flow_2;
     const double u0 = e0;
