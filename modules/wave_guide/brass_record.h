@@ -366,8 +366,9 @@ inline double brass_smooth_ramp(double epsilon, double w0, double v)
 inline double brass_tanh_lookup(const double *table, double v)
 {
     const double k = fabs(v) * 65536.0 + 0.5;
-    const int end = v == v ? BRASS_TANH_SIZE : BRASS_TANH_SIZE + 1;
-    const int j = k < BRASS_TANH_SIZE ? (int)k : end;
+    // A 64-bit index spares the widening of a 32-bit conversion before the load.
+    const int64_t end = v == v ? BRASS_TANH_SIZE : BRASS_TANH_SIZE + 1;
+    const int64_t j = k < BRASS_TANH_SIZE ? (int64_t)k : end;
     const __m128d below = _mm_cmplt_sd(_mm_set_sd(v), _mm_setzero_pd());
     const __m128d flip = _mm_and_pd(below, _mm_set_sd(-0.0));
     return _mm_cvtsd_f64(_mm_xor_pd(_mm_load_sd(table + j), flip));
