@@ -599,18 +599,21 @@ static void brass_signal_frame(t_brass *x, brass_block &k, const brass_histories
     const double xb = x->lip_bernoulli_x.current;
     double y =
         brass_lip_recursion(h, x->reed.filter, xb, k.closing == 0.0 ? lip_delay : x->reed.delay, i);
+    double added = noise;
     if (k.closing != 0.0)
     {
         // Once the slide is over, y times 1 is y and the old set adds 0 times 0: only the added
         // +0 stays, and two products leave the path from the last sample's flow to this one's.
+        // y + 0 + noise is y + (noise + 0) for every y and noise (either sum turns a -0 noise
+        // into +0 and leaves every other noise as it is), and the +0 leaves that path as well.
         const double s = x->slide_fade;
         if (s != 1.0)
             y = s * y + (1.0 - s) * brass_lip_recursion(h, x->previous_reed.filter, xb,
                                                         x->previous_reed.delay, i);
         else
-            y += 0.0;
+            added = noise + 0.0;
     }
-    y += noise;
+    y += added;
 
     x->gamma_meter_value = pressure_drive;
     double opening = brass_smooth_ramp(k, y + 1.0 - pressure_drive);
