@@ -6,6 +6,7 @@
 #include "modules/dsp/fast_exp2.h"
 #include "modules/guitar/guitar_string_steps.h"
 
+#include <algorithm>
 #include <string.h>
 
 // The deferred redesigns of a pluck edge.
@@ -142,159 +143,263 @@ static inline __m128 ht3_third_order(const t_gs_third_order *f, float (*s)[4], _
     return y;
 }
 
+// The pitch-change step of the fret input (in octaves) and the hammer's output while idle.
+static const float HT3_PITCH_STEP = 0.07692308f;
+static const float HT3_HAMMER_IDLE = 1e-6f;
+
+// How many samples from i on are quiet: the string's state holds no event pending (no pluck
+// waiting, no switch or mute under way, the plectrum free, the hammer idle, no mute request
+// held, the gains standing still), and in each of those samples the inputs keep it so: the palm
+// gate stays as it is, the hold gate asks for no mute, the trigger neither rises nor falls, the
+// hammer input stays low, the bend is 0 and the fret pitch does not move. A quiet sample then
+// changes only the bend reader's flag and the pitch-change flag, both to 0, which this sets.
+// Four samples at a time, with the comparisons of the per-sample steps, so that an input with
+// no number counts as those steps would count it.
+static int ht3_quiet_run(t_guitar_string *x, const float *const *in, int i, int n)
+{
+    if (x->pluck_pending != 0 || x->plectrum_free == 0 || x->string_state != 0 ||
+        x->hammer_active != 0 || x->left_hand_event != 0 || x->gains[0].remaining > 0 ||
+        x->output_gains[1].remaining > 0)
+        return 0;
+    const __m128 tenth = _mm_set1_ps(0.1f), zero = _mm_setzero_ps();
+    const __m128 last = _mm_set1_ps(x->last_fret_pitch), step = _mm_set1_ps(HT3_PITCH_STEP);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const bool palm_active = x->palm_active != 0, muted = x->mute_mode != 0,
+               held = x->trigger_held != 0;
+    auto quiet = [&](__m128 palm, __m128 hold, __m128 trig, __m128 ham, __m128 pitch, __m128 bend)
+    {
+        __m128 q = palm_active ? _mm_cmpnge_ps(palm, tenth) : _mm_cmpge_ps(palm, tenth);
+        q = _mm_and_ps(q, muted ? _mm_cmpngt_ps(hold, tenth) : _mm_cmpnlt_ps(hold, tenth));
+        q = _mm_and_ps(q, held ? _mm_cmpnlt_ps(trig, tenth) : _mm_cmpngt_ps(trig, tenth));
+        q = _mm_and_ps(q, _mm_cmpngt_ps(ham, tenth));
+        q = _mm_and_ps(q, _mm_cmpeq_ps(bend, zero));
+        q = _mm_and_ps(q, _mm_cmpngt_ps(_mm_and_ps(_mm_sub_ps(pitch, last), magnitude), step));
+        return _mm_movemask_ps(q);
+    };
+    auto found = [&](int end)
+    {
+        if (end > i)
+            x->bend_active = 0, x->pitch_changed = 0;
+        return end - i;
+    };
+    int k = i;
+    for (; k + 4 <= n; k += 4)
+    {
+        const int mask =
+            quiet(_mm_loadu_ps(in[0] + k), _mm_loadu_ps(in[1] + k), _mm_loadu_ps(in[2] + k),
+                  _mm_loadu_ps(in[3] + k), _mm_loadu_ps(in[4] + k), _mm_loadu_ps(in[5] + k));
+        if (mask != 15)
+            return found(k + __builtin_ctz(~mask));
+    }
+    for (; k < n; ++k)
+        if ((quiet(_mm_load_ss(in[0] + k), _mm_load_ss(in[1] + k), _mm_load_ss(in[2] + k),
+                   _mm_load_ss(in[3] + k), _mm_load_ss(in[4] + k), _mm_load_ss(in[5] + k)) &
+             1) == 0)
+            break;
+    return found(k);
+}
+
+// What a block's samples share: the ports and the constants taken at the block's start.
+typedef struct t_ht3_block
+{
+    t_guitar_string *x;
+    const float *in[7];
+    float *out[2];
+    bool plain;
+    int type;
+    float type_gain, c, s, inject_scale, cA, cB, contact_scale;
+    t_gs_nut_lanes nut;
+} t_ht3_block;
+
+// Sample i. `fast` for a block whose inputs are plain and whose outputs are all connected; a
+// `quiet` sample (see ht3_quiet_run) leaves out the steps that its inputs and the string's state
+// make no-ops.
+template <bool fast, bool quiet>
+__attribute__((always_inline)) static inline void ht3_sample(const t_ht3_block &b, int i)
+{
+    t_guitar_string *x = b.x;
+    const int type = b.type;
+    bool switch_started = false;
+    float G = 0.0f;
+    if constexpr (!quiet)
+    {
+        // Inputs, pitch change, mute request.
+        const t_gs_inputs sample = gs_read_inputs(x, b.in, 7, i, HT3_PITCH_STEP, fast || b.plain);
+        const float palm_in = sample.palm, hold = sample.hold, trig = sample.trigger,
+                    ham = sample.hammer;
+        const float F = sample.bend, velocity = sample.velocity;
+        G = sample.pitch;
+
+        // Hammer trigger, bend reader.
+        gs_hammer_trigger(x, ham, velocity);
+        gs_bend_control(x, F);
+
+        // 5: palm gate.
+        if (palm_in >= 0.1f)
+            x->palm_active = 0;
+        else if (x->palm_active == 0)
+        {
+            x->palm_active = 1;
+            x->palm_countdown = 16;
+            memset(x->palm_state, 0, sizeof x->palm_state);
+            x->palm_gain = guitar_string_value(x, GS_PM_AMPLITUDE);
+            gs_palm_taps(x, x->palm_delay);
+        }
+
+        // 6: pluck edge and deferred redesigns.
+        const bool edge = trig > 0.1f && x->trigger_held == 0;
+        if (trig < 0.1f)
+            x->trigger_held = 0;
+        if (edge)
+            ht3_pluck_redesign(x);
+
+        // 7: fretting and muting transitions.
+        switch_started = gs_junction_events(x, G, hold);
+
+        // 8: pluck trigger and delay.
+        if (gs_pluck_countdown(x, edge))
+            ht3_contact_start(x, type, velocity);
+    }
+
+    // 9, 10, 11: incoming junction, ramps, index advance.
+    if (switch_started)
+        ht3_place_incoming(x, G);
+    gs_junction_ramps(x);
+    gs_advance_lines(x);
+
+    // 12, 13: loop inputs through dispersion, body dips (polarisation 1) and loss.
+    float u[2], L[2];
+    gs_bridge_inputs(x, u);
+    gs_fixed_dispersion(x, u);
+    u[0] = (float)gs_section_run(x->body[0], x->body_state[0], 0, u[0]);
+    u[0] = (float)gs_section_run(x->body[1], x->body_state[1], 0, u[0]);
+    const __m128 lost = ht3_third_order(&x->loss3[x->open_string], x->loss3_state,
+                                        _mm_setr_ps(u[0], u[1], u[0], u[1]));
+    L[0] = _mm_cvtss_f32(lost);
+    L[1] = _mm_cvtss_f32(_mm_shuffle_ps(lost, lost, _MM_SHUFFLE(1, 1, 1, 1)));
+
+    // 14: bridge.
+    const float c = b.c, s = b.s;
+    const float leaving[2] = {-(c * L[0] + s * L[1]), s * L[0] - c * L[1]};
+    for (int p = 0; p < 2; ++p)
+        x->lines[p][0][x->write_at] = leaving[p];
+
+    // 15: palm-mute junction.
+    if (x->palm_active != 0)
+        gs_palm_step(x, leaving[0], leaving[1]);
+
+    // 16, 17: bridge output, scaled by plectrum type.
+    float y = x->z0 * (x->gains[0].current * (u[0] - leaving[0]) +
+                       x->gains[1].current * (u[1] - leaving[1]));
+    if (type == 0)
+    {
+        float *lp = x->output_lowpass_state;
+        const float w = y - x->output_lowpass.a1 * lp[0];
+        y = x->output_lowpass.b0 * w + x->output_lowpass.b1 * lp[0];
+        lp[0] = w;
+    }
+    y *= b.type_gain;
+
+    // 18: hammer and plectrum at the plectrum points; in a quiet sample the hammer is idle and
+    // the plectrum free.
+    const bool hammer_idle = quiet || x->hammer_active == 0;
+    const float e = quiet ? HT3_HAMMER_IDLE : gs_hammer_step(x);
+    float &sw = x->softness_state;
+    float force = 0.0f;
+    if (!quiet && x->plectrum_free == 0)
+    {
+        bool filtered = true;
+        float moved = 0.0f;
+        const float raw = ht3_contact_force(x, type, b.cA, b.cB, &filtered, &moved);
+        float filtered_force = raw;
+        if (filtered)
+        {
+            const float w = raw - x->softness.a1 * sw;
+            filtered_force = x->softness.b0 * w + x->softness.b1 * sw;
+            sw = w;
+            x->plectrum_y = moved - filtered_force / b.contact_scale;
+            if (x->plectrum_y > 0.1f)
+                x->plectrum_free = 1;
+        }
+        force = filtered_force * b.inject_scale;
+    }
+    else
+    {
+        const float w = -x->softness.a1 * sw;
+        force = (x->softness.b0 * w + x->softness.b1 * sw) * b.inject_scale;
+        sw = w;
+        if (hammer_idle)
+            for (int p = 0; p < 2; ++p)
+                x->lines[1][p][p == 0 ? x->tap_a[1] : x->tap_b[1]] += e;
+    }
+    x->lines[0][0][x->tap_a[0]] += e + force;
+    x->lines[0][1][x->tap_b[0]] += e + force;
+
+    // 19, 20: fret junctions.
+    gs_scatter_inline(x, 0);
+    if (!quiet && x->string_state == 1)
+        gs_scatter(x, 1);
+
+    // 21: nut.
+    gs_nut_step(x, b.nut);
+
+    // 22, 23: outputs and gain ramps; in a quiet sample the gains stand still.
+    if (fast || b.out[0] != nullptr)
+        b.out[0][i] = y * x->output_gains[0].current;
+    if (fast || b.out[1] != nullptr)
+        b.out[1][i] = y * x->output_gains[1].current;
+    if constexpr (!quiet)
+    {
+        if (x->gains[0].step())
+            x->gains[1].step();
+        if (x->output_gains[1].step())
+            x->output_gains[0].step();
+    }
+}
+
+// A block's samples. In a fast block the quiet stretches run without the per-sample tests; a
+// look that finds none lets the next few samples run in full before the next look.
+template <bool fast>
+static void ht3_run(const t_ht3_block &b, int n)
+{
+    for (int i = 0; i < n;)
+    {
+        int full = n;
+        if constexpr (fast)
+        {
+            const int run = ht3_quiet_run(b.x, b.in, i, n);
+            for (const int end = i + run; i < end; ++i)
+                ht3_sample<fast, true>(b, i);
+            full = std::min(n, i + (run == 0 ? 8 : 1));
+        }
+        for (; i < full; ++i)
+            ht3_sample<fast, false>(b, i);
+    }
+}
+
 void guitar_string_ht3_process(t_module *m, int n)
 {
     t_guitar_string *x = (t_guitar_string *)m;
-    const float *in[7];
+    t_ht3_block b;
+    b.x = x;
     for (int k = 0; k < 7; ++k)
-        in[k] = module_input(m, k + 1);
-    float *out[2] = {module_output(m, 1), module_output(m, 2)};
+        b.in[k] = module_input(m, k + 1);
+    b.out[0] = module_output(m, 1), b.out[1] = module_output(m, 2);
     const float fs = x->sample_rate;
 
     gs_block_start(x);
-    const int type = (int)guitar_string_value(x, GS_PLECTRUM_TYPE);
-    const float type_gain = type == 0 ? 70.0f : (type == 3 ? 1.0f : 4.0f);
-    const float c = x->coupling_cos, s = x->coupling_sin;
-    const t_gs_nut_lanes nut = gs_nut_lanes(x, guitar_string_value(x, GS_NUT_AMPLITUDE), 0.0f);
-    const float inject_scale = 0.5f / x->z0;
-    const float cA = -0.5f / (fs * x->z0), cB = -0.5f / x->z0, contact_scale = 2.0f * x->z0 * fs;
-    const bool plain = gs_inputs_plain(in, 7, n);
+    b.type = (int)guitar_string_value(x, GS_PLECTRUM_TYPE);
+    b.type_gain = b.type == 0 ? 70.0f : (b.type == 3 ? 1.0f : 4.0f);
+    b.c = x->coupling_cos, b.s = x->coupling_sin;
+    b.nut = gs_nut_lanes(x, guitar_string_value(x, GS_NUT_AMPLITUDE), 0.0f);
+    b.inject_scale = 0.5f / x->z0;
+    b.cA = -0.5f / (fs * x->z0), b.cB = -0.5f / x->z0, b.contact_scale = 2.0f * x->z0 * fs;
+    b.plain = gs_inputs_plain(b.in, 7, n);
 
-    gs_run_block(
-        plain && gs_outputs_connected(out, 2),
-        [&](auto plain_and_connected)
-        {
-            constexpr bool fast = decltype(plain_and_connected)::value;
-            for (int i = 0; i < n; ++i)
-            {
-                // Inputs, pitch change, mute request.
-                const t_gs_inputs sample = gs_read_inputs(x, in, 7, i, 0.07692308f, fast || plain);
-                const float palm_in = sample.palm, hold = sample.hold, trig = sample.trigger,
-                            ham = sample.hammer;
-                const float G = sample.pitch, F = sample.bend, velocity = sample.velocity;
-
-                // Hammer trigger, bend reader.
-                gs_hammer_trigger(x, ham, velocity);
-                gs_bend_control(x, F);
-
-                // 5: palm gate.
-                if (palm_in >= 0.1f)
-                    x->palm_active = 0;
-                else if (x->palm_active == 0)
-                {
-                    x->palm_active = 1;
-                    x->palm_countdown = 16;
-                    memset(x->palm_state, 0, sizeof x->palm_state);
-                    x->palm_gain = guitar_string_value(x, GS_PM_AMPLITUDE);
-                    gs_palm_taps(x, x->palm_delay);
-                }
-
-                // 6: pluck edge and deferred redesigns.
-                const bool edge = trig > 0.1f && x->trigger_held == 0;
-                if (trig < 0.1f)
-                    x->trigger_held = 0;
-                if (edge)
-                    ht3_pluck_redesign(x);
-
-                // 7: fretting and muting transitions.
-                const bool switch_started = gs_junction_events(x, G, hold);
-
-                // 8: pluck trigger and delay.
-                if (gs_pluck_countdown(x, edge))
-                    ht3_contact_start(x, type, velocity);
-
-                // 9, 10, 11: incoming junction, ramps, index advance.
-                if (switch_started)
-                    ht3_place_incoming(x, G);
-                gs_junction_ramps(x);
-                gs_advance_lines(x);
-
-                // 12, 13: loop inputs through dispersion, body dips (polarisation 1) and
-                // loss.
-                float u[2], L[2];
-                gs_bridge_inputs(x, u);
-                gs_fixed_dispersion(x, u);
-                u[0] = (float)gs_section_run(x->body[0], x->body_state[0], 0, u[0]);
-                u[0] = (float)gs_section_run(x->body[1], x->body_state[1], 0, u[0]);
-                const __m128 lost = ht3_third_order(&x->loss3[x->open_string], x->loss3_state,
-                                                    _mm_setr_ps(u[0], u[1], u[0], u[1]));
-                L[0] = _mm_cvtss_f32(lost);
-                L[1] = _mm_cvtss_f32(_mm_shuffle_ps(lost, lost, _MM_SHUFFLE(1, 1, 1, 1)));
-
-                // 14: bridge.
-                const float leaving[2] = {-(c * L[0] + s * L[1]), s * L[0] - c * L[1]};
-                for (int p = 0; p < 2; ++p)
-                    x->lines[p][0][x->write_at] = leaving[p];
-
-                // 15: palm-mute junction.
-                if (x->palm_active != 0)
-                    gs_palm_step(x, leaving[0], leaving[1]);
-
-                // 16, 17: bridge output, scaled by plectrum type.
-                float y = x->z0 * (x->gains[0].current * (u[0] - leaving[0]) +
-                                   x->gains[1].current * (u[1] - leaving[1]));
-                if (type == 0)
-                {
-                    float *lp = x->output_lowpass_state;
-                    const float w = y - x->output_lowpass.a1 * lp[0];
-                    y = x->output_lowpass.b0 * w + x->output_lowpass.b1 * lp[0];
-                    lp[0] = w;
-                }
-                y *= type_gain;
-
-                // 18: hammer and plectrum at the plectrum points.
-                const bool hammer_idle = x->hammer_active == 0;
-                const float e = gs_hammer_step(x);
-                float &sw = x->softness_state;
-                float force = 0.0f;
-                if (x->plectrum_free == 0)
-                {
-                    bool filtered = true;
-                    float moved = 0.0f;
-                    const float raw = ht3_contact_force(x, type, cA, cB, &filtered, &moved);
-                    float filtered_force = raw;
-                    if (filtered)
-                    {
-                        const float w = raw - x->softness.a1 * sw;
-                        filtered_force = x->softness.b0 * w + x->softness.b1 * sw;
-                        sw = w;
-                        x->plectrum_y = moved - filtered_force / contact_scale;
-                        if (x->plectrum_y > 0.1f)
-                            x->plectrum_free = 1;
-                    }
-                    force = filtered_force * inject_scale;
-                }
-                else
-                {
-                    const float w = -x->softness.a1 * sw;
-                    force = (x->softness.b0 * w + x->softness.b1 * sw) * inject_scale;
-                    sw = w;
-                    if (hammer_idle)
-                        for (int p = 0; p < 2; ++p)
-                            x->lines[1][p][p == 0 ? x->tap_a[1] : x->tap_b[1]] += e;
-                }
-                x->lines[0][0][x->tap_a[0]] += e + force;
-                x->lines[0][1][x->tap_b[0]] += e + force;
-
-                // 19, 20: fret junctions.
-                gs_scatter_inline(x, 0);
-                if (x->string_state == 1)
-                    gs_scatter(x, 1);
-
-                // 21: nut.
-                gs_nut_step(x, nut);
-
-                // 22, 23: outputs and gain ramps.
-                if (fast || out[0] != nullptr)
-                    out[0][i] = y * x->output_gains[0].current;
-                if (fast || out[1] != nullptr)
-                    out[1][i] = y * x->output_gains[1].current;
-                if (x->gains[0].step())
-                    x->gains[1].step();
-                if (x->output_gains[1].step())
-                    x->output_gains[0].step();
-            }
-        });
-    if (plain)
-        gs_hold_last(x, in, 7, n);
+    if (b.plain && gs_outputs_connected(b.out, 2))
+        ht3_run<true>(b, n);
+    else
+        ht3_run<false>(b, n);
+    if (b.plain)
+        gs_hold_last(x, b.in, 7, n);
 }
