@@ -211,11 +211,59 @@ typedef struct t_ht3_block
     t_gs_nut_lanes nut;
 } t_ht3_block;
 
+// Steps 12 to 14 on the bridge inputs u: dispersion, body dips (polarisation 1) and loss, the
+// coupled waves leaving the bridge, and their write to line A at `write_at`.
+__attribute__((always_inline)) static inline void
+ht3_bridge(t_guitar_string *x, const t_ht3_block &b, float u[2], float leaving[2], int32_t write_at)
+{
+    gs_fixed_dispersion(x, u);
+    u[0] = (float)gs_section_run(x->body[0], x->body_state[0], 0, u[0]);
+    u[0] = (float)gs_section_run(x->body[1], x->body_state[1], 0, u[0]);
+    const __m128 lost = ht3_third_order(&x->loss3[x->open_string], x->loss3_state,
+                                        _mm_setr_ps(u[0], u[1], u[0], u[1]));
+    const float L[2] = {_mm_cvtss_f32(lost),
+                        _mm_cvtss_f32(_mm_shuffle_ps(lost, lost, _MM_SHUFFLE(1, 1, 1, 1)))};
+    leaving[0] = -(b.c * L[0] + b.s * L[1]);
+    leaving[1] = b.s * L[0] - b.c * L[1];
+    for (int p = 0; p < 2; ++p)
+        x->lines[p][0][write_at] = leaving[p];
+}
+
+// The quiet samples run HT3_AHEAD at a time with the bridge of all of them first: its long
+// chain of filters then overlaps from sample to sample, where otherwise the rest of each sample
+// stands between. That order reads and writes the lines as the sample order does when no other
+// step of those samples touches a place of the bridge's reads (line B at read_at) or writes (line
+// A at write_at) one to HT3_AHEAD - 1 samples after the bridge does; all places move together
+// through a quiet stretch, so one look at its start tells.
+static const int HT3_AHEAD = 8;
+
+static bool ht3_bridge_ahead_apart(const t_guitar_string *x)
+{
+    auto apart = [](int32_t place, int32_t bridge)
+    {
+        return ((place - bridge) & GS_LINE_MASK) == 0 ||
+               ((place - bridge) & GS_LINE_MASK) >= HT3_AHEAD;
+    };
+    const t_gs_junction *j = x->junction[0];
+    const int32_t r = x->read_at, w = x->write_at;
+    bool ok = apart(w, r);
+    for (int p = 0; p < 2; ++p)
+    {
+        ok = ok && apart(x->tap_b[p], r) && apart(j[p].write_b, r);
+        ok = ok && apart(x->tap_a[p], w) && apart(j[p].read_a, w) && apart(j[p].write_a, w);
+    }
+    ok = ok && apart(r, w) && (x->palm_active == 0 || apart(x->pm_write_a, w));
+    return ok;
+}
+
 // Sample i. `fast` for a block whose inputs are plain and whose outputs are all connected; a
 // `quiet` sample (see ht3_quiet_run) leaves out the steps that its inputs and the string's state
 // make no-ops.
-template <bool fast, bool quiet>
-__attribute__((always_inline)) static inline void ht3_sample(const t_ht3_block &b, int i)
+// `bridged`: a quiet sample whose bridge ran ahead (see HT3_AHEAD), with its bridge inputs and
+// leaving waves in `ahead`.
+template <bool fast, bool quiet, bool bridged = false>
+__attribute__((always_inline)) static inline void ht3_sample(const t_ht3_block &b, int i,
+                                                             const float *ahead = nullptr)
 {
     t_guitar_string *x = b.x;
     const int type = b.type;
@@ -267,22 +315,15 @@ __attribute__((always_inline)) static inline void ht3_sample(const t_ht3_block &
     gs_junction_ramps(x);
     gs_advance_lines(x);
 
-    // 12, 13: loop inputs through dispersion, body dips (polarisation 1) and loss.
-    float u[2], L[2];
-    gs_bridge_inputs(x, u);
-    gs_fixed_dispersion(x, u);
-    u[0] = (float)gs_section_run(x->body[0], x->body_state[0], 0, u[0]);
-    u[0] = (float)gs_section_run(x->body[1], x->body_state[1], 0, u[0]);
-    const __m128 lost = ht3_third_order(&x->loss3[x->open_string], x->loss3_state,
-                                        _mm_setr_ps(u[0], u[1], u[0], u[1]));
-    L[0] = _mm_cvtss_f32(lost);
-    L[1] = _mm_cvtss_f32(_mm_shuffle_ps(lost, lost, _MM_SHUFFLE(1, 1, 1, 1)));
-
-    // 14: bridge.
-    const float c = b.c, s = b.s;
-    const float leaving[2] = {-(c * L[0] + s * L[1]), s * L[0] - c * L[1]};
-    for (int p = 0; p < 2; ++p)
-        x->lines[p][0][x->write_at] = leaving[p];
+    // 12, 13, 14: loop inputs, bridge.
+    float u[2], leaving[2];
+    if constexpr (bridged)
+        u[0] = ahead[0], u[1] = ahead[1], leaving[0] = ahead[2], leaving[1] = ahead[3];
+    else
+    {
+        gs_bridge_inputs(x, u);
+        ht3_bridge(x, b, u, leaving, x->write_at);
+    }
 
     // 15: palm-mute junction.
     if (x->palm_active != 0)
@@ -368,7 +409,22 @@ static void ht3_run(const t_ht3_block &b, int n)
         if constexpr (fast)
         {
             const int run = ht3_quiet_run(b.x, b.in, i, n);
-            for (const int end = i + run; i < end; ++i)
+            const int end = i + run;
+            if (run >= HT3_AHEAD && ht3_bridge_ahead_apart(b.x))
+                for (t_guitar_string *x = b.x; i + HT3_AHEAD <= end; i += HT3_AHEAD)
+                {
+                    float ahead[HT3_AHEAD][4];
+                    for (int k = 0; k < HT3_AHEAD; ++k)
+                    {
+                        const int32_t r = (x->read_at + 1 + k) & GS_LINE_MASK;
+                        float *a = ahead[k];
+                        a[0] = x->lines[0][1][r], a[1] = x->lines[1][1][r];
+                        ht3_bridge(x, b, a, a + 2, (x->write_at + 1 + k) & GS_LINE_MASK);
+                    }
+                    for (int k = 0; k < HT3_AHEAD; ++k)
+                        ht3_sample<fast, true, true>(b, i + k, ahead[k]);
+                }
+            for (; i < end; ++i)
                 ht3_sample<fast, true>(b, i);
             full = std::min(n, i + (run == 0 ? 8 : 1));
         }
