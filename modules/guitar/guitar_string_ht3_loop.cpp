@@ -229,12 +229,36 @@ ht3_bridge(t_guitar_string *x, const t_ht3_block &b, float u[2], float leaving[2
         x->lines[p][0][write_at] = leaving[p];
 }
 
-// The quiet samples run HT3_AHEAD at a time with the bridge of all of them first: its long
-// chain of filters then overlaps from sample to sample, where otherwise the rest of each sample
-// stands between. That order reads and writes the lines as the sample order does when no other
-// step of those samples touches a place of the bridge's reads (line B at read_at) or writes (line
-// A at write_at) one to HT3_AHEAD - 1 samples after the bridge does; all places move together
-// through a quiet stretch, so one look at its start tells.
+// Steps 16, 17 and 22: the bridge output of bridge inputs u and leaving waves, scaled by
+// plectrum type, times the output gains into the outputs' sample i. (Nothing else of a sample
+// reads what it reads, so it may come before the plectrum, the junctions and the nut.)
+template <bool fast>
+__attribute__((always_inline)) static inline void ht3_output(const t_ht3_block &b, const float u[2],
+                                                             const float leaving[2], int i)
+{
+    t_guitar_string *x = b.x;
+    float y = x->z0 * (x->gains[0].current * (u[0] - leaving[0]) +
+                       x->gains[1].current * (u[1] - leaving[1]));
+    if (b.type == 0)
+    {
+        float *lp = x->output_lowpass_state;
+        const float w = y - x->output_lowpass.a1 * lp[0];
+        y = x->output_lowpass.b0 * w + x->output_lowpass.b1 * lp[0];
+        lp[0] = w;
+    }
+    y *= b.type_gain;
+    if (fast || b.out[0] != nullptr)
+        b.out[0][i] = y * x->output_gains[0].current;
+    if (fast || b.out[1] != nullptr)
+        b.out[1][i] = y * x->output_gains[1].current;
+}
+
+// The quiet samples run HT3_AHEAD at a time, the bridges and outputs of all of them first: the
+// bridge's long chain of filters then overlaps from sample to sample, where otherwise the rest of
+// each sample stands between. That order reads and writes the lines as the sample order does when
+// the palm mute is off and no other step of those samples touches a place of the bridge's reads
+// (line B at read_at) or writes (line A at write_at) one to HT3_AHEAD - 1 samples after the bridge
+// does; all places move together through a quiet stretch, so one look at its start tells.
 static const int HT3_AHEAD = 8;
 
 static bool ht3_bridge_ahead_apart(const t_guitar_string *x)
@@ -252,18 +276,16 @@ static bool ht3_bridge_ahead_apart(const t_guitar_string *x)
         ok = ok && apart(x->tap_b[p], r) && apart(j[p].write_b, r);
         ok = ok && apart(x->tap_a[p], w) && apart(j[p].read_a, w) && apart(j[p].write_a, w);
     }
-    ok = ok && apart(r, w) && (x->palm_active == 0 || apart(x->pm_write_a, w));
+    ok = ok && apart(r, w) && x->palm_active == 0;
     return ok;
 }
 
 // Sample i. `fast` for a block whose inputs are plain and whose outputs are all connected; a
 // `quiet` sample (see ht3_quiet_run) leaves out the steps that its inputs and the string's state
 // make no-ops.
-// `bridged`: a quiet sample whose bridge ran ahead (see HT3_AHEAD), with its bridge inputs and
-// leaving waves in `ahead`.
+// `bridged`: a quiet sample whose bridge and outputs ran ahead (see HT3_AHEAD).
 template <bool fast, bool quiet, bool bridged = false>
-__attribute__((always_inline)) static inline void ht3_sample(const t_ht3_block &b, int i,
-                                                             const float *ahead = nullptr)
+__attribute__((always_inline)) static inline void ht3_sample(const t_ht3_block &b, int i)
 {
     t_guitar_string *x = b.x;
     const int type = b.type;
@@ -315,31 +337,16 @@ __attribute__((always_inline)) static inline void ht3_sample(const t_ht3_block &
     gs_junction_ramps(x);
     gs_advance_lines(x);
 
-    // 12, 13, 14: loop inputs, bridge.
-    float u[2], leaving[2];
-    if constexpr (bridged)
-        u[0] = ahead[0], u[1] = ahead[1], leaving[0] = ahead[2], leaving[1] = ahead[3];
-    else
+    // 12 to 17: loop inputs, bridge, palm-mute junction, outputs.
+    if constexpr (!bridged)
     {
+        float u[2], leaving[2];
         gs_bridge_inputs(x, u);
         ht3_bridge(x, b, u, leaving, x->write_at);
+        if (x->palm_active != 0)
+            gs_palm_step(x, leaving[0], leaving[1]);
+        ht3_output<fast>(b, u, leaving, i);
     }
-
-    // 15: palm-mute junction.
-    if (x->palm_active != 0)
-        gs_palm_step(x, leaving[0], leaving[1]);
-
-    // 16, 17: bridge output, scaled by plectrum type.
-    float y = x->z0 * (x->gains[0].current * (u[0] - leaving[0]) +
-                       x->gains[1].current * (u[1] - leaving[1]));
-    if (type == 0)
-    {
-        float *lp = x->output_lowpass_state;
-        const float w = y - x->output_lowpass.a1 * lp[0];
-        y = x->output_lowpass.b0 * w + x->output_lowpass.b1 * lp[0];
-        lp[0] = w;
-    }
-    y *= b.type_gain;
 
     // 18: hammer and plectrum at the plectrum points; in a quiet sample the hammer is idle and
     // the plectrum free.
@@ -384,11 +391,7 @@ __attribute__((always_inline)) static inline void ht3_sample(const t_ht3_block &
     // 21: nut.
     gs_nut_step(x, b.nut);
 
-    // 22, 23: outputs and gain ramps; in a quiet sample the gains stand still.
-    if (fast || b.out[0] != nullptr)
-        b.out[0][i] = y * x->output_gains[0].current;
-    if (fast || b.out[1] != nullptr)
-        b.out[1][i] = y * x->output_gains[1].current;
+    // 23: gain ramps; in a quiet sample the gains stand still.
     if constexpr (!quiet)
     {
         if (x->gains[0].step())
@@ -413,16 +416,15 @@ static void ht3_run(const t_ht3_block &b, int n)
             if (run >= HT3_AHEAD && ht3_bridge_ahead_apart(b.x))
                 for (t_guitar_string *x = b.x; i + HT3_AHEAD <= end; i += HT3_AHEAD)
                 {
-                    float ahead[HT3_AHEAD][4];
                     for (int k = 0; k < HT3_AHEAD; ++k)
                     {
                         const int32_t r = (x->read_at + 1 + k) & GS_LINE_MASK;
-                        float *a = ahead[k];
-                        a[0] = x->lines[0][1][r], a[1] = x->lines[1][1][r];
-                        ht3_bridge(x, b, a, a + 2, (x->write_at + 1 + k) & GS_LINE_MASK);
+                        float u[2] = {x->lines[0][1][r], x->lines[1][1][r]}, leaving[2];
+                        ht3_bridge(x, b, u, leaving, (x->write_at + 1 + k) & GS_LINE_MASK);
+                        ht3_output<fast>(b, u, leaving, i + k);
                     }
                     for (int k = 0; k < HT3_AHEAD; ++k)
-                        ht3_sample<fast, true, true>(b, i + k, ahead[k]);
+                        ht3_sample<fast, true, true>(b, i + k);
                 }
             for (; i < end; ++i)
                 ht3_sample<fast, true>(b, i);
