@@ -148,18 +148,17 @@ static const float HT3_PITCH_STEP = 0.07692308f;
 static const float HT3_HAMMER_IDLE = 1e-6f;
 
 // How many samples from i on are quiet: the string's state holds no event pending (no pluck
-// waiting, no switch or mute under way, the plectrum free, the hammer idle, no mute request
-// held, the gains standing still), and in each of those samples the inputs keep it so: the palm
-// gate stays as it is, the hold gate asks for no mute, the trigger neither rises nor falls, the
-// hammer input stays low, the bend is 0 and the fret pitch does not move. A quiet sample then
+// waiting, no switch or mute under way, the hammer idle, no mute request held, the gains standing
+// still; the plectrum may be in contact), and in each of those samples the inputs keep it so: the
+// palm gate stays as it is, the hold gate asks for no mute, the trigger neither rises nor falls,
+// the hammer input stays low, the bend is 0 and the fret pitch does not move. A quiet sample then
 // changes only the bend reader's flag and the pitch-change flag, both to 0, which this sets.
 // Four samples at a time, with the comparisons of the per-sample steps, so that an input with
 // no number counts as those steps would count it.
 static int ht3_quiet_run(t_guitar_string *x, const float *const *in, int i, int n)
 {
-    if (x->pluck_pending != 0 || x->plectrum_free == 0 || x->string_state != 0 ||
-        x->hammer_active != 0 || x->left_hand_event != 0 || x->gains[0].remaining > 0 ||
-        x->output_gains[1].remaining > 0)
+    if (x->pluck_pending != 0 || x->string_state != 0 || x->hammer_active != 0 ||
+        x->left_hand_event != 0 || x->gains[0].remaining > 0 || x->output_gains[1].remaining > 0)
         return 0;
     const __m128 tenth = _mm_set1_ps(0.1f), zero = _mm_setzero_ps();
     const __m128 last = _mm_set1_ps(x->last_fret_pitch), step = _mm_set1_ps(HT3_PITCH_STEP);
@@ -348,13 +347,12 @@ __attribute__((always_inline)) static inline void ht3_sample(const t_ht3_block &
         ht3_output<fast>(b, u, leaving, i);
     }
 
-    // 18: hammer and plectrum at the plectrum points; in a quiet sample the hammer is idle and
-    // the plectrum free.
+    // 18: hammer and plectrum at the plectrum points; in a quiet sample the hammer is idle.
     const bool hammer_idle = quiet || x->hammer_active == 0;
     const float e = quiet ? HT3_HAMMER_IDLE : gs_hammer_step(x);
     float &sw = x->softness_state;
     float force = 0.0f;
-    if (!quiet && x->plectrum_free == 0)
+    if (x->plectrum_free == 0)
     {
         bool filtered = true;
         float moved = 0.0f;
