@@ -151,10 +151,10 @@ static const float HT3_HAMMER_IDLE = 1e-6f;
 // waiting, no switch or mute under way, the hammer idle, no mute request held, the gains standing
 // still; the plectrum may be in contact), and in each of those samples the inputs keep it so: the
 // palm gate stays as it is, the hold gate asks for no mute, the trigger neither rises nor falls,
-// the hammer input stays low, the bend is 0 and the fret pitch does not move. A quiet sample then
-// changes only the bend reader's flag and the pitch-change flag, both to 0, which this sets.
-// Four samples at a time, with the comparisons of the per-sample steps, so that an input with
-// no number counts as those steps would count it.
+// the hammer input stays low, the bend is 0 and the fret pitch does not move. Of what the steps a
+// quiet sample leaves out would do, there remains only the bend reader's flag and the
+// pitch-change flag set to 0, which this does. Four samples at a time, with the comparisons of
+// the per-sample steps, so that an input with no number counts as those steps would count it.
 static int ht3_quiet_run(t_guitar_string *x, const float *const *in, int i, int n)
 {
     if (x->pluck_pending != 0 || x->string_state != 0 || x->hammer_active != 0 ||
@@ -229,8 +229,8 @@ ht3_bridge(t_guitar_string *x, const t_ht3_block &b, float u[2], float leaving[2
 }
 
 // Steps 16, 17 and 22: the bridge output of bridge inputs u and leaving waves, scaled by
-// plectrum type, times the output gains into the outputs' sample i. (Nothing else of a sample
-// reads what it reads, so it may come before the plectrum, the junctions and the nut.)
+// plectrum type, times the output gains into the outputs' sample i. (The plectrum, the junctions
+// and the nut touch nothing it reads or writes, so it may come before them.)
 template <bool fast>
 __attribute__((always_inline)) static inline void ht3_output(const t_ht3_block &b, const float u[2],
                                                              const float leaving[2], int i)
@@ -252,37 +252,43 @@ __attribute__((always_inline)) static inline void ht3_output(const t_ht3_block &
         b.out[1][i] = y * x->output_gains[1].current;
 }
 
-// The quiet samples run HT3_AHEAD at a time, the bridges and outputs of all of them first: the
+// Quiet samples may run several at a time, the bridges and outputs of all of them first: the
 // bridge's long chain of filters then overlaps from sample to sample, where otherwise the rest of
-// each sample stands between. That order reads and writes the lines as the sample order does when
-// the palm mute is off and no other step of those samples touches a place of the bridge's reads
-// (line B at read_at) or writes (line A at write_at) one to HT3_AHEAD - 1 samples after the bridge
-// does; all places move together through a quiet stretch, so one look at its start tells.
-static const int HT3_AHEAD = 8;
+// each sample stands between. That order reads and writes the lines as the sample order does for
+// k samples when the palm mute is off and no other step of those samples touches a place of the
+// bridge's reads (line B at read_at) or writes (line A at write_at) one to k - 1 samples after the
+// bridge does. All places move together through a quiet stretch, so one look at its start tells
+// the largest such k, here held to HT3_AHEAD_MOST; below HT3_AHEAD_LEAST, the samples run one by
+// one.
+static const int HT3_AHEAD_MOST = 16, HT3_AHEAD_LEAST = 4;
 
-static bool ht3_bridge_ahead_apart(const t_guitar_string *x)
+static int ht3_bridge_ahead(const t_guitar_string *x)
 {
-    auto apart = [](int32_t place, int32_t bridge)
+    if (x->palm_active != 0)
+        return 1;
+    int k = HT3_AHEAD_MOST;
+    auto keep_apart = [&](int32_t place, int32_t bridge)
     {
-        return ((place - bridge) & GS_LINE_MASK) == 0 ||
-               ((place - bridge) & GS_LINE_MASK) >= HT3_AHEAD;
+        const int d = (place - bridge) & GS_LINE_MASK;
+        if (d != 0 && d < k)
+            k = d;
     };
     const t_gs_junction *j = x->junction[0];
     const int32_t r = x->read_at, w = x->write_at;
-    bool ok = apart(w, r);
+    keep_apart(w, r);
+    keep_apart(r, w);
     for (int p = 0; p < 2; ++p)
     {
-        ok = ok && apart(x->tap_b[p], r) && apart(j[p].write_b, r);
-        ok = ok && apart(x->tap_a[p], w) && apart(j[p].read_a, w) && apart(j[p].write_a, w);
+        keep_apart(x->tap_b[p], r), keep_apart(j[p].write_b, r);
+        keep_apart(x->tap_a[p], w), keep_apart(j[p].read_a, w), keep_apart(j[p].write_a, w);
     }
-    ok = ok && apart(r, w) && x->palm_active == 0;
-    return ok;
+    return k;
 }
 
 // Sample i. `fast` for a block whose inputs are plain and whose outputs are all connected; a
 // `quiet` sample (see ht3_quiet_run) leaves out the steps that its inputs and the string's state
 // make no-ops.
-// `bridged`: a quiet sample whose bridge and outputs ran ahead (see HT3_AHEAD).
+// `bridged`: a quiet sample whose bridge and outputs ran ahead (see ht3_bridge_ahead).
 template <bool fast, bool quiet, bool bridged = false>
 __attribute__((always_inline)) static inline void ht3_sample(const t_ht3_block &b, int i)
 {
@@ -411,17 +417,18 @@ static void ht3_run(const t_ht3_block &b, int n)
         {
             const int run = ht3_quiet_run(b.x, b.in, i, n);
             const int end = i + run;
-            if (run >= HT3_AHEAD && ht3_bridge_ahead_apart(b.x))
-                for (t_guitar_string *x = b.x; i + HT3_AHEAD <= end; i += HT3_AHEAD)
+            const int ahead = run >= HT3_AHEAD_LEAST ? ht3_bridge_ahead(b.x) : 1;
+            if (ahead >= HT3_AHEAD_LEAST)
+                for (t_guitar_string *x = b.x; i + ahead <= end; i += ahead)
                 {
-                    for (int k = 0; k < HT3_AHEAD; ++k)
+                    for (int k = 0; k < ahead; ++k)
                     {
                         const int32_t r = (x->read_at + 1 + k) & GS_LINE_MASK;
                         float u[2] = {x->lines[0][1][r], x->lines[1][1][r]}, leaving[2];
                         ht3_bridge(x, b, u, leaving, (x->write_at + 1 + k) & GS_LINE_MASK);
                         ht3_output<fast>(b, u, leaving, i + k);
                     }
-                    for (int k = 0; k < HT3_AHEAD; ++k)
+                    for (int k = 0; k < ahead; ++k)
                         ht3_sample<fast, true, true>(b, i + k);
                 }
             for (; i < end; ++i)
