@@ -35,6 +35,10 @@ typedef struct t_flute_work
     float noise_x1, noise_x2, noise_y1, noise_y2;
     float wave_v1, wave_v2, wave_z1, wave_z2, wave_q1, wave_q2;
     int lengthened; // whether the last step lengthened the jet delay
+    // The last sample's reference velocity, as its bits, and the jet delay it aimed at; a
+    // pattern that no sum gives, a signalling NaN, before the block's first sample.
+    uint32_t velocity_bits;
+    float velocity_target;
 } t_flute_work;
 
 // Copies the coefficients and states into w, with the jet filter table of the record's W.
@@ -77,36 +81,46 @@ inline float flute_excite(t_flute_work *w, int gated, float q, float returning, 
     const float m_old = w->jet_flow;
     w->jet_flow = m_new;
 
-    float target;
-    if (vr <= w->resting_velocity)
+    // The jet's target delay and filter entry depend on the reference velocity alone: a velocity
+    // equal to the bit to the last sample's gives its delay and leaves the filter as it set it.
+    uint32_t velocity;
+    memcpy(&velocity, &vr, sizeof velocity);
+    if (velocity != w->velocity_bits)
     {
-        target = (float)w->resting_jet_delay;
-        if (w->filter_index != 0 && gated)
+        w->velocity_bits = velocity;
+        float delay;
+        if (vr <= w->resting_velocity)
         {
-            w->jet_b0 = w->table[0].b0;
-            w->jet_a1 = w->table[0].a1;
-            w->jet_a2 = w->table[0].a2;
-            w->filter_index = 0;
+            delay = (float)w->resting_jet_delay;
+            if (w->filter_index != 0 && gated)
+            {
+                w->jet_b0 = w->table[0].b0;
+                w->jet_a1 = w->table[0].a1;
+                w->jet_a2 = w->table[0].a2;
+                w->filter_index = 0;
+            }
         }
-    }
-    else
-    {
-        target = w->delay_factor / vr; // compared below as its floor would be
-        // Velocities of 101 m/s and more use the last entry.
-        const float jf = (vr - w->min_jet_velocity) * w->velocity_index_scale;
-        const int32_t j = jf < (float)(FLUTE_VELOCITY_COUNT - 1) ? (jf > 0.0f ? (int32_t)jf : 0)
-                                                                 : FLUTE_VELOCITY_COUNT - 1;
-        if (j != w->filter_index && gated)
+        else
         {
-            w->jet_b0 = w->table[j].b0;
-            w->jet_a1 = w->table[j].a1;
-            w->jet_a2 = w->table[j].a2;
-            w->filter_index = j;
+            delay = w->delay_factor / vr; // compared below as its floor would be
+            // Velocities of 101 m/s and more use the last entry.
+            const float jf = (vr - w->min_jet_velocity) * w->velocity_index_scale;
+            const int32_t j = jf < (float)(FLUTE_VELOCITY_COUNT - 1) ? (jf > 0.0f ? (int32_t)jf : 0)
+                                                                     : FLUTE_VELOCITY_COUNT - 1;
+            if (j != w->filter_index && gated)
+            {
+                w->jet_b0 = w->table[j].b0;
+                w->jet_a1 = w->table[j].a1;
+                w->jet_a2 = w->table[j].a2;
+                w->filter_index = j;
+            }
         }
+        const float longest = (float)w->jet_line_length;
+        delay = delay < longest ? delay : longest; // also when the velocity is not finite
+        delay = delay > 1.0f ? delay : 1.0f;
+        w->velocity_target = delay;
     }
-    const float longest = (float)w->jet_line_length;
-    target = target < longest ? target : longest; // also when the velocity is not finite
-    target = target > 1.0f ? target : 1.0f;
+    const float target = w->velocity_target;
     w->lengthened = 0;
     if (target < (float)w->jet_delay)
     {
