@@ -361,6 +361,7 @@ void flute_load_work(const t_flute *f, t_flute_work *w)
     w->acoustic_flow = f->acoustic_flow;
     w->filter_index = f->filter_index;
     w->jet_delay = f->jet_delay;
+    flute_delay_moved(w);
     w->velocity_bits = 0x7f800001u;
     w->velocity_target = 0.0f;
     w->jet_read = f->jet_read;

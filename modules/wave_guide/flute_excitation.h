@@ -30,6 +30,7 @@ typedef struct t_flute_work
     // states
     float jet_velocity, reference_velocity, mouth_pressure, jet_flow, acoustic_flow;
     int32_t filter_index, jet_delay;
+    float delay_now, delay_longer; // jet_delay and jet_delay + 2 as floats
     t_cell_float *jet_read, *jet_write;
     float jet_x1, jet_x2, jet_b0, jet_a1, jet_a2;
     float noise_x1, noise_x2, noise_y1, noise_y2;
@@ -47,6 +48,13 @@ void flute_store_work(t_flute *f, const t_flute_work *w);
 // Block preparation: the port buffers, the block's noise filter from the current jet velocity,
 // then flute_load_work.
 void flute_begin_block(t_module *m, t_flute_work *w);
+
+// The jet delay's floats after it has moved.
+inline void flute_delay_moved(t_flute_work *w)
+{
+    w->delay_now = (float)w->jet_delay;
+    w->delay_longer = (float)(w->jet_delay + 2);
+}
 
 // One sample: gated whether the block's first gate sample is not 0, q the driving pressure,
 // returning the wave under the pipe's return cursor (before the pipe loss). Returns the output
@@ -122,14 +130,16 @@ inline float flute_excite(t_flute_work *w, int gated, float q, float returning, 
     }
     const float target = w->velocity_target;
     w->lengthened = 0;
-    if (target < (float)w->jet_delay)
+    if (target < w->delay_now)
     {
         --w->jet_delay;
+        flute_delay_moved(w);
         w->jet_read = w->jet_read->prev;
     }
-    else if (target >= (float)(w->jet_delay + 2) && may_lengthen)
+    else if (target >= w->delay_longer && may_lengthen)
     {
         ++w->jet_delay;
+        flute_delay_moved(w);
         w->jet_read = w->jet_read->next;
         w->jet_flow = m_old;
         w->lengthened = 1;
