@@ -35,7 +35,7 @@ typedef struct t_flute_work
     float jet_x1, jet_x2, jet_b0, jet_a1, jet_a2;
     float noise_x1, noise_x2, noise_y1, noise_y2;
     float wave_v1, wave_v2, wave_z1, wave_z2, wave_q1, wave_q2;
-    int lengthened; // whether the last step lengthened the jet delay
+    int lengthened; // whether the last step that might lengthen the jet delay did
     // The last sample's reference velocity, as its bits, and the jet delay it aimed at; a
     // pattern that no sum gives, a signalling NaN, before the block's first sample.
     uint32_t velocity_bits;
@@ -129,14 +129,15 @@ inline float flute_excite(t_flute_work *w, int gated, float q, float returning, 
         w->velocity_target = delay;
     }
     const float target = w->velocity_target;
-    w->lengthened = 0;
+    if (may_lengthen)
+        w->lengthened = 0;
     if (target < w->delay_now)
     {
         --w->jet_delay;
         flute_delay_moved(w);
         w->jet_read = w->jet_read->prev;
     }
-    else if (target >= w->delay_longer && may_lengthen)
+    else if (may_lengthen && target >= w->delay_longer)
     {
         ++w->jet_delay;
         flute_delay_moved(w);

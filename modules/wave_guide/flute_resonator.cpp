@@ -333,15 +333,18 @@ __attribute__((flatten)) void run_frames(t_flute *f, t_flute_work &work, Bore &b
             r->fade_counter += stop - i - 1;
         }
         const float pressure_gain = f->pressure_gain;
+        // Only the 200th sample since the last lengthening may lengthen the jet delay.
+        const int chance = counter < 200 ? i + 199 - counter : -1;
         for (int j = i; j < stop; ++j)
         {
-            ++counter;
             w.out[j] = flute_excite(&w, w.gated, w.pressure[j], bore.returning(j - from),
-                                    pressure_gain, 0.98f, 0.01f, counter == 200);
-            if (w.lengthened)
-                counter = 0;
+                                    pressure_gain, 0.98f, 0.01f, j == chance);
             bore.enter(j - from, w.wave_z1);
         }
+        if (chance >= i && chance < stop)
+            counter = (w.lengthened ? 0 : 200) + stop - chance - 1;
+        else
+            counter += stop - i;
         bore.step(i - from, stop - i);
         i = stop;
     }
