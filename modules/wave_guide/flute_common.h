@@ -158,7 +158,16 @@ inline int flute_same_pitch_end(const float *pitch, int i, int end)
 {
     uint32_t p, a[4];
     memcpy(&p, &pitch[i], sizeof p);
-    for (++i; i + 4 <= end; i += 4)
+    // eight at a time as four pairs, then four, then one
+    const uint64_t pair = (uint64_t)p << 32 | p;
+    for (++i; i + 8 <= end; i += 8)
+    {
+        uint64_t b[4];
+        memcpy(b, &pitch[i], sizeof b);
+        if (((b[0] ^ pair) | (b[1] ^ pair) | (b[2] ^ pair) | (b[3] ^ pair)) != 0)
+            break;
+    }
+    for (; i + 4 <= end; i += 4)
     {
         memcpy(a, &pitch[i], sizeof a);
         if (((a[0] ^ p) | (a[1] ^ p) | (a[2] ^ p) | (a[3] ^ p)) != 0)
