@@ -266,19 +266,20 @@ struct ElementBore
 };
 
 // The bore on its matrix, frame i of a run at its frame base; the mouth runs up to the bore's
-// ahead frames before the bore steps them. The mouth's cells are reached from copies of the
-// matrix's base, row width and offsets, which no other code can reach.
+// ahead frames before the bore steps them. The mouth's cells are reached from copies of its
+// first frame's read, the row width and the write's offset from the read, which no other code
+// can reach, so that one pointer moving a row a frame reaches both.
 struct MatrixBore
 {
     t_flute_bore *bore;
     const int ahead = bore->ahead;
-    float *const top = bore->top;
     const intptr_t width = bore->width;
-    const int32_t mouth_read = bore->mouth_read, mouth_write = bore->mouth_write;
+    float *const back = bore->top + bore->mouth_read;
+    const intptr_t into = bore->mouth_write - bore->mouth_read;
 
-    float returning(int i) const { return (top - i * width)[mouth_read]; }
+    float returning(int i) const { return back[-i * width]; }
     void coefficients_moved() { flute_bore_load_coefficients(bore); }
-    void enter(int i, float entering) { (top - i * width)[mouth_write] = entering; }
+    void enter(int i, float entering) { back[-i * width + into] = entering; }
     void step(int i, int n) { flute_bore_steps(bore, i, n); }
 };
 
