@@ -18,7 +18,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#define FLUTE_BORE_RUN   128 // frames per run; the matrix has this many rows below a run
+#define FLUTE_BORE_RUN   256 // frames per run; the matrix has this many rows below a run
 #define FLUTE_BORE_LANES 4   // junctions scattered together
 
 // A position the elements keep in the record, with its place in its line relative to the line's
