@@ -88,6 +88,8 @@ TEST(FlutePipe, ARestingPressureLeavesTheJetStillAndThePipeSilent)
         EXPECT_LT(fastest, 1e-6f) << pressure;
         EXPECT_LT(p.f->jet_flow, 1e-12f) << pressure;
         EXPECT_LT(loudest, 1e-6f) << pressure;
+        // the delay aims at rest from every block's first sample on, whatever the last held
+        EXPECT_EQ(p.f->jet_delay, p.f->resting_jet_delay) << pressure;
     }
 }
 
