@@ -170,21 +170,18 @@ const struct
                     {"guitar_string_ht3", create_guitar_string_ht3},
                     {"electric_guitar_string", create_electric_guitar_string}};
 
-// A pluck, a fret switch, a bend and the palm mute: every connected output's samples.
-std::vector<std::vector<float>> play_pluck_fret_bend_mute(ModuleBench &b)
+// One step of a script: input `input` (0-based) set to `value` from sample `from` of its first
+// block on, then `blocks` blocks of n samples.
+struct ScriptStep
 {
-    // Each step sets one input (0-based) from sample `from` of its first block on and plays
-    // blocks of n samples: a block at rest, the pluck edge and its release, a fret switch, a bend
-    // and its end, the palm mute held. The edge, the switch and the mute come inside a block,
-    // after samples where the string is at rest.
-    const struct
-    {
-        size_t input;
-        float value;
-        int blocks, n, from;
-    } steps[] = {{6, 0.5f, 1, 512, 0},   {2, 1.0f, 1, 512, 300}, {2, 0.0f, 4, 512, 0},
-                 {4, 0.25f, 4, 512, 77}, {5, 0.5f, 1, 512, 0},   {5, 0.0f, 1, 512, 0},
-                 {0, 0.0f, 3, 100, 41},  {0, 0.0f, 4, 512, 0}};
+    size_t input;
+    float value;
+    int blocks, n, from;
+};
+
+// Every connected output's samples over a script played from rest.
+std::vector<std::vector<float>> play_script(ModuleBench &b, const std::vector<ScriptStep> &steps)
+{
     std::vector<std::vector<float>> got(b.out.size());
     hold(b, 0.0f);
     for (const auto &step : steps)
@@ -201,6 +198,22 @@ std::vector<std::vector<float>> play_pluck_fret_bend_mute(ModuleBench &b)
         }
     }
     return got;
+}
+
+// A pluck, a fret switch, a bend and the palm mute: every connected output's samples.
+std::vector<std::vector<float>> play_pluck_fret_bend_mute(ModuleBench &b)
+{
+    // A block at rest, the pluck edge and its release, a fret switch, a bend and its end, the
+    // palm mute held. The edge, the switch and the mute come inside a block, after samples where
+    // the string is at rest.
+    return play_script(b, {{6, 0.5f, 1, 512, 0},
+                           {2, 1.0f, 1, 512, 300},
+                           {2, 0.0f, 4, 512, 0},
+                           {4, 0.25f, 4, 512, 77},
+                           {5, 0.5f, 1, 512, 0},
+                           {5, 0.0f, 1, 512, 0},
+                           {0, 0.0f, 3, 100, 41},
+                           {0, 0.0f, 4, 512, 0}});
 }
 } // namespace
 
@@ -230,6 +243,43 @@ TEST(GuitarStringLoop, AnAbsentPortLeavesTheSamplesOfAllPortsConnected)
                     << type.name << " output " << k + 1
                     << (b == &no_output ? " beside an absent output" : " with an absent input");
             }
+        }
+    }
+}
+
+TEST(GuitarStringLoop, QuietRunsEndWhereAnInputAtItsThresholdChangesTheString)
+{
+    // Inputs at the thresholds of the tests that end a run of quiet samples, each set inside a
+    // block of a string at rest: the trigger held high, then no number (which releases the latch
+    // of electric_guitar_string only) and high again, then exactly 0.1 (a pluck edge for
+    // electric_guitar_string only); the hold gate and the hammer-on trigger at exactly 0.1; a
+    // bend of -0; the palm mute engaged and its modulation moved by one step of a float. The
+    // loop of a block with every port connected, which runs quiet samples without their control
+    // steps, gives the samples of the loop that takes every sample's steps, bit for bit.
+    const float nudged = nextafterf(0.25f, 1.0f);
+    const std::vector<ScriptStep> script = {
+        {6, 0.5f, 1, 512, 0},  {2, 1.0f, 2, 512, 100}, {2, NAN, 1, 512, 200},
+        {2, 1.0f, 2, 512, 50}, {2, 0.0f, 1, 512, 0},   {2, 0.1f, 2, 512, 30},
+        {1, 0.1f, 1, 512, 60}, {3, 0.1f, 1, 512, 90},  {5, -0.0f, 1, 512, 10},
+        {7, 0.25f, 1, 512, 0}, {0, 0.0f, 1, 512, 20},  {7, nudged, 2, 512, 70}};
+    for (const auto &type : string_types)
+    {
+        ModuleBench all(type.create("44100 1024 0 s")), no_output(type.create("44100 1024 0 s"));
+        no_output.m->signals[2 * (no_output.m->num_inputs + no_output.m->num_outputs - 1)] =
+            nullptr;
+        // guitar_string_ht3 has no palm-mute modulation input.
+        std::vector<ScriptStep> steps;
+        for (const ScriptStep &step : script)
+            if (step.input < all.in.size())
+                steps.push_back(step);
+        const std::vector<std::vector<float>> want = play_script(all, steps),
+                                              got = play_script(no_output, steps);
+        EXPECT_GT(peak_from(want[0], 0), 1e-3f) << type.name;
+        for (size_t k = 0; k + 1 < want.size(); ++k)
+        {
+            ASSERT_EQ(got[k].size(), want[k].size());
+            EXPECT_EQ(memcmp(got[k].data(), want[k].data(), want[k].size() * sizeof(float)), 0)
+                << type.name << " output " << k + 1;
         }
     }
 }
