@@ -103,15 +103,29 @@ __attribute__((always_inline)) static inline float electric_plectrum(t_guitar_st
     const float du = S - (*at_a + *at_b);
     const float y = x->plectrum_y, y1 = y + du / fs;
     const float Q = q;
-    float F = 0.0f;
+    // The force through the soft/hard filter, and the plectrum moved by what it passes.
+    auto filtered = [&](float F)
+    {
+        const float w = F - f.a1 * s;
+        const float out = f.b0 * w + f.b1 * s;
+        s = w;
+        x->plectrum_y = y1 + k1 * out;
+        if (x->plectrum_y > 0.1f)
+            x->plectrum_free = 1;
+        return out;
+    };
     if (type == 1)
     {
-        F = (R * du + K * y1) / Q;
+        const float F = (R * du + K * y1) / Q;
         const float u = y1 + k1 * F;
+        // Out of the contact, which holds for most of a pluck's samples, the force is 0 by a
+        // branch rather than a selection: so the next sample need not wait for this division.
         if (u < 0.0f || u > P)
-            F = 0.0f;
+            return filtered(0.0f);
+        return filtered(F);
     }
-    else if (type == 2)
+    float F = 0.0f;
+    if (type == 2)
     {
         if (y > 0.0f && y <= 0.5f * P)
             F = (R * du + K * y1) / Q;
@@ -120,13 +134,7 @@ __attribute__((always_inline)) static inline float electric_plectrum(t_guitar_st
     }
     else if (y > 0.0f && y < P)
         F = electric_cubic_force(y1, K, R, P, du, k1, k2);
-    const float w = F - f.a1 * s;
-    const float out = f.b0 * w + f.b1 * s;
-    s = w;
-    x->plectrum_y = y1 + k1 * out;
-    if (x->plectrum_y > 0.1f)
-        x->plectrum_free = 1;
-    return out;
+    return filtered(F);
 }
 
 // The fret change: the open loss set below half a semitone above the open string, the open
