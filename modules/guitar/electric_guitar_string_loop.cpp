@@ -6,6 +6,8 @@
 #include "modules/dsp/fast_exp2.h"
 #include "modules/guitar/guitar_string_steps.h"
 
+#include <string.h>
+
 // The deferred redesigns of a pluck edge: the loss sets, and a pitch change that re-places the
 // junction with the current dispersion; then the plectrum points.
 static void electric_pluck_redesign(t_guitar_string *x)
@@ -147,6 +149,47 @@ static void electric_place_incoming(t_guitar_string *x, float x5)
     gs_place_incoming_at(x, 261.625f * fast_exp2(p));
 }
 
+// gs_run_samples with each stretch of quiet samples handed whole to stretch(i, stretch, count),
+// so that it may keep its state in registers over the stretch and choose its samples' work once.
+template <bool look, typename Stretch, typename Other>
+__attribute__((always_inline)) static inline void
+electric_run_samples(t_guitar_string *x, const float *const *in, int n, float step,
+                     const float *modulation, Stretch &&stretch, Other &&other)
+{
+    int i = 0;
+    while (i < n)
+    {
+        int stop = n;
+        if (look)
+        {
+            if (gs_at_rest(x))
+            {
+                const int end = gs_quiet_end(x, in, i, n, step, modulation, 0.0f);
+                if (end > i)
+                {
+                    while (i < end)
+                    {
+                        t_gs_stretch st;
+                        const int count = gs_stretch_begin(x, &st, end - i);
+                        stretch(i, st, count);
+                        i += count;
+                        gs_junction_advance(x, 1, count - 1);
+                        gs_advance_lines(x, count - 1);
+                    }
+                    gs_quiet_run_done(x);
+                    if (i == n)
+                        break;
+                }
+                stop = i + 1;
+            }
+            else
+                stop = n - i > 64 ? i + 64 : n;
+        }
+        for (; i < stop; ++i)
+            other(i);
+    }
+}
+
 void electric_guitar_string_process(t_module *m, int n)
 {
     t_guitar_string *x = (t_guitar_string *)m;
@@ -168,133 +211,230 @@ void electric_guitar_string_process(t_module *m, int n)
     const t_gs_first_order_lanes *loss_set = &x->electric_loss[x->open_string];
     const bool plain = gs_inputs_plain(in, 8, n);
 
-    gs_run_block(
-        plain && gs_outputs_connected(out, 2),
-        [&](auto plain_and_connected)
+    // The block's loop, built for a plain, connected block and for any other as gs_run_block
+    // builds it, but called here: out of line it would reach each value of this frame through a
+    // pointer.
+    auto loop = [&](auto plain_and_connected) __attribute__((always_inline))
+    {
+        constexpr bool fast = decltype(plain_and_connected)::value;
+        // One sample; a quiet one (found only in a plain, connected block) skips the
+        // inputs and the control steps, which would change nothing.
+        // A quiet sample works on the lines through the positions of its stretch st,
+        // sample d of it; any other through the record's positions, which it steps on
+        // itself.
+        auto one_sample = [&](int i, auto quiet_sample, const t_gs_stretch *st, int d)
+            __attribute__((always_inline))
         {
-            constexpr bool fast = decltype(plain_and_connected)::value;
-            // One sample; a quiet one (found only in a plain, connected block) skips the
-            // inputs and the control steps, which would change nothing.
-            // A quiet sample works on the lines through the positions of its stretch st,
-            // sample d of it; any other through the record's positions, which it steps on
-            // itself.
-            auto one_sample = [&](int i, auto quiet_sample, const t_gs_stretch *st, int d)
+            constexpr bool quiet = decltype(quiet_sample)::value;
+            if constexpr (!quiet)
             {
-                constexpr bool quiet = decltype(quiet_sample)::value;
-                if constexpr (!quiet)
+                // Inputs, pitch change, mute request.
+                const t_gs_inputs sample = gs_read_inputs(x, in, 8, i, 0.041666668f, fast || plain);
+                const float palm_in = sample.palm, hold = sample.hold, trig = sample.trigger,
+                            ham = sample.hammer;
+                const float G = sample.pitch, F = sample.bend, velocity = sample.velocity,
+                            x8 = sample.palm_modulation;
+
+                // Hammer trigger, bend reader.
+                gs_hammer_trigger(x, ham, velocity);
+                gs_bend_control(x, F);
+
+                gs_palm_control(x, palm_in, x8);
+
+                // Pluck edge (above 0.1 in double, so a sample of 0.1f counts: in
+                // single precision, at least 0.1f) and the deferred redesigns.
+                const bool edge = trig >= 0.1f && x->trigger_held == 0;
+                if (edge)
                 {
-                    // Inputs, pitch change, mute request.
-                    const t_gs_inputs sample =
-                        gs_read_inputs(x, in, 8, i, 0.041666668f, fast || plain);
-                    const float palm_in = sample.palm, hold = sample.hold, trig = sample.trigger,
-                                ham = sample.hammer;
-                    const float G = sample.pitch, F = sample.bend, velocity = sample.velocity,
-                                x8 = sample.palm_modulation;
+                    electric_pluck_redesign(x);
+                    loss_set = &x->electric_loss[x->open_string];
+                }
+                else if (x->trigger_held != 0)
+                    x->trigger_held = trig >= 0.1f ? 1 : 0;
 
-                    // Hammer trigger, bend reader.
-                    gs_hammer_trigger(x, ham, velocity);
-                    gs_bend_control(x, F);
+                // Fret switches and mute transitions.
+                const bool switch_started = gs_junction_events(x, G, hold);
 
-                    gs_palm_control(x, palm_in, x8);
-
-                    // Pluck edge (above 0.1 in double, so a sample of 0.1f counts: in
-                    // single precision, at least 0.1f) and the deferred redesigns.
-                    const bool edge = trig >= 0.1f && x->trigger_held == 0;
-                    if (edge)
-                    {
-                        electric_pluck_redesign(x);
-                        loss_set = &x->electric_loss[x->open_string];
-                    }
-                    else if (x->trigger_held != 0)
-                        x->trigger_held = trig >= 0.1f ? 1 : 0;
-
-                    // Fret switches and mute transitions.
-                    const bool switch_started = gs_junction_events(x, G, hold);
-
-                    // Pluck scheduling and start.
-                    if (gs_pluck_countdown(x, edge))
-                    {
-                        electric_contact_start(x, velocity);
-                        q = contact_q();
-                    }
-
-                    if (switch_started)
-                    {
-                        electric_place_incoming(x, G);
-                        loss_set = &x->electric_loss[x->open_string];
-                    }
-                    gs_junction_ramps(x);
-                    gs_advance_lines(x);
+                // Pluck scheduling and start.
+                if (gs_pluck_countdown(x, edge))
+                {
+                    electric_contact_start(x, velocity);
+                    q = contact_q();
                 }
 
-                // Bridge: bend reader or line B, loss, coupling.
-                float arriving[2], y[2];
+                if (switch_started)
+                {
+                    electric_place_incoming(x, G);
+                    loss_set = &x->electric_loss[x->open_string];
+                }
+                gs_junction_ramps(x);
+                gs_advance_lines(x);
+            }
+
+            // Bridge: bend reader or line B, loss, coupling.
+            float arriving[2], y[2];
+            if constexpr (quiet)
+                gs_stretch_bridge(*st, d, arriving);
+            else
+                gs_bridge_inputs(x, arriving);
+            const __m128 lost =
+                gs_loss_pair(*loss_set, x->loss_state,
+                             _mm_setr_ps(arriving[0], arriving[1], arriving[0], arriving[1]));
+            y[0] = _mm_cvtss_f32(lost);
+            y[1] = _mm_cvtss_f32(_mm_shuffle_ps(lost, lost, _MM_SHUFFLE(1, 1, 1, 1)));
+            const float leaving[2] = {-(c * y[0] + s * y[1]), s * y[0] - c * y[1]};
+            if constexpr (quiet)
+                gs_stretch_leave(*st, d, leaving);
+            else
+                for (int p = 0; p < 2; ++p)
+                    x->lines[p][0][x->write_at] = leaving[p];
+
+            if (x->palm_active != 0)
+            {
                 if constexpr (quiet)
-                    gs_stretch_bridge(*st, d, arriving);
+                    gs_palm_step_inline(x, leaving[0], leaving[1]);
                 else
-                    gs_bridge_inputs(x, arriving);
+                    gs_palm_step(x, leaving[0], leaving[1]);
+            }
+
+            // Excitation: the hammer into polarisation 1, the plectrum into both.
+            const float h = gs_hammer_step(x);
+            if constexpr (quiet)
+            {
+                const float e = inject_scale * electric_plectrum(x, type, k1, k2, q, st->tap[0] + d,
+                                                                 st->tap[1] + d);
+                st->tap[0][d] += h + e;
+                st->tap[1][d] += h + e;
+                st->tap[2][d] += 1e-6f + e;
+                st->tap[3][d] += 1e-6f + e;
+                gs_stretch_junction_nut(x, nut, *st, d);
+            }
+            else
+            {
+                const float e = inject_scale * electric_plectrum(x, type, k1, k2, q,
+                                                                 &x->lines[0][0][x->tap_a[0]],
+                                                                 &x->lines[0][1][x->tap_b[0]]);
+                x->lines[0][0][x->tap_a[0]] += h + e;
+                x->lines[0][1][x->tap_b[0]] += h + e;
+                x->lines[1][0][x->tap_a[1]] += 1e-6f + e;
+                x->lines[1][1][x->tap_b[1]] += 1e-6f + e;
+                gs_scatter_inline(x, 0);
+                if (x->string_state == 1)
+                    gs_scatter(x, 1);
+                gs_nut_step(x, nut);
+            }
+
+            const float g1 = x->gains[0].current, g2 = x->gains[1].current;
+            if (fast || out[0] != nullptr)
+                out[0][i] = g1 * leaving[0] + g2 * leaving[1];
+            if (fast || out[1] != nullptr)
+                out[1][i] = g1 * arriving[0] + g2 * arriving[1];
+            if (x->gains[0].step())
+                x->gains[1].step();
+        };
+        // The quiet samples i to i + count - 1 of a stretch st when the string rings plainly: no
+        // palm mute, no hammer, no gain ramp, the plectrum free or in a type-1 contact, none of
+        // which a quiet sample starts. Their state and constants stay in registers over the
+        // stretch. Returns count, or 0 when the samples take the general way.
+        auto ringing = [&](int i, const t_gs_stretch &st, int count) __attribute__((always_inline))
+        {
+            if (x->palm_active != 0 || x->hammer_active != 0 || x->gains[0].remaining > 0)
+                return 0;
+            if (x->plectrum_free == 0 && type != 1)
+                return 0;
+            const t_gs_first_order_lanes loss = *loss_set;
+            alignas(16) float loss_state[4];
+            memcpy(loss_state, x->loss_state, sizeof loss_state);
+            const t_gs_first_order soft = x->softness;
+            float soft_state = x->softness_state;
+            const float g1 = x->gains[0].current, g2 = x->gains[1].current;
+            int d = 0;
+            // The type-1 contact: its constants, and the plectrum's position.
+            const float fs = x->sample_rate, K = x->plectrum_k, R = x->plectrum_r,
+                        P = x->plectrum_g, S = x->plectrum_speed;
+            float position = x->plectrum_y;
+            // Sample d of the stretch, in a type-1 contact or free.
+            auto sample = [&](auto contact_sample) __attribute__((always_inline))
+            {
+                constexpr bool contact = decltype(contact_sample)::value;
+                float arriving[2];
+                gs_stretch_bridge(st, d, arriving);
                 const __m128 lost =
-                    gs_loss_pair(*loss_set, x->loss_state,
+                    gs_loss_pair(loss, loss_state,
                                  _mm_setr_ps(arriving[0], arriving[1], arriving[0], arriving[1]));
-                y[0] = _mm_cvtss_f32(lost);
-                y[1] = _mm_cvtss_f32(_mm_shuffle_ps(lost, lost, _MM_SHUFFLE(1, 1, 1, 1)));
-                const float leaving[2] = {-(c * y[0] + s * y[1]), s * y[0] - c * y[1]};
-                if constexpr (quiet)
-                    gs_stretch_leave(*st, d, leaving);
-                else
-                    for (int p = 0; p < 2; ++p)
-                        x->lines[p][0][x->write_at] = leaving[p];
-
-                if (x->palm_active != 0)
+                const float lost_1 = _mm_cvtss_f32(lost),
+                            lost_2 =
+                                _mm_cvtss_f32(_mm_shuffle_ps(lost, lost, _MM_SHUFFLE(1, 1, 1, 1)));
+                const float leaving[2] = {-(c * lost_1 + s * lost_2), s * lost_1 - c * lost_2};
+                gs_stretch_leave(st, d, leaving);
+                float plucked;
+                if constexpr (contact)
                 {
-                    if constexpr (quiet)
-                        gs_palm_step_inline(x, leaving[0], leaving[1]);
+                    // As electric_plectrum's type-1 contact.
+                    const float du = S - (st.tap[0][d] + st.tap[1][d]);
+                    const float y1 = position + du / fs;
+                    const float F = (R * du + K * y1) / q;
+                    const float u = y1 + k1 * F;
+                    float w;
+                    if (u < 0.0f || u > P)
+                        w = 0.0f - soft.a1 * soft_state;
                     else
-                        gs_palm_step(x, leaving[0], leaving[1]);
-                }
-
-                // Excitation: the hammer into polarisation 1, the plectrum into both.
-                const float h = gs_hammer_step(x);
-                if constexpr (quiet)
-                {
-                    const float e =
-                        inject_scale *
-                        electric_plectrum(x, type, k1, k2, q, st->tap[0] + d, st->tap[1] + d);
-                    st->tap[0][d] += h + e;
-                    st->tap[1][d] += h + e;
-                    st->tap[2][d] += 1e-6f + e;
-                    st->tap[3][d] += 1e-6f + e;
-                    gs_stretch_junction_nut(x, nut, *st, d);
+                        w = F - soft.a1 * soft_state;
+                    plucked = soft.b0 * w + soft.b1 * soft_state;
+                    soft_state = w;
+                    position = y1 + k1 * plucked;
                 }
                 else
                 {
-                    const float e = inject_scale * electric_plectrum(x, type, k1, k2, q,
-                                                                     &x->lines[0][0][x->tap_a[0]],
-                                                                     &x->lines[0][1][x->tap_b[0]]);
-                    x->lines[0][0][x->tap_a[0]] += h + e;
-                    x->lines[0][1][x->tap_b[0]] += h + e;
-                    x->lines[1][0][x->tap_a[1]] += 1e-6f + e;
-                    x->lines[1][1][x->tap_b[1]] += 1e-6f + e;
-                    gs_scatter_inline(x, 0);
-                    if (x->string_state == 1)
-                        gs_scatter(x, 1);
-                    gs_nut_step(x, nut);
+                    const float w = -soft.a1 * soft_state;
+                    plucked = soft.b0 * w + soft.b1 * soft_state;
+                    soft_state = w;
                 }
-
-                const float g1 = x->gains[0].current, g2 = x->gains[1].current;
-                if (fast || out[0] != nullptr)
-                    out[0][i] = g1 * leaving[0] + g2 * leaving[1];
-                if (fast || out[1] != nullptr)
-                    out[1][i] = g1 * arriving[0] + g2 * arriving[1];
-                if (x->gains[0].step())
-                    x->gains[1].step();
+                const float e = inject_scale * plucked;
+                st.tap[0][d] += 1e-6f + e;
+                st.tap[1][d] += 1e-6f + e;
+                st.tap[2][d] += 1e-6f + e;
+                st.tap[3][d] += 1e-6f + e;
+                gs_stretch_junction_nut(x, nut, st, d);
+                out[0][i + d] = g1 * leaving[0] + g2 * leaving[1];
+                out[1][i + d] = g1 * arriving[0] + g2 * arriving[1];
             };
-            gs_run_samples<fast>(
-                x, in, n, 0.041666668f, in[7], 0.0f,
-                [&](int i, const t_gs_stretch &st, int d)
-                { one_sample(i, std::true_type(), &st, d); },
-                [&](int i) { one_sample(i, std::false_type(), nullptr, 0); });
-        });
+            if (x->plectrum_free == 0)
+            {
+                while (d < count)
+                {
+                    sample(std::true_type());
+                    ++d;
+                    if (position > 0.1f)
+                    {
+                        x->plectrum_free = 1;
+                        break;
+                    }
+                }
+                x->plectrum_y = position;
+            }
+            if (x->plectrum_free != 0)
+                for (; d < count; ++d)
+                    sample(std::false_type());
+            memcpy(x->loss_state, loss_state, sizeof loss_state);
+            x->softness_state = soft_state;
+            return d;
+        };
+        auto quiet = [&](int i, const t_gs_stretch &st, int count) __attribute__((always_inline))
+        {
+            for (int d = ringing(i, st, count); d < count; ++d)
+                one_sample(i + d, std::true_type(), &st, d);
+        };
+        auto other = [&](int i) __attribute__((always_inline))
+        {
+            one_sample(i, std::false_type(), nullptr, 0);
+        };
+        electric_run_samples<fast>(x, in, n, 0.041666668f, in[7], quiet, other);
+    };
+    if (plain && gs_outputs_connected(out, 2))
+        loop(std::true_type());
+    else
+        loop(std::false_type());
     if (plain)
         gs_hold_last(x, in, 8, n);
 }

@@ -285,3 +285,33 @@ TEST(ElectricGuitarString, CreatedByNameInAGraphRendersAndRoundTripsItsState)
         },
         &dut, "electric_guitar_string");
 }
+
+TEST(ElectricGuitarString, QuietSamplesInAndAfterATypeOneContactMatchTheSamplesOneByOne)
+{
+    // A plain, connected block runs its quiet samples in stretches, with the plectrum in its
+    // contact and free alike; a block with an absent output runs every sample one by one. Both
+    // give the same samples, bit for bit, over a pluck whose contact ends within it.
+    ModuleBench all(make_electric()), no_output(make_electric());
+    no_output.m->signals[2 * (no_output.m->num_inputs + no_output.m->num_outputs - 1)] = nullptr;
+    std::vector<float> want, got;
+    bool contact_held = false;
+    for (ModuleBench *b : {&all, &no_output})
+    {
+        b->set(GS_PLECTRUM_TYPE, MESSAGE_VALUE, 1.0f);
+        hold(*b, 0.0f);
+        std::vector<float> &out = b == &all ? want : got;
+        for (int block = 0; block < 2 * 44100 / 512; ++block)
+        {
+            b->in[2][0] = block == 0 ? 1.0f : 0.0f;
+            b->process(512);
+            out.insert(out.end(), b->out[0].begin(), b->out[0].end());
+            if (block == 20)
+                contact_held = contact_held || record(*b)->plectrum_free == 0;
+        }
+        EXPECT_NE(record(*b)->plectrum_free, 0);
+    }
+    EXPECT_TRUE(contact_held);
+    EXPECT_GT(peak_from(want, 0), 1e-3f);
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_EQ(memcmp(got.data(), want.data(), want.size() * sizeof(float)), 0);
+}
