@@ -333,12 +333,13 @@ void electric_guitar_string_process(t_module *m, int n)
                 x->gains[1].step();
         };
         // The quiet samples i to i + count - 1 of a stretch st when the string rings plainly: no
-        // palm mute, no hammer, no gain ramp, the plectrum free or in a type-1 contact, none of
-        // which a quiet sample starts. Their state and constants stay in registers over the
-        // stretch. Returns count, or 0 when the samples take the general way.
+        // hammer, no gain ramp, the plectrum free or in a type-1 contact, none of which a quiet
+        // sample starts; the palm mute engaged or not, which a quiet sample keeps. Their state and
+        // constants stay in registers over the stretch. Returns count, or 0 when the samples take
+        // the general way.
         auto ringing = [&](int i, const t_gs_stretch &st, int count) __attribute__((always_inline))
         {
-            if (x->palm_active != 0 || x->hammer_active != 0 || x->gains[0].remaining > 0)
+            if (x->hammer_active != 0 || x->gains[0].remaining > 0)
                 return 0;
             if (x->plectrum_free == 0 && type != 1)
                 return 0;
@@ -353,10 +354,12 @@ void electric_guitar_string_process(t_module *m, int n)
             const float fs = x->sample_rate, K = x->plectrum_k, R = x->plectrum_r,
                         P = x->plectrum_g, S = x->plectrum_speed;
             float position = x->plectrum_y;
-            // Sample d of the stretch, in a type-1 contact or free.
-            auto sample = [&](auto contact_sample) __attribute__((always_inline))
+            // Sample d of the stretch, in a type-1 contact or free, with the palm mute engaged or
+            // not.
+            auto sample = [&](auto contact_sample, auto palm_sample) __attribute__((always_inline))
             {
                 constexpr bool contact = decltype(contact_sample)::value;
+                constexpr bool palm = decltype(palm_sample)::value;
                 float arriving[2];
                 gs_stretch_bridge(st, d, arriving);
                 const __m128 lost =
@@ -367,6 +370,8 @@ void electric_guitar_string_process(t_module *m, int n)
                                 _mm_cvtss_f32(_mm_shuffle_ps(lost, lost, _MM_SHUFFLE(1, 1, 1, 1)));
                 const float leaving[2] = {-(c * lost_1 + s * lost_2), s * lost_1 - c * lost_2};
                 gs_stretch_leave(st, d, leaving);
+                if constexpr (palm)
+                    gs_palm_step_inline(x, leaving[0], leaving[1]);
                 float plucked;
                 if constexpr (contact)
                 {
@@ -399,23 +404,30 @@ void electric_guitar_string_process(t_module *m, int n)
                 out[0][i + d] = g1 * leaving[0] + g2 * leaving[1];
                 out[1][i + d] = g1 * arriving[0] + g2 * arriving[1];
             };
-            if (x->plectrum_free == 0)
+            auto run = [&](auto palm) __attribute__((always_inline))
             {
-                while (d < count)
+                if (x->plectrum_free == 0)
                 {
-                    sample(std::true_type());
-                    ++d;
-                    if (position > 0.1f)
+                    while (d < count)
                     {
-                        x->plectrum_free = 1;
-                        break;
+                        sample(std::true_type(), palm);
+                        ++d;
+                        if (position > 0.1f)
+                        {
+                            x->plectrum_free = 1;
+                            break;
+                        }
                     }
+                    x->plectrum_y = position;
                 }
-                x->plectrum_y = position;
-            }
-            if (x->plectrum_free != 0)
-                for (; d < count; ++d)
-                    sample(std::false_type());
+                if (x->plectrum_free != 0)
+                    for (; d < count; ++d)
+                        sample(std::false_type(), palm);
+            };
+            if (x->palm_active != 0)
+                run(std::true_type());
+            else
+                run(std::false_type());
             memcpy(x->loss_state, loss_state, sizeof loss_state);
             x->softness_state = soft_state;
             return d;
