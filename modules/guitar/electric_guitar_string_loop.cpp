@@ -76,44 +76,49 @@ float electric_cubic_force(float y1, float K, float R, float P, float du, float 
     return 0.0f;
 }
 
-// The plectrum's filtered force of this sample (the soft/hard filter ringing out while free);
-// k1 = -0.5 / (fs·z0) and k2 = -0.5 / z0, which hold for the block, and q = 1 - (k1·k + k2·r) of
-// the contact's stiffness and damping; at_a and at_b are polarisation 1's line samples at the
-// plectrum.
-// Always inline: the loop is built twice, and the compiler would otherwise call it.
-__attribute__((always_inline)) static inline float electric_plectrum(t_guitar_string *x, int type,
-                                                                     float k1, float k2, float q,
-                                                                     const float *at_a,
-                                                                     const float *at_b)
+// The plectrum's contact constants: the sample rate, the contact's stiffness, damping,
+// protrusion and speed, q = 1 - (k1·k + k2·r) of them, k1 = -0.5 / (fs·z0) and k2 = -0.5 / z0,
+// which hold for the block, and the soft/hard filter.
+typedef struct t_electric_contact
 {
-    float &s = x->softness_state;
-    const t_gs_first_order &f = x->softness;
-    if (x->plectrum_free != 0)
-    {
-        const float w = -f.a1 * s;
-        const float out = f.b0 * w + f.b1 * s;
-        s = w;
-        return out;
-    }
-    if (type == 0)
-    {
-        x->plectrum_free = 1;
-        return 1.0f;
-    }
-    const float fs = x->sample_rate;
-    const float K = x->plectrum_k, R = x->plectrum_r, P = x->plectrum_g, S = x->plectrum_speed;
-    const float du = S - (*at_a + *at_b);
-    const float y = x->plectrum_y, y1 = y + du / fs;
-    const float Q = q;
+    float fs, K, R, P, S, q, k1, k2;
+    const t_gs_first_order &soft;
+} t_electric_contact;
+
+__attribute__((always_inline)) static inline t_electric_contact
+electric_contact(const t_guitar_string *x, float q, float k1, float k2)
+{
+    return t_electric_contact{
+        x->sample_rate, x->plectrum_k, x->plectrum_r, x->plectrum_g, x->plectrum_speed, q, k1, k2,
+        x->softness};
+}
+
+// One sample of the free plectrum's soft/hard filter ringing out from its state s.
+__attribute__((always_inline)) static inline float electric_ring_out(const t_gs_first_order &f,
+                                                                     float &s)
+{
+    const float w = -f.a1 * s;
+    const float out = f.b0 * w + f.b1 * s;
+    s = w;
+    return out;
+}
+
+// One sample of a plectrum of type 1 to 3 in contact: its filtered force, from its position y and
+// the filter state s, which it steps on; `at` is the sum of polarisation 1's line samples at the
+// plectrum.
+__attribute__((always_inline)) static inline float
+electric_contact_step(int type, const t_electric_contact &c, float at, float &y, float &s)
+{
+    const float K = c.K, R = c.R, P = c.P, Q = c.q, k1 = c.k1;
+    const float du = c.S - at;
+    const float y0 = y, y1 = y0 + du / c.fs;
     // The force through the soft/hard filter, and the plectrum moved by what it passes.
     auto filtered = [&](float F)
     {
-        const float w = F - f.a1 * s;
-        const float out = f.b0 * w + f.b1 * s;
+        const float w = F - c.soft.a1 * s;
+        const float out = c.soft.b0 * w + c.soft.b1 * s;
         s = w;
-        x->plectrum_y = y1 + k1 * out;
-        if (x->plectrum_y > 0.1f)
-            x->plectrum_free = 1;
+        y = y1 + k1 * out;
         return out;
     };
     if (type == 1)
@@ -129,14 +134,36 @@ __attribute__((always_inline)) static inline float electric_plectrum(t_guitar_st
     float F = 0.0f;
     if (type == 2)
     {
-        if (y > 0.0f && y <= 0.5f * P)
+        if (y0 > 0.0f && y0 <= 0.5f * P)
             F = (R * du + K * y1) / Q;
-        else if (y > 0.5f * P && y < P)
+        else if (y0 > 0.5f * P && y0 < P)
             F = (R * du + K * (y1 - P)) / Q;
     }
-    else if (y > 0.0f && y < P)
-        F = electric_cubic_force(y1, K, R, P, du, k1, k2);
+    else if (y0 > 0.0f && y0 < P)
+        F = electric_cubic_force(y1, K, R, P, du, k1, c.k2);
     return filtered(F);
+}
+
+// The plectrum's filtered force of this sample (the soft/hard filter ringing out while free);
+// at_a and at_b are polarisation 1's line samples at the plectrum.
+// Always inline: the loop is built twice, and the compiler would otherwise call it.
+__attribute__((always_inline)) static inline float electric_plectrum(t_guitar_string *x, int type,
+                                                                     float k1, float k2, float q,
+                                                                     const float *at_a,
+                                                                     const float *at_b)
+{
+    if (x->plectrum_free != 0)
+        return electric_ring_out(x->softness, x->softness_state);
+    if (type == 0)
+    {
+        x->plectrum_free = 1;
+        return 1.0f;
+    }
+    const float out = electric_contact_step(type, electric_contact(x, q, k1, k2), *at_a + *at_b,
+                                            x->plectrum_y, x->softness_state);
+    if (x->plectrum_y > 0.1f)
+        x->plectrum_free = 1;
+    return out;
 }
 
 // The fret change: the open loss set below half a semitone above the open string, the open
@@ -346,19 +373,16 @@ void electric_guitar_string_process(t_module *m, int n)
             const t_gs_first_order_lanes loss = *loss_set;
             alignas(16) float loss_state[4];
             memcpy(loss_state, x->loss_state, sizeof loss_state);
-            const t_gs_first_order soft = x->softness;
+            const t_electric_contact contact = electric_contact(x, q, k1, k2);
             float soft_state = x->softness_state;
             const float g1 = x->gains[0].current, g2 = x->gains[1].current;
             int d = 0;
-            // The type-1 contact: its constants, and the plectrum's position.
-            const float fs = x->sample_rate, K = x->plectrum_k, R = x->plectrum_r,
-                        P = x->plectrum_g, S = x->plectrum_speed;
             float position = x->plectrum_y;
             // Sample d of the stretch, in a type-1 contact or free, with the palm mute engaged or
             // not.
             auto sample = [&](auto contact_sample, auto palm_sample) __attribute__((always_inline))
             {
-                constexpr bool contact = decltype(contact_sample)::value;
+                constexpr bool in_contact = decltype(contact_sample)::value;
                 constexpr bool palm = decltype(palm_sample)::value;
                 float arriving[2];
                 gs_stretch_bridge(st, d, arriving);
@@ -372,29 +396,10 @@ void electric_guitar_string_process(t_module *m, int n)
                 gs_stretch_leave(st, d, leaving);
                 if constexpr (palm)
                     gs_palm_step_inline(x, leaving[0], leaving[1]);
-                float plucked;
-                if constexpr (contact)
-                {
-                    // As electric_plectrum's type-1 contact.
-                    const float du = S - (st.tap[0][d] + st.tap[1][d]);
-                    const float y1 = position + du / fs;
-                    const float F = (R * du + K * y1) / q;
-                    const float u = y1 + k1 * F;
-                    float w;
-                    if (u < 0.0f || u > P)
-                        w = 0.0f - soft.a1 * soft_state;
-                    else
-                        w = F - soft.a1 * soft_state;
-                    plucked = soft.b0 * w + soft.b1 * soft_state;
-                    soft_state = w;
-                    position = y1 + k1 * plucked;
-                }
-                else
-                {
-                    const float w = -soft.a1 * soft_state;
-                    plucked = soft.b0 * w + soft.b1 * soft_state;
-                    soft_state = w;
-                }
+                const float plucked =
+                    in_contact ? electric_contact_step(1, contact, st.tap[0][d] + st.tap[1][d],
+                                                       position, soft_state)
+                               : electric_ring_out(contact.soft, soft_state);
                 const float e = inject_scale * plucked;
                 st.tap[0][d] += 1e-6f + e;
                 st.tap[1][d] += 1e-6f + e;
