@@ -4,6 +4,7 @@
 #include "modular/signals.h"
 #include "modules/control/creators.h"
 #include "modules/control/midi_channel_follower.h"
+#include "parameters/parameter_math.h"
 
 #include <stdlib.h>
 
@@ -148,7 +149,9 @@ static t_module *create_midi_controller(const char *text, t_controller_kind kind
     x->kind = kind;
     // The wheel rests at its centre: starting from raw 0 would miss a first bend right down.
     x->last_raw = kind == CONTROLLER_PITCH_WHEEL ? 8192 : 0;
-    x->ramp_length = kind == CONTROLLER_PITCH_WHEEL ? (int)(x->base.sample_rate * 0.02f) : 1000;
+    x->ramp_length = kind == CONTROLLER_PITCH_WHEEL
+                         ? parameter_math::truncToInt(x->base.sample_rate * 0.02f)
+                         : 1000;
     m->tick = midi_controller_tick;
     m->process = midi_controller_process;
     midi_channel_module_bind(m);

@@ -10,6 +10,7 @@
 #include "modules/dsp/smooth_var.h"
 #include "modules/effects/creators.h"
 #include "parameters/Parameter_T.h"
+#include "parameters/parameter_math.h"
 #include "platform/text_scan.h"
 
 #include <initializer_list>
@@ -460,7 +461,7 @@ t_module *create_distortion(const char *text)
     x->module.reset = distortion_reset;
     module_set_names(&x->module, "distortion", name);
     x->sample_rate = sample_rate;
-    x->fade = t_smooth_var{1.0f, 1.0f, 0.0f, 0, (int32_t)(0.05f * sample_rate)};
+    x->fade = t_smooth_var{1.0f, 1.0f, 0.0f, 0, parameter_math::truncToInt(0.05f * sample_rate)};
     x->on = 1;
     for (t_distortion_section *s :
          {&x->pre_shelf, &x->peak, &x->post_shelf, &x->low_cut, &x->high_cut})

@@ -18,6 +18,7 @@
 #include "parameters/ModulatableParameter.h"
 #include "parameters/Parameter_T.h"
 #include "parameters/SmoothParameter_T.h"
+#include "parameters/parameter_math.h"
 #include "platform/text_scan.h"
 
 #include <math.h>
@@ -310,9 +311,10 @@ static t_module *build_phaser(int variant, float sample_rate, float frequency, f
     module_set_version(&x->module, variant);
     x->sample_rate = sample_rate;
     x->clock.init(sample_rate);
-    x->fade = t_smooth_var{1.0f, 1.0f, 0.0f, 0, (int32_t)(0.1f * sample_rate)};
+    x->fade = t_smooth_var{1.0f, 1.0f, 0.0f, 0, parameter_math::truncToInt(0.1f * sample_rate)};
     x->on = 1;
-    x->compensation = t_smooth_var{1.0f, 1.0f, 0.0f, 0, (int32_t)(0.05f * sample_rate)};
+    x->compensation =
+        t_smooth_var{1.0f, 1.0f, 0.0f, 0, parameter_math::truncToInt(0.05f * sample_rate)};
     x->first_block = 1;
     x->countdown = PHASER_CONTROL_PERIOD;
     const float stages = sample_rate / (8.0f * frequency);

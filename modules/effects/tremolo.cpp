@@ -17,6 +17,7 @@
 #include "modules/effects/creators.h"
 #include "parameters/ModulatableParameter.h"
 #include "parameters/Parameter_T.h"
+#include "parameters/parameter_math.h"
 #include "platform/text_scan.h"
 
 #include <math.h>
@@ -85,7 +86,7 @@ static inline float tremolo_clamp01(float v)
 
 static int32_t tremolo_ramp_length(const t_tremolo *x)
 {
-    return (int32_t)(0.02f * x->sample_rate);
+    return parameter_math::truncToInt(0.02f * x->sample_rate);
 }
 
 static float tremolo_modulated_depth(const t_tremolo *x)

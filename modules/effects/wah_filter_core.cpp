@@ -1,6 +1,7 @@
 #include "modules/effects/wah_filter_core.h"
 
 #include "modules/dsp/fast_exp2.h"
+#include "parameters/parameter_math.h"
 
 #include <initializer_list>
 #include <math.h>
@@ -120,7 +121,7 @@ void wah_core_init(t_wah_filter_core *c, float sampleRate, float cutoff, float r
     ramp_at(c->gain, 1.0f, coefficientSteps);
     ramp_at(c->cutoff, cutoff, parameterSteps);
     ramp_at(c->resonance, resonance, parameterSteps);
-    ramp_at(c->fade, 1.0f, (int32_t)(0.05f * sampleRate));
+    ramp_at(c->fade, 1.0f, parameter_math::truncToInt(0.05f * sampleRate));
     c->on = 1;
     c->fading = 0;
     c->omega = 0.0f;

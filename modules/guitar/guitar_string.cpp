@@ -10,6 +10,7 @@
 #include "modules/dsp/corner_below_half_rate.h"
 #include "modules/guitar/creators.h"
 #include "modules/guitar/guitar_string_record.h"
+#include "parameters/parameter_math.h"
 
 #include <math.h>
 #include <stdlib.h>
@@ -239,7 +240,7 @@ void guitar_string_place_taps(t_guitar_string *x)
     {
         const float span =
             s0 - (fixed ? 0.5f * x->dispersion_delay[p] : 0.0f) - 0.5f * x->loss_delay[p];
-        int32_t D = (int32_t)floorf(span * P);
+        int32_t D = parameter_math::truncToInt(floorf(span * P));
         if (D < 3)
             D = 3;
         x->tap_a[p] = (x->write_at - D) & GS_LINE_MASK;

@@ -4,6 +4,7 @@
 #include "modular/signals.h"
 #include "modules/dsp/fast_exp2.h"
 #include "modules/guitar/guitar_string_steps.h"
+#include "parameters/parameter_math.h"
 
 #include <math.h>
 #include <string.h>
@@ -331,7 +332,8 @@ bool gs_junction_events_start(t_guitar_string *x, float G, float lh)
     const bool P = x->pitch_changed != 0, E = x->left_hand_event != 0;
     if (P)
     {
-        x->countdown = (int32_t)floorf(guitar_string_value(x, GS_SWITCHING_TIME) * fs);
+        x->countdown =
+            parameter_math::truncToInt(floorf(guitar_string_value(x, GS_SWITCHING_TIME) * fs));
         x->ramp_c = x->switch_c, x->ramp_cm1 = x->switch_cm1;
         const bool muted = (E && lh < 0.1f) || (!E && x->mute_mode != 0);
         x->z_incoming_target = muted ? guitar_string_value(x, GS_Z_MUTE) : 1000.0f;
@@ -347,7 +349,7 @@ bool gs_junction_events_start(t_guitar_string *x, float G, float lh)
     {
         const bool touch = lh < 0.1f;
         const float time = guitar_string_value(x, touch ? GS_MUTING_TIME : GS_SWITCHING_TIME);
-        x->countdown = (int32_t)floorf(time * fs);
+        x->countdown = parameter_math::truncToInt(floorf(time * fs));
         x->ramp_c = touch ? x->mute_c : x->switch_c;
         x->ramp_cm1 = touch ? x->mute_cm1 : x->switch_cm1;
         x->z_active_target = touch ? guitar_string_value(x, GS_Z_MUTE) : 1000.0f;

@@ -9,6 +9,7 @@
 #include "modules/modal/modal_finite.h"
 #include "modules/modal/qel_resonator.h"
 #include "modules/modal/resonator_kernels.h"
+#include "parameters/parameter_math.h"
 
 #include <math.h>
 #include <string.h>
@@ -419,7 +420,7 @@ void qel_resonator_process(t_module *m, int n)
         qel_take_parameters(x);
     t_qel_block b;
     b.sr = x->sample_rate;
-    b.damping_steps = (int)((float)(0.1 * b.sr) * 0.02f);
+    b.damping_steps = parameter_math::truncToInt((float)(0.1 * b.sr) * 0.02f);
     b.inv_damping_steps = 1.0f / (float)b.damping_steps;
     b.inv_sr = 1.0 / b.sr;
     b.two_pi_sr = 6.2831854820251465 / b.sr;

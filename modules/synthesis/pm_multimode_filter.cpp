@@ -14,6 +14,7 @@
 #include "modules/synthesis/vowel_formants.h"
 #include "parameters/DirectParameter.h"
 #include "parameters/Parameter_T.h"
+#include "parameters/parameter_math.h"
 #include "platform/text_scan.h"
 
 #include <math.h>
@@ -541,7 +542,8 @@ static void filter_rest_smoothers(t_pm_multimode_filter *x)
 
 static void filter_rest_fade(t_pm_multimode_filter *x)
 {
-    x->fade = t_smooth_var{0.0f, 0.0f, 0.0f, 0, (int32_t)(0.0033333334f * x->sample_rate)};
+    x->fade = t_smooth_var{0.0f, 0.0f, 0.0f, 0,
+                           parameter_math::truncToInt(0.0033333334f * x->sample_rate)};
 }
 
 static void pm_multimode_filter_reset(t_module *m)

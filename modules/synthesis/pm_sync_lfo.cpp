@@ -17,6 +17,7 @@
 #include "modules/dsp/tempo_divisions.h"
 #include "modules/synthesis/creators.h"
 #include "parameters/Parameter_T.h"
+#include "parameters/parameter_math.h"
 #include "platform/text_scan.h"
 
 #include <math.h>
@@ -251,9 +252,9 @@ static void apply_delay(t_pm_sync_lfo *x)
     {
         const float ratio = (float)x->delay_remaining / (float)x->delay_length;
         if (ratio > 0.0f)
-            x->delay_remaining = (int32_t)(ratio * x->envelope_rate * d);
+            x->delay_remaining = parameter_math::truncToInt(ratio * x->envelope_rate * d);
     }
-    x->delay_length = d > x->delay_minimum ? (int32_t)(d * x->envelope_rate) : 0;
+    x->delay_length = d > x->delay_minimum ? parameter_math::truncToInt(d * x->envelope_rate) : 0;
 }
 
 static void apply_fade(t_pm_sync_lfo *x)
@@ -1059,7 +1060,7 @@ static void pm_sync_lfo_reset(t_module *m)
     x->fade_remaining = 0;
     x->last_gate = 0;
     x->delay_remaining = 0;
-    x->delay_length = (int32_t)(x->sample_rate * x->env_delay.getValue());
+    x->delay_length = parameter_math::truncToInt(x->sample_rate * x->env_delay.getValue());
     x->fade_gain = x->fade_target = 1.0f;
     x->samples_since_pulse = 0;
     x->pulse_count = 0;
@@ -1143,7 +1144,7 @@ static t_module *build_pm_sync_lfo(const char *text, float delay_minimum, float 
     x->phase = x->phase_offset = x->last_phase = x->phase_parameter.getValue();
     x->envelope_rate = sample_rate;
     x->fade_gain = x->fade_target = 1.0f;
-    x->delay_length = (int32_t)(sample_rate * x->env_delay.getValue());
+    x->delay_length = parameter_math::truncToInt(sample_rate * x->env_delay.getValue());
     x->fade_time = x->env_fade.getValue();
     x->rate_factor = x->amp_factor = 1.0f;
     pm_sync_lfo_update(x);

@@ -4,6 +4,7 @@
 #include "modular/module_parameters.h"
 #include "modules/wave_guide/brass_record.h"
 #include "modules/wave_guide/creators.h"
+#include "parameters/parameter_math.h"
 #include "platform/text_scan.h"
 
 #include <atomic>
@@ -388,7 +389,7 @@ static void brass_init_playing_state(t_brass *x)
     x->zeta_value = 0.211352;
     x->tuning_glide[0] = {x->baU_pitch, &x->u_a_value, 0.0, 0.0};
     x->tuning_glide[1] = {nullptr, &x->zeta_value, 0.0, 0.211352};
-    x->noise_length = (int32_t)(x->sample_rate * 0.01);
+    x->noise_length = parameter_math::truncToInt(x->sample_rate * 0.01);
     x->gamma_span = (double)(x->gamma_max_selector.getValue() - x->gamma_min_selector.getValue());
 }
 

@@ -4,7 +4,9 @@
 // registration answers, or a row that stops behaving as it says fails here, so a registration
 // forgotten or lost shows at once.
 #include "modular/CTypeRepository.h"
+#include "modular/module.h"
 #include "modular/port.h"
+#include "modular/signal_pool.h"
 #include "modular/signals.h"
 #include "plugin/LuaSynth.h"
 #include "tests/modules/catalogue/catalogue_engine.h"
@@ -13,7 +15,9 @@
 
 #include <cmath>
 #include <iterator>
+#include <locale>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -522,6 +526,59 @@ TEST(RegistrationTable, EachCreatableRowIsMadeByNameRendersFiniteAndRoundTripsIt
             continue;
         SCOPED_TRACE(row.name);
         createRenderAndRoundTrip(row);
+    }
+}
+
+// A creation text's sample rate far above or below the audio rates makes the ramp, fade, delay
+// and countdown lengths derived from it too long for an int: they saturate instead of
+// overflowing. A type made at such a rate must still render and carry its state text over
+// unchanged; the conversions themselves are checked by clang's undefined-behaviour sanitizer
+// (the fuzz build), as GCC's leaves float-to-int conversions out.
+TEST(RegistrationTable, EachCreatableRowMadeAtAnOutlandishRateRendersAndRoundTripsItsState)
+{
+    LuaSynthInterface engine;
+    for (const Row &row : allRows())
+    {
+        if (row.expect != Expect::Creates)
+            continue;
+        CModuleType *type = engine.typeRepository()->findModuleType(row.name);
+        ASSERT_NE(type, nullptr) << row.name;
+        const std::string arguments = row.arguments != nullptr
+                                          ? std::string(row.arguments) + " "
+                                          : LuaSynth::defaultCreationArguments(type);
+        for (const char *rate : {"1e12", "3e38", "1e-30"})
+        {
+            SCOPED_TRACE(std::string(row.name) + " at " + rate);
+            t_module *m = type->create((std::string(rate) + " 512 " + arguments + "m").c_str());
+            if (m == nullptr)
+                continue; // refused: nothing was derived from the rate
+            t_module *root = module_new_root_container("44100 1024 0 0 main_synth rates");
+            module_append_child(root, m);
+            t_signal_pool *pool = signal_pool_new(512);
+            signal_pool_assign_tree(pool, root);
+            if (m->reset != nullptr)
+                m->reset(m);
+            for (int block = 0; block < 3; ++block)
+                if (m->process != nullptr)
+                    m->process(m, 64);
+                else if (m->tick != nullptr)
+                    for (int k = 0; k < 64; ++k)
+                        m->tick(m);
+            if (m->save_state != nullptr && m->load_state != nullptr)
+            {
+                std::ostringstream saved, again;
+                saved.imbue(std::locale::classic());
+                again.imbue(std::locale::classic());
+                m->save_state(m, saved, " ");
+                std::istringstream text(saved.str() + "}\n");
+                text.imbue(std::locale::classic());
+                m->load_state(m, text);
+                m->save_state(m, again, " ");
+                EXPECT_EQ(again.str(), saved.str());
+            }
+            module_free(root);
+            signal_pool_free(pool);
+        }
     }
 }
 
