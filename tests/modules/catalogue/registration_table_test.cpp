@@ -13,10 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <locale>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -526,6 +529,131 @@ TEST(RegistrationTable, EachCreatableRowIsMadeByNameRendersFiniteAndRoundTripsIt
             continue;
         SCOPED_TRACE(row.name);
         createRenderAndRoundTrip(row);
+    }
+}
+
+namespace
+{
+// Types whose filters, delay lines, phases or held values keep a NaN or an infinity once one
+// reached their memory, as their arithmetic has it (no guard on the path): they stay silent or
+// non-finite until they are reset.
+const char *const keepsNonFinite =
+    " tube tube4 spring_reverb fork vlowpass2 vhighpass2 vlowpass4 bandpass2 lowpass1 lowpass2"
+    " sbandpass2 highpass1 vbandpass2 comb rms distortion eq_3band guitar_pickup dist_waveshaper"
+    " tone_stack reverb qel_equalizer qel_big_eq wah auto_wah guitar_amplifier guitar_cabinet"
+    " sync_ping_pong_delay eq_band magic_eq phaser flanger stereo_chorus pm_sync_chorus qel_flanger"
+    " gtr_amp hold reverberator guitar_soundboard pm_sync_lfo mirdel_filter frelk_eq frelk2_low_cut"
+    " dist_waveshaper_with_tone sync_phaser auto_wah_minus_20_db string_machine"
+    " tindel_vosk_equalizer tindel_vosk_distortion guitar_amplifier_kp5 guitar_cabinet_2"
+    " guitar_soundboard_ht3 qel_eq_comp ";
+// Types whose mode or tine states overflow to infinity on inputs near the float limit, which
+// then stays in them as above; a NaN or an infinity they drop at the input.
+const char *const overflowsOnHugeInput = " noise_damper string beam marimba membrane plate"
+                                         " vd_reso_col electric_piano fork sync_phaser"
+                                         " string_machine ";
+
+bool listed(const char *names, const std::string &name)
+{
+    return std::string(names).find(" " + name + " ") != std::string::npos;
+}
+
+// One bad stretch that follows silence and noise on every signal input: samples near the float
+// limit, NaN, or infinities, each alternating in sign.
+struct BadInput
+{
+    const char *what;
+    float value;
+    bool (*carriedOn)(const std::string &name); // whether the type keeps it, as listed above
+};
+
+// m fed from a mono audio input on every signal input (the MIDI on its event inputs), in blocks
+// of 1 to 512 frames: silence, noise, the bad stretch, then silence for half a second, after
+// which every audio output of m and both graph outputs must be finite again, unless m keeps
+// what it was given.
+void feedAndRecover(const Row &row, const BadInput &bad, std::mt19937 &random)
+{
+    CatalogueEngine probe(addScript(row));
+    const t_module *made = probe.engine.graph()->findModule("m");
+    ASSERT_NE(made, nullptr) << probe.scriptError << probe.global("message");
+    std::string connections = "    lib.add('in', 'audio_in')\n";
+    for (int port = 1; port <= made->num_inputs; ++port)
+        connections += std::string("    lib.connect(") +
+                       (made->inputs[port - 1]->event ? "'keys'" : "'in'") + ", 1, 'm', " +
+                       std::to_string(port) + ")\n";
+    CatalogueEngine a(addScript(row, "lib.add", connections));
+    const t_module *m = a.engine.graph()->findModule("m");
+    ASSERT_NE(m, nullptr) << a.scriptError << a.global("message");
+    std::vector<float> in(512), left(512), right(512);
+    float *inputs[] = {in.data()};
+    float *outputs[] = {left.data(), right.data()};
+    std::uniform_int_distribution<int> blockSize(1, 512);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    const MidiEventList notes = playing();
+    bool first = true;
+    int last = 0;
+    const auto play = [&](int frames, const std::function<float(int)> &sample)
+    {
+        for (int done = 0; done < frames; done += last)
+        {
+            last = std::min(blockSize(random), frames - done);
+            for (int k = 0; k < last; ++k)
+                in[k] = sample(k);
+            MidiEventList midi;
+            if (first)
+                midi.copyFrom(notes);
+            first = false;
+            HostTimeInfo time;
+            a.engine.process(&midi, nullptr, inputs, outputs, last, 1, 2, &time);
+        }
+    };
+    play(4410, [](int) { return 0.0f; });
+    play(8820, [&](int) { return noise(random); });
+    play(2205, [&](int k) { return k % 2 == 0 ? bad.value : -bad.value; });
+    play(22050, [](int) { return 0.0f; });
+    if (bad.carriedOn(row.name))
+        return;
+    for (int port = 1; port <= m->num_outputs; ++port)
+    {
+        if (m->outputs[port - 1]->event)
+            continue;
+        const float *samples = module_output_buffer(m, port);
+        ASSERT_NE(samples, nullptr) << "output " << port;
+        for (int k = 0; k < last; ++k)
+            ASSERT_TRUE(std::isfinite(samples[k])) << "output " << port << " sample " << k;
+    }
+    for (int k = 0; k < last; ++k)
+        ASSERT_TRUE(std::isfinite(left[k]) && std::isfinite(right[k])) << "graph sample " << k;
+}
+} // namespace
+
+// One bad sample must not silence a voice for good: every type whose arithmetic drops or
+// outlives it comes back to finite output once its inputs are finite again, and none crashes,
+// hangs or trips the sanitizers on such inputs in blocks of any length.
+TEST(RegistrationTable, EachCreatableRowOutlivesHugeNanAndInfiniteInputsAndRecoversWhereItCan)
+{
+    std::istringstream names(std::string(keepsNonFinite) + overflowsOnHugeInput);
+    for (std::string name; names >> name;)
+        EXPECT_TRUE(std::any_of(std::begin(catalogueRows), std::end(catalogueRows),
+                                [&](const Row &row) { return name == row.name; }) ||
+                    std::any_of(std::begin(customRows), std::end(customRows),
+                                [&](const Row &row) { return name == row.name; }))
+            << name << " is listed without a row";
+    const BadInput inputs[] = {
+        {"1e30", 1e30f, [](const std::string &name) { return listed(overflowsOnHugeInput, name); }},
+        {"NaN", NAN, [](const std::string &name) { return listed(keepsNonFinite, name); }},
+        {"infinity", INFINITY,
+         [](const std::string &name) { return listed(keepsNonFinite, name); }},
+    };
+    std::mt19937 random(20261218);
+    for (const Row &row : allRows())
+    {
+        if (row.expect != Expect::Creates)
+            continue;
+        for (const BadInput &bad : inputs)
+        {
+            SCOPED_TRACE(std::string(row.name) + " after " + bad.what);
+            feedAndRecover(row, bad, random);
+        }
     }
 }
 
