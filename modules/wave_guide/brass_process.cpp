@@ -49,8 +49,9 @@ static void brass_start_release(t_brass *x, double l, int32_t length)
     const int o = x->current_note;
     const double gmin = x->gamma_min[o];
     const float span = x->gamma_max[o] - x->gamma_min[o];
-    int q = (int)trunc(brass_span_position(l, gmin, span) + 0.5);
-    q = brass_row_index(q);
+    // Clamped as a double: a level far above a narrow span is past the row's top, not a wrapped
+    // integer.
+    const int q = brass_row_index(trunc(brass_span_position(l, gmin, span) + 0.5));
     x->velocity_index = q;
     t_brass_tuning_glide &z = x->tuning_glide[1];
     // At index 0 there is no walk: zeta glides to the row's first entry with the release.

@@ -227,6 +227,23 @@ TEST(BrassProcess, ReleaseAtTheLowestIndexTakesTheFirstEntryWithoutAWalk)
     EXPECT_TRUE(isfinite(b->zeta_value));
 }
 
+TEST(BrassProcess, ReleaseFarAboveANarrowSpanTakesTheTopIndexRatherThanAnOverflowedOne)
+{
+    Brass b;
+    rest(b);
+    hold(b, 0.0f, 1.0f, 1.0f);
+    b.process(512);
+    ASSERT_GT(b->gamma, 0.1);
+    // A span of 1e-9 puts the level some 1e11 indices up: beyond any integer, past the top.
+    b->gamma_min[60] = 0.0f;
+    b->gamma_max[60] = 1e-9f;
+    b->zeta_tuning[60].velocity[126] = 0.3;
+    hold(b, 0.0f, 1.0f, 0.0f);
+    b.process(1);
+    EXPECT_EQ(b->velocity_index, 127);
+    EXPECT_EQ(b->tuning_glide[1].target, 0.3);
+}
+
 TEST(BrassProcess, SignalPathLimits)
 {
     for (double eps : {1e-6, 0.05, 0.5, 1.0})
