@@ -285,10 +285,10 @@ struct MatrixBore
 
 // Frames from to end of a block; counter counts the samples since the block start or the last
 // lengthening, and frame i is the bore's frame i - from. The mouth's frames run in stretches of
-// up to the bore's ahead frames, each followed by the bore's steps of them. A stretch starts at
-// each cross-fade step, which moves the coefficients of the frames from it on, and at each note
-// change, the note being decided once per run of equal notes. The frames run on a copy of the
-// working set whose address stays here, so its states stay out of memory across the stores into
+// up to the bore's ahead frames (200 at most), each followed by the bore's steps of them. A stretch
+// starts at each cross-fade step, which moves the coefficients of the frames from it on, and at
+// each note change, the note being decided once per run of equal notes. The frames run on a copy of
+// the working set whose address stays here, so its states stay out of memory across the stores into
 // the bore; everything it calls that can be inlined is, so that they stay in registers.
 template <typename Bore>
 __attribute__((flatten)) void run_frames(t_flute *f, t_flute_work &work, Bore &bore, int from,
@@ -298,6 +298,9 @@ __attribute__((flatten)) void run_frames(t_flute *f, t_flute_work &work, Bore &b
     const int32_t period = r->fade_period;
     t_flute_work w = work;
     int counter = count;
+    // A stretch of more than 200 frames could hold two samples that may lengthen the jet delay,
+    // of which the counting below sees only the first.
+    const int longest = bore.ahead < 200 ? bore.ahead : 200;
     int note_end = from;
     for (int i = from; i < end;)
     {
@@ -313,7 +316,7 @@ __attribute__((flatten)) void run_frames(t_flute *f, t_flute_work &work, Bore &b
             }
             note_end = flute_note_end(w.pitch, i + 1, end, d);
         }
-        int stop = end - i > bore.ahead ? i + bore.ahead : end;
+        int stop = end - i > longest ? i + longest : end;
         stop = note_end < stop ? note_end : stop;
         if (r->fading)
         {

@@ -19,7 +19,19 @@ namespace
 {
 struct Flute
 {
-    ModuleBench bench{create_flute_resonator("44100 1024 fl")};
+    // Port buffers of `frames` samples where the bench's are shorter.
+    explicit Flute(const char *text = "44100 1024 fl", size_t frames = 512)
+        : bench(create_flute_resonator(text))
+    {
+        for (size_t k = 0; bench.m != nullptr && k < bench.in.size() + bench.out.size(); ++k)
+        {
+            std::vector<float> &port =
+                k < bench.in.size() ? bench.in[k] : bench.out[k - bench.in.size()];
+            port.resize(std::max(port.size(), frames));
+            bench.m->signals[2 * k] = port.data();
+        }
+    }
+    ModuleBench bench;
     t_flute *f = bench.m ? flute_of(bench.m) : nullptr;
 
     std::vector<float> play(int n, float pitch, float pressure = 1.0f, float gate = 1.0f)
@@ -223,16 +235,21 @@ TEST(FluteResonator, ASilentNoteLetsTheBoreRingOut)
     EXPECT_LT(last, 1e-3f * first);
 }
 
-TEST(FluteResonator, TheJetDelayGrowsOnlyEvery200SamplesOfABlock)
+// At 384 kHz the mouth runs more than 200 frames ahead of the bore, so one of its stretches can
+// hold two of a block's 200th samples.
+TEST(FluteResonator, TheJetDelayGrowsEvery200SamplesOfABlockAndNoMoreAtAnyRate)
 {
     struct
     {
+        const char *text;
         int block;
         int most_growth; // per block
-    } const cases[] = {{128, 0}, {199, 0}, {200, 1}, {512, 2}};
+    } const cases[] = {{"44100 1024 fl", 128, 0},  {"44100 1024 fl", 199, 0},
+                       {"44100 1024 fl", 200, 1},  {"44100 1024 fl", 512, 2},
+                       {"44100 1024 fl", 1000, 5}, {"384000 1024 fl", 1000, 5}};
     for (const auto &c : cases)
     {
-        Flute fl;
+        Flute fl(c.text, (size_t)c.block);
         ASSERT_NE(fl.f, nullptr);
         int most = 0;
         for (int frames = 0; frames < 8192; frames += c.block)
@@ -243,7 +260,7 @@ TEST(FluteResonator, TheJetDelayGrowsOnlyEvery200SamplesOfABlock)
             fl.play(c.block, 0.0f, 0.02f); // a jet at rest wants the resting delay back
             most = std::max(most, fl.f->jet_delay - before);
         }
-        EXPECT_EQ(most, c.most_growth) << c.block;
+        EXPECT_EQ(most, c.most_growth) << c.text << " " << c.block;
         if (c.most_growth == 0)
         {
             EXPECT_LT(fl.f->jet_delay, 100) << c.block;
