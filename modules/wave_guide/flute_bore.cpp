@@ -351,15 +351,17 @@ void flute_bore_carry(t_flute_bore *bore, int n)
 {
     const float *s = flute_bore_frame(bore, n);
     const int32_t width = bore->width;
-    memmove(bore->top, s, sizeof(float) * (size_t)bore->rows * (size_t)width);
-    // the mouth's tube, longer than the others, has its columns' further rows carried alone
+    // The mouth's tube, longer than the others, has its columns' further rows carried alone,
+    // first and from the top down: in a tube more than n rows long they come from rows that the
+    // carry writes.
     const t_bore_line *mouth = &bore->lines[0];
     const int32_t count = mouth->cells->count, half = count / 2;
-    for (int32_t r = bore->rows; r <= half || r < count - half; ++r)
+    for (int32_t r = std::max(half, count - half - 1); r >= bore->rows; --r)
     {
         bore->top[r * width + mouth->first] = s[r * width + mouth->first];
         bore->top[r * width + mouth->second] = s[r * width + mouth->second];
     }
+    memmove(bore->top, s, sizeof(float) * (size_t)bore->rows * (size_t)width);
     for (int32_t k = 0; k < bore->line_count; ++k)
     {
         t_bore_line *l = &bore->lines[k];

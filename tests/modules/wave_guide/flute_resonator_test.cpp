@@ -287,14 +287,15 @@ TEST(FluteResonator, ALengtheningWantedAfterTheBlocksTwoHundredthSampleWaitsForT
 
 // The bore runs its blocks on a matrix of slots. A twin without it, stepped element by element,
 // must come out sample for sample the same: through note changes inside blocks and their
-// cross-fades, blocks split into several runs, and at 11025 Hz, where the short tubes' ends share
-// their cells. Then a hole's position is moved apart in both: the fast one must notice and step
-// its elements, going on from the cells and positions its runs left in the record.
+// cross-fades, blocks split into several runs, at 11025 Hz, where the short tubes' ends share
+// their cells, and at 384 kHz, where the mouth's tube is longer than a run and its carry reads
+// rows that the carry also writes. Then a hole's position is moved apart in both: the fast one must
+// notice and step its elements, going on from the cells and positions its runs left in the record.
 TEST(FluteBore, BlocksMatchSteppingEveryElement)
 {
     const int blocks[] = {512, 129, 1, 300, 128, 512, 200, 77};
     const float pitches[] = {0.0f, 1.0f / 12, 1.0f, 0.5f, 2.0f, -0.25f, 11.0f / 12, 1.25f};
-    for (const char *text : {"44100 512 f", "11025 512 f", "96000 512 f"})
+    for (const char *text : {"44100 512 f", "11025 512 f", "96000 512 f", "384000 512 f"})
     {
         ModuleBench fast(create_flute_resonator(text)), twin(create_flute_resonator(text));
         ASSERT_NE(nullptr, fast.m) << text;
