@@ -76,15 +76,15 @@ float ht3_cubic_force(float y1, float k, float d, float P, float du, float cA, f
 
 // The plectrum force of this sample before the softness filter; `filtered` tells whether it
 // goes through that filter (type 0's impulse does not), `moved` where the plectrum stands
-// before the force acts; cA = -0.5 / (fs·z0) and cB = -0.5 / z0, which hold for the block.
-static float ht3_contact_force(t_guitar_string *x, int type, float cA, float cB, bool *filtered,
-                               float *moved)
+// before the force acts; cA = -0.5 / (fs·z0) and cB = -0.5 / z0, which hold for the block;
+// `string` the sum of both lines of polarisation 0 at the plectrum point.
+static float ht3_contact_force(t_guitar_string *x, int type, float cA, float cB, float string,
+                               bool *filtered, float *moved)
 {
     *filtered = true;
     const float fs = x->sample_rate;
     const float k = x->plectrum_k, d = x->plectrum_r, P = x->plectrum_g;
-    const float du =
-        x->plectrum_speed - (x->lines[0][0][x->tap_a[0]] + x->lines[0][1][x->tap_b[0]]);
+    const float du = x->plectrum_speed - string;
     const float y_old = x->plectrum_y, y1 = y_old + du / fs;
     *moved = y1;
     const float Q = 1.0f - (cA * k + cB * d);
@@ -210,10 +210,10 @@ typedef struct t_ht3_block
     t_gs_nut_lanes nut;
 } t_ht3_block;
 
-// Steps 12 to 14 on the bridge inputs u: dispersion, body dips (polarisation 1) and loss, the
-// coupled waves leaving the bridge, and their write to line A at `write_at`.
+// Steps 12 to 14 on the bridge inputs u: dispersion, body dips (polarisation 1) and loss, and
+// the coupled waves leaving the bridge, which the caller writes to line A.
 __attribute__((always_inline)) static inline void
-ht3_bridge(t_guitar_string *x, const t_ht3_block &b, float u[2], float leaving[2], int32_t write_at)
+ht3_bridge(t_guitar_string *x, const t_ht3_block &b, float u[2], float leaving[2])
 {
     gs_fixed_dispersion(x, u);
     u[0] = (float)gs_section_run(x->body[0], x->body_state[0], 0, u[0]);
@@ -224,8 +224,6 @@ ht3_bridge(t_guitar_string *x, const t_ht3_block &b, float u[2], float leaving[2
                         _mm_cvtss_f32(_mm_shuffle_ps(lost, lost, _MM_SHUFFLE(1, 1, 1, 1)))};
     leaving[0] = -(b.c * L[0] + b.s * L[1]);
     leaving[1] = b.s * L[0] - b.c * L[1];
-    for (int p = 0; p < 2; ++p)
-        x->lines[p][0][write_at] = leaving[p];
 }
 
 // Steps 16, 17 and 22: the bridge output of bridge inputs u and leaving waves, scaled by
@@ -285,11 +283,50 @@ static int ht3_bridge_ahead(const t_guitar_string *x)
     return k;
 }
 
+// Step 18 at the plectrum points `taps` (lines A and B of polarisation 0, then of 1): the
+// plectrum's force, or its softness filter's decay once free, and the hammer's output `e`, which
+// reaches polarisation 1 too while the hammer is idle and the plectrum free.
+__attribute__((always_inline)) static inline void ht3_excite(const t_ht3_block &b, float e,
+                                                             bool hammer_idle, float *const taps[4])
+{
+    t_guitar_string *x = b.x;
+    float &sw = x->softness_state;
+    float force = 0.0f;
+    if (x->plectrum_free == 0)
+    {
+        bool filtered = true;
+        float moved = 0.0f;
+        const float raw =
+            ht3_contact_force(x, b.type, b.cA, b.cB, *taps[0] + *taps[1], &filtered, &moved);
+        float filtered_force = raw;
+        if (filtered)
+        {
+            const float w = raw - x->softness.a1 * sw;
+            filtered_force = x->softness.b0 * w + x->softness.b1 * sw;
+            sw = w;
+            x->plectrum_y = moved - filtered_force / b.contact_scale;
+            if (x->plectrum_y > 0.1f)
+                x->plectrum_free = 1;
+        }
+        force = filtered_force * b.inject_scale;
+    }
+    else
+    {
+        const float w = -x->softness.a1 * sw;
+        force = (x->softness.b0 * w + x->softness.b1 * sw) * b.inject_scale;
+        sw = w;
+        if (hammer_idle)
+            for (int p = 0; p < 2; ++p)
+                *taps[2 + p] += e;
+    }
+    *taps[0] += e + force;
+    *taps[1] += e + force;
+}
+
 // Sample i. `fast` for a block whose inputs are plain and whose outputs are all connected; a
 // `quiet` sample (see ht3_quiet_run) leaves out the steps that its inputs and the string's state
 // make no-ops.
-// `bridged`: a quiet sample whose bridge and outputs ran ahead (see ht3_bridge_ahead).
-template <bool fast, bool quiet, bool bridged = false>
+template <bool fast, bool quiet>
 __attribute__((always_inline)) static inline void ht3_sample(const t_ht3_block &b, int i)
 {
     t_guitar_string *x = b.x;
@@ -343,49 +380,21 @@ __attribute__((always_inline)) static inline void ht3_sample(const t_ht3_block &
     gs_advance_lines(x);
 
     // 12 to 17: loop inputs, bridge, palm-mute junction, outputs.
-    if constexpr (!bridged)
-    {
-        float u[2], leaving[2];
-        gs_bridge_inputs(x, u);
-        ht3_bridge(x, b, u, leaving, x->write_at);
-        if (x->palm_active != 0)
-            gs_palm_step(x, leaving[0], leaving[1]);
-        ht3_output<fast>(b, u, leaving, i);
-    }
+    float u[2], leaving[2];
+    gs_bridge_inputs(x, u);
+    ht3_bridge(x, b, u, leaving);
+    for (int p = 0; p < 2; ++p)
+        x->lines[p][0][x->write_at] = leaving[p];
+    if (x->palm_active != 0)
+        gs_palm_step(x, leaving[0], leaving[1]);
+    ht3_output<fast>(b, u, leaving, i);
 
     // 18: hammer and plectrum at the plectrum points; in a quiet sample the hammer is idle.
     const bool hammer_idle = quiet || x->hammer_active == 0;
     const float e = quiet ? HT3_HAMMER_IDLE : gs_hammer_step(x);
-    float &sw = x->softness_state;
-    float force = 0.0f;
-    if (x->plectrum_free == 0)
-    {
-        bool filtered = true;
-        float moved = 0.0f;
-        const float raw = ht3_contact_force(x, type, b.cA, b.cB, &filtered, &moved);
-        float filtered_force = raw;
-        if (filtered)
-        {
-            const float w = raw - x->softness.a1 * sw;
-            filtered_force = x->softness.b0 * w + x->softness.b1 * sw;
-            sw = w;
-            x->plectrum_y = moved - filtered_force / b.contact_scale;
-            if (x->plectrum_y > 0.1f)
-                x->plectrum_free = 1;
-        }
-        force = filtered_force * b.inject_scale;
-    }
-    else
-    {
-        const float w = -x->softness.a1 * sw;
-        force = (x->softness.b0 * w + x->softness.b1 * sw) * b.inject_scale;
-        sw = w;
-        if (hammer_idle)
-            for (int p = 0; p < 2; ++p)
-                x->lines[1][p][p == 0 ? x->tap_a[1] : x->tap_b[1]] += e;
-    }
-    x->lines[0][0][x->tap_a[0]] += e + force;
-    x->lines[0][1][x->tap_b[0]] += e + force;
+    float *const taps[4] = {&x->lines[0][0][x->tap_a[0]], &x->lines[0][1][x->tap_b[0]],
+                            &x->lines[1][0][x->tap_a[1]], &x->lines[1][1][x->tap_b[1]]};
+    ht3_excite(b, e, hammer_idle, taps);
 
     // 19, 20: fret junctions.
     gs_scatter_inline(x, 0);
@@ -405,6 +414,31 @@ __attribute__((always_inline)) static inline void ht3_sample(const t_ht3_block &
     }
 }
 
+// `count` quiet samples from i on as a stretch (see gs_stretch_begin), the bridges and outputs
+// of all of them first (see ht3_bridge_ahead, which allows at least `count`). A stretch ends
+// where a line position reaches its line's end, so that the places each step touches move by
+// one float a sample.
+template <bool fast>
+__attribute__((always_inline)) static inline void
+ht3_stretch_group(const t_ht3_block &b, const t_gs_stretch &s, int i, int count)
+{
+    t_guitar_string *x = b.x;
+    for (int d = 0; d < count; ++d)
+    {
+        float u[2], leaving[2];
+        gs_stretch_bridge(s, d, u);
+        ht3_bridge(x, b, u, leaving);
+        gs_stretch_leave(s, d, leaving);
+        ht3_output<fast>(b, u, leaving, i + d);
+    }
+    for (int d = 0; d < count; ++d)
+    {
+        float *const taps[4] = {s.tap[0] + d, s.tap[1] + d, s.tap[2] + d, s.tap[3] + d};
+        ht3_excite(b, HT3_HAMMER_IDLE, true, taps);
+        gs_stretch_junction_nut(x, b.nut, s, d);
+    }
+}
+
 // A block's samples. In a fast block the quiet stretches run without the per-sample tests; a
 // look that finds none lets the next few samples run in full before the next look.
 template <bool fast>
@@ -419,17 +453,14 @@ static void ht3_run(const t_ht3_block &b, int n)
             const int end = i + run;
             const int ahead = run >= HT3_AHEAD_LEAST ? ht3_bridge_ahead(b.x) : 1;
             if (ahead >= HT3_AHEAD_LEAST)
-                for (t_guitar_string *x = b.x; i + ahead <= end; i += ahead)
+                for (t_guitar_string *x = b.x; i + ahead <= end;)
                 {
-                    for (int k = 0; k < ahead; ++k)
-                    {
-                        const int32_t r = (x->read_at + 1 + k) & GS_LINE_MASK;
-                        float u[2] = {x->lines[0][1][r], x->lines[1][1][r]}, leaving[2];
-                        ht3_bridge(x, b, u, leaving, (x->write_at + 1 + k) & GS_LINE_MASK);
-                        ht3_output<fast>(b, u, leaving, i + k);
-                    }
-                    for (int k = 0; k < ahead; ++k)
-                        ht3_sample<fast, true, true>(b, i + k);
+                    t_gs_stretch s;
+                    const int count = gs_stretch_begin(x, &s, ahead);
+                    ht3_stretch_group<fast>(b, s, i, count);
+                    i += count;
+                    gs_junction_advance(x, 1, count - 1);
+                    gs_advance_lines(x, count - 1);
                 }
             for (; i < end; ++i)
                 ht3_sample<fast, true>(b, i);
