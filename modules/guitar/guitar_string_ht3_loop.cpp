@@ -396,8 +396,8 @@ __attribute__((always_inline)) static inline void ht3_sample(const t_ht3_block &
                             &x->lines[1][0][x->tap_a[1]], &x->lines[1][1][x->tap_b[1]]};
     ht3_excite(b, e, hammer_idle, taps);
 
-    // 19, 20: fret junctions.
-    gs_scatter_inline(x, 0);
+    // 19, 20: fret junctions; their banks carry no dispersion here (see the setup).
+    gs_scatter_inline<false>(x, 0);
     if (!quiet && x->string_state == 1)
         gs_scatter(x, 1);
 
@@ -435,7 +435,7 @@ ht3_stretch_group(const t_ht3_block &b, const t_gs_stretch &s, int i, int count)
     {
         float *const taps[4] = {s.tap[0] + d, s.tap[1] + d, s.tap[2] + d, s.tap[3] + d};
         ht3_excite(b, HT3_HAMMER_IDLE, true, taps);
-        gs_stretch_junction_nut(x, b.nut, s, d);
+        gs_stretch_junction_nut<false>(x, b.nut, s, d);
     }
 }
 
