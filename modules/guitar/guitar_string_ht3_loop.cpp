@@ -414,16 +414,16 @@ __attribute__((always_inline)) static inline void ht3_sample(const t_ht3_block &
     }
 }
 
-// `count` quiet samples from i on as a stretch (see gs_stretch_begin), the bridges and outputs
-// of all of them first (see ht3_bridge_ahead, which allows at least `count`). A stretch ends
-// where a line position reaches its line's end, so that the places each step touches move by
+// Samples `from` to end - 1 of a stretch of quiet samples from i on (see gs_stretch_begin), the
+// bridges and outputs of all of them first (see ht3_bridge_ahead, which allows as many). In a
+// stretch no line position reaches its line's end, so that the places each step touches move by
 // one float a sample.
 template <bool fast>
 __attribute__((always_inline)) static inline void
-ht3_stretch_group(const t_ht3_block &b, const t_gs_stretch &s, int i, int count)
+ht3_stretch_group(const t_ht3_block &b, const t_gs_stretch &s, int i, int from, int end)
 {
     t_guitar_string *x = b.x;
-    for (int d = 0; d < count; ++d)
+    for (int d = from; d < end; ++d)
     {
         float u[2], leaving[2];
         gs_stretch_bridge(s, d, u);
@@ -431,7 +431,7 @@ ht3_stretch_group(const t_ht3_block &b, const t_gs_stretch &s, int i, int count)
         gs_stretch_leave(s, d, leaving);
         ht3_output<fast>(b, u, leaving, i + d);
     }
-    for (int d = 0; d < count; ++d)
+    for (int d = from; d < end; ++d)
     {
         float *const taps[4] = {s.tap[0] + d, s.tap[1] + d, s.tap[2] + d, s.tap[3] + d};
         ht3_excite(b, HT3_HAMMER_IDLE, true, taps);
@@ -453,14 +453,15 @@ static void ht3_run(const t_ht3_block &b, int n)
             const int end = i + run;
             const int ahead = run >= HT3_AHEAD_LEAST ? ht3_bridge_ahead(b.x) : 1;
             if (ahead >= HT3_AHEAD_LEAST)
-                for (t_guitar_string *x = b.x; i + ahead <= end;)
+                for (int left = (end - i) / ahead * ahead; left > 0;)
                 {
                     t_gs_stretch s;
-                    const int count = gs_stretch_begin(x, &s, ahead);
-                    ht3_stretch_group<fast>(b, s, i, count);
-                    i += count;
-                    gs_junction_advance(x, 1, count - 1);
-                    gs_advance_lines(x, count - 1);
+                    const int count = gs_stretch_begin(b.x, &s, left);
+                    for (int d = 0; d < count; d += ahead)
+                        ht3_stretch_group<fast>(b, s, i, d, std::min(count, d + ahead));
+                    i += count, left -= count;
+                    gs_junction_advance(b.x, 1, count - 1);
+                    gs_advance_lines(b.x, count - 1);
                 }
             for (; i < end; ++i)
                 ht3_sample<fast, true>(b, i);
