@@ -457,8 +457,11 @@ static void ht3_run(const t_ht3_block &b, int n)
                 {
                     t_gs_stretch s;
                     const int count = gs_stretch_begin(b.x, &s, left);
+                    // A copy whose address is not taken: the line writes cannot alias it, so
+                    // its pointers stay in registers rather than being read again every sample.
+                    const t_gs_stretch t = s;
                     for (int d = 0; d < count; d += ahead)
-                        ht3_stretch_group<fast>(b, s, i, d, std::min(count, d + ahead));
+                        ht3_stretch_group<fast>(b, t, i, d, std::min(count, d + ahead));
                     i += count, left -= count;
                     gs_junction_advance(b.x, 1, count - 1);
                     gs_advance_lines(b.x, count - 1);
