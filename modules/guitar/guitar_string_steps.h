@@ -525,8 +525,11 @@ inline void gs_run_stretches(t_guitar_string *x, int i, int end, Sample &&sample
     {
         t_gs_stretch s;
         const int count = gs_stretch_begin(x, &s, end - i);
+        // A copy whose address is not taken: the line writes cannot alias it, so its pointers
+        // stay in registers rather than being read again every sample.
+        const t_gs_stretch t = s;
         for (int d = 0; d < count; ++d)
-            sample(i + d, s, d);
+            sample(i + d, t, d);
         i += count;
         gs_junction_advance(x, 1, count - 1);
         gs_advance_lines(x, count - 1);
