@@ -442,8 +442,11 @@ ht3_stretch_group(const t_ht3_block &b, const t_gs_stretch &s, int i, int from, 
 // A block's samples. In a fast block the quiet stretches run without the per-sample tests; a
 // look that finds none lets the next few samples run in full before the next look.
 template <bool fast>
-static void ht3_run(const t_ht3_block &b, int n)
+static void ht3_run(const t_ht3_block &block, int n)
 {
+    // A copy whose address is not taken, which the writes to the lines and outputs cannot alias:
+    // the compiler keeps what it needs of it rather than reading it again every sample.
+    const t_ht3_block b = block;
     for (int i = 0; i < n;)
     {
         int full = n;
