@@ -208,22 +208,29 @@ typedef struct t_ht3_block
     int type;
     float type_gain, c, s, inject_scale, cA, cB, contact_scale;
     t_gs_nut_lanes nut;
+    t_gs_section_lanes body; // the body sections' coefficients, section k in lane k
 } t_ht3_block;
 
 // Steps 12 to 14 on the bridge inputs u: dispersion, body dips (polarisation 1) and loss, and
-// the coupled waves leaving the bridge, which the caller writes to line A.
+// the coupled waves leaving the bridge, which the caller writes to line A. ht3_bridge_loss is
+// the part after the body dips.
 __attribute__((always_inline)) static inline void
-ht3_bridge(t_guitar_string *x, const t_ht3_block &b, float u[2], float leaving[2])
+ht3_bridge_loss(t_guitar_string *x, const t_ht3_block &b, const float u[2], float leaving[2])
 {
-    gs_fixed_dispersion(x, u);
-    u[0] = (float)gs_section_run(x->body[0], x->body_state[0], 0, u[0]);
-    u[0] = (float)gs_section_run(x->body[1], x->body_state[1], 0, u[0]);
     const __m128 lost = ht3_third_order(&x->loss3[x->open_string], x->loss3_state,
                                         _mm_setr_ps(u[0], u[1], u[0], u[1]));
     const float L[2] = {_mm_cvtss_f32(lost),
                         _mm_cvtss_f32(_mm_shuffle_ps(lost, lost, _MM_SHUFFLE(1, 1, 1, 1)))};
     leaving[0] = -(b.c * L[0] + b.s * L[1]);
     leaving[1] = b.s * L[0] - b.c * L[1];
+}
+__attribute__((always_inline)) static inline void
+ht3_bridge(t_guitar_string *x, const t_ht3_block &b, float u[2], float leaving[2])
+{
+    gs_fixed_dispersion(x, u);
+    u[0] = (float)gs_section_run(x->body[0], x->body_state[0], 0, u[0]);
+    u[0] = (float)gs_section_run(x->body[1], x->body_state[1], 0, u[0]);
+    ht3_bridge_loss(x, b, u, leaving);
 }
 
 // Steps 16, 17 and 22: the bridge output of bridge inputs u and leaving waves, scaled by
@@ -423,14 +430,37 @@ __attribute__((always_inline)) static inline void
 ht3_stretch_group(const t_ht3_block &b, const t_gs_stretch &s, int i, int from, int end)
 {
     t_guitar_string *x = b.x;
-    for (int d = from; d < end; ++d)
+    // The second body section runs a sample behind the first, the two in the lanes of one
+    // vector: sample d's first section beside sample d - 1's second, which is what the two
+    // sections would do one after the other, lane by lane.
+    float u[2], leaving[2];
+    gs_stretch_bridge(s, from, u);
+    gs_fixed_dispersion(x, u);
+    float first = (float)gs_section_run(x->body[0], x->body_state[0], 0, u[0]);
+    float behind = u[1]; // sample d - 1's polarisation 2 from the dispersion
+    alignas(16) double state[2][2] = {{x->body_state[0][0][0], x->body_state[1][0][0]},
+                                      {x->body_state[0][1][0], x->body_state[1][1][0]}};
+    for (int d = from + 1; d < end; ++d)
     {
-        float u[2], leaving[2];
         gs_stretch_bridge(s, d, u);
-        ht3_bridge(x, b, u, leaving);
-        gs_stretch_leave(s, d, leaving);
-        ht3_output<fast>(b, u, leaving, i + d);
+        gs_fixed_dispersion(x, u);
+        const __m128d y =
+            gs_section_pair(b.body, state, _mm_cvtps_pd(_mm_setr_ps(u[0], first, 0.0f, 0.0f)));
+        const __m128 yf = _mm_cvtpd_ps(y);
+        first = _mm_cvtss_f32(yf);
+        const float done[2] = {_mm_cvtss_f32(_mm_shuffle_ps(yf, yf, _MM_SHUFFLE(1, 1, 1, 1))),
+                               behind};
+        behind = u[1];
+        ht3_bridge_loss(x, b, done, leaving);
+        gs_stretch_leave(s, d - 1, leaving);
+        ht3_output<fast>(b, done, leaving, i + d - 1);
     }
+    for (int k = 0; k < 2; ++k)
+        x->body_state[0][k][0] = state[k][0], x->body_state[1][k][0] = state[k][1];
+    const float done[2] = {(float)gs_section_run(x->body[1], x->body_state[1], 0, first), behind};
+    ht3_bridge_loss(x, b, done, leaving);
+    gs_stretch_leave(s, end - 1, leaving);
+    ht3_output<fast>(b, done, leaving, i + end - 1);
     for (int d = from; d < end; ++d)
     {
         float *const taps[4] = {s.tap[0] + d, s.tap[1] + d, s.tap[2] + d, s.tap[3] + d};
@@ -493,6 +523,8 @@ void guitar_string_ht3_process(t_module *m, int n)
     b.type_gain = b.type == 0 ? 70.0f : (b.type == 3 ? 1.0f : 4.0f);
     b.c = x->coupling_cos, b.s = x->coupling_sin;
     b.nut = gs_nut_lanes(x, guitar_string_value(x, GS_NUT_AMPLITUDE), 0.0f);
+    for (int k = 0; k < 6; ++k)
+        b.body.c[k] = _mm_setr_pd(x->body[0][k], x->body[1][k]);
     b.inject_scale = 0.5f / x->z0;
     b.cA = -0.5f / (fs * x->z0), b.cB = -0.5f / x->z0, b.contact_scale = 2.0f * x->z0 * fs;
     b.plain = gs_inputs_plain(b.in, 7, n);
