@@ -4,6 +4,7 @@
 #pragma once
 
 #include "modules/guitar/guitar_string_record.h"
+#include "parameters/parameter_math.h"
 
 #include <emmintrin.h>
 #include <math.h>
@@ -460,7 +461,7 @@ inline bool gs_pluck_countdown(t_guitar_string *x, bool edge)
         x->trigger_held = 1;
         if (x->string_state != 0)
             x->ramp_c = x->pluck_c, x->ramp_cm1 = x->pluck_cm1;
-        x->countdown = (int32_t)floorf(x->sample_rate * 0.005f);
+        x->countdown = parameter_math::truncToInt(floorf(x->sample_rate * 0.005f));
         x->pluck_pending = 1;
     }
     if (x->pluck_pending == 0)

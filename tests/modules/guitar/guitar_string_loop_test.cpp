@@ -297,6 +297,22 @@ TEST(GuitarStringLoop, OutOfRangeControlsKeepTheOutputFinite)
         }
 }
 
+TEST(GuitarStringLoop, APluckEdgeAtAnOutlandishRateSaturatesItsCountdownAndWaits)
+{
+    // At 1e12 Hz the 5 ms from a pluck edge to the contact are more samples than an int holds:
+    // the countdown saturates and the pluck waits, where the conversion overflowed to a
+    // negative count and the contact came at once.
+    for (const auto &type : string_types)
+    {
+        ModuleBench b(type.create("1e12 512 0 s"));
+        hold(b, 0.0f);
+        b.in[2][0] = 1.0f;
+        b.process(512);
+        EXPECT_NE(record(b)->pluck_pending, 0) << type.name;
+        EXPECT_GT(record(b)->countdown, 2147483647 - 1024) << type.name;
+    }
+}
+
 TEST(GuitarStringLoop, AllInputsZeroStaysFiniteAndStill)
 {
     ModuleBench b(create_guitar_string("44100 1024 0 s"));
