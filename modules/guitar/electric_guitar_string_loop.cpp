@@ -176,47 +176,6 @@ static void electric_place_incoming(t_guitar_string *x, float x5)
     gs_place_incoming_at(x, 261.625f * fast_exp2(p));
 }
 
-// gs_run_samples with each stretch of quiet samples handed whole to stretch(i, stretch, count),
-// so that it may keep its state in registers over the stretch and choose its samples' work once.
-template <bool look, typename Stretch, typename Other>
-__attribute__((always_inline)) static inline void
-electric_run_samples(t_guitar_string *x, const float *const *in, int n, float step,
-                     const float *modulation, Stretch &&stretch, Other &&other)
-{
-    int i = 0;
-    while (i < n)
-    {
-        int stop = n;
-        if (look)
-        {
-            if (gs_at_rest(x))
-            {
-                const int end = gs_quiet_end(x, in, i, n, step, modulation, 0.0f);
-                if (end > i)
-                {
-                    while (i < end)
-                    {
-                        t_gs_stretch st;
-                        const int count = gs_stretch_begin(x, &st, end - i);
-                        stretch(i, st, count);
-                        i += count;
-                        gs_junction_advance(x, 1, count - 1);
-                        gs_advance_lines(x, count - 1);
-                    }
-                    gs_quiet_run_done(x);
-                    if (i == n)
-                        break;
-                }
-                stop = i + 1;
-            }
-            else
-                stop = n - i > 64 ? i + 64 : n;
-        }
-        for (; i < stop; ++i)
-            other(i);
-    }
-}
-
 void electric_guitar_string_process(t_module *m, int n)
 {
     t_guitar_string *x = (t_guitar_string *)m;
@@ -446,7 +405,7 @@ void electric_guitar_string_process(t_module *m, int n)
         {
             one_sample(i, std::false_type(), nullptr, 0);
         };
-        electric_run_samples<fast>(x, in, n, 0.041666668f, in[7], quiet, other);
+        gs_run_samples<fast>(x, in, n, 0.041666668f, in[7], 0.0f, quiet, other);
     };
     if (plain && gs_outputs_connected(out, 2))
         loop(std::true_type());

@@ -739,7 +739,11 @@ void guitar_string_process(t_module *m, int n)
         };
         gs_run_samples<fast>(
             x, in, n, 0.07692308f, nullptr, m8,
-            [&](int i, const t_gs_stretch &st, int d) { one_sample(i, std::true_type(), &st, d); },
+            [&](int i, const t_gs_stretch &st, int count)
+            {
+                for (int d = 0; d < count; ++d)
+                    one_sample(i + d, std::true_type(), &st, d);
+            },
             [&](int i) { one_sample(i, std::false_type(), nullptr, 0); });
     };
     if (plain && gs_outputs_connected(out, 4))

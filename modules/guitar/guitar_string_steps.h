@@ -517,10 +517,12 @@ constexpr int gs_line_offset(int p, int side)
 // sample and starts a stretch there; the number of samples it may run, at least 1 and at most
 // `most`.
 int gs_stretch_begin(t_guitar_string *x, t_gs_stretch *s, int most);
-// Runs quiet samples i to end - 1 in stretches: sample(i, stretch, d) for sample d of each, the
+// Runs quiet samples i to end - 1 in stretches, each handed whole to stretch(i, stretch, count)
+// for its samples i to i + count - 1 (which may then keep its state in registers over them), the
 // record's positions stepped to each stretch's last sample after it.
-template <typename Sample>
-inline void gs_run_stretches(t_guitar_string *x, int i, int end, Sample &&sample)
+template <typename Stretch>
+__attribute__((always_inline)) inline void gs_run_stretches(t_guitar_string *x, int i, int end,
+                                                            Stretch &&stretch)
 {
     while (i < end)
     {
@@ -529,8 +531,7 @@ inline void gs_run_stretches(t_guitar_string *x, int i, int end, Sample &&sample
         // A copy whose address is not taken: the line writes cannot alias it, so its pointers
         // stay in registers rather than being read again every sample.
         const t_gs_stretch t = s;
-        for (int d = 0; d < count; ++d)
-            sample(i + d, t, d);
+        stretch(i, t, count);
         i += count;
         gs_junction_advance(x, 1, count - 1);
         gs_advance_lines(x, count - 1);
@@ -561,13 +562,14 @@ gs_stretch_junction_nut(t_guitar_string *x, const t_gs_nut_lanes &nut, const t_g
 }
 
 // The n samples of a block: quiet runs, looked for when `look` (with gs_quiet_end's `step`,
-// `modulation` and `held`), through quiet(i, stretch, d) in stretches, and the other samples one
-// by one through other(i). While the string is busy a look
+// `modulation` and `held`), through quiet(i, stretch, count) a stretch at a time, and the other
+// samples one by one through other(i). While the string is busy a look
 // would find nothing, so the loop looks again only after 64 samples: the first samples of a
 // quiet run after a busy stretch may take the other way, which gives the same result.
 template <bool look, typename Quiet, typename Other>
-inline void gs_run_samples(t_guitar_string *x, const float *const *in, int n, float step,
-                           const float *modulation, float held, Quiet &&quiet, Other &&other)
+__attribute__((always_inline)) inline void
+gs_run_samples(t_guitar_string *x, const float *const *in, int n, float step,
+               const float *modulation, float held, Quiet &&quiet, Other &&other)
 {
     int i = 0;
     while (i < n)
