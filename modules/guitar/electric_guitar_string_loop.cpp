@@ -195,7 +195,8 @@ void electric_guitar_string_process(t_module *m, int n)
     auto contact_q = [&]() { return 1.0f - (k1 * x->plectrum_k + k2 * x->plectrum_r); };
     float q = contact_q();
     const t_gs_first_order_lanes *loss_set = &x->electric_loss[x->open_string];
-    const bool plain = gs_inputs_plain(in, 8, n);
+    int first_end;
+    const bool plain = gs_inputs_plain_quiet(x, in, 8, n, 0.041666668f, in[7], 0.0f, &first_end);
 
     // The block's loop, built for a plain, connected block and for any other as gs_run_block
     // builds it, but called here: out of line it would reach each value of this frame through a
@@ -405,7 +406,7 @@ void electric_guitar_string_process(t_module *m, int n)
         {
             one_sample(i, std::false_type(), nullptr, 0);
         };
-        gs_run_samples<fast>(x, in, n, 0.041666668f, in[7], 0.0f, quiet, other);
+        gs_run_samples<fast>(x, in, n, 0.041666668f, in[7], 0.0f, first_end, quiet, other);
     };
     if (plain && gs_outputs_connected(out, 2))
         loop(std::true_type());

@@ -414,30 +414,177 @@ void gs_palm_step(t_guitar_string *x, float leaving_1, float leaving_2)
     gs_palm_step_inline(x, leaving_1, leaving_2);
 }
 
+namespace
+{
+// The tests of gs_quiet_end four samples at a time, each choice between a test and its opposite
+// made once for the block rather than in the loop. Each test is the negation of the event test
+// of the loop, so that a no number is quiet exactly where the loop would start nothing.
+struct t_gs_quiet_test
+{
+    __m128 gate_flip, hold_sign, hold_at, trigger_sign, trigger_at, tenth, threshold, fret,
+        magnitude, design;
+    const float *modulation; // while the palm mute is engaged: its modulation, or null if held
+    float step, last, designed;
+    bool palm, muted, latched;
+
+    t_gs_quiet_test(const t_guitar_string *x, float step_in, const float *modulation_in)
+        : step(step_in),
+          last(x->last_fret_pitch),
+          designed(x->last_palm_modulation),
+          palm(x->palm_active != 0),
+          muted(x->mute_mode != 0),
+          latched(x->trigger_held != 0)
+    {
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        tenth = _mm_set1_ps(0.1f);
+        // An engaged palm mute stays so below 0.1; a gate not engaged, at or above it.
+        gate_flip = palm ? _mm_setzero_ps() : _mm_castsi128_ps(_mm_set1_epi32(-1));
+        // Not muted: hold not below 0.1; muted: not above it, that is -hold not below -0.1.
+        hold_sign = muted ? sign : _mm_setzero_ps();
+        hold_at = _mm_xor_ps(tenth, hold_sign);
+        // The trigger keeps the latch as it stands: latched, at or above 0.1 (-trigger at most
+        // -0.1); not latched, below it (at most the float below 0.1).
+        trigger_sign = latched ? sign : _mm_setzero_ps();
+        trigger_at = _mm_set1_ps(latched ? -0.1f : nextafterf(0.1f, 0.0f));
+        threshold = _mm_set1_ps(step);
+        fret = _mm_set1_ps(last);
+        magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        design = _mm_set1_ps(designed);
+        modulation = palm ? modulation_in : nullptr;
+    }
+    // The mask of the quiet samples among i to i + 3.
+    template <bool modulated>
+    __attribute__((always_inline)) int quiet(const float *const *in, int i) const
+    {
+        __m128 q = _mm_xor_ps(_mm_cmplt_ps(_mm_loadu_ps(in[0] + i), tenth), gate_flip);
+        q = _mm_and_ps(q, _mm_cmpnlt_ps(_mm_xor_ps(_mm_loadu_ps(in[1] + i), hold_sign), hold_at));
+        q = _mm_and_ps(q,
+                       _mm_cmple_ps(_mm_xor_ps(_mm_loadu_ps(in[2] + i), trigger_sign), trigger_at));
+        q = _mm_and_ps(q, _mm_cmpngt_ps(_mm_loadu_ps(in[3] + i), tenth));
+        q = _mm_and_ps(
+            q, _mm_cmpngt_ps(_mm_and_ps(_mm_sub_ps(_mm_loadu_ps(in[4] + i), fret), magnitude),
+                             threshold));
+        q = _mm_and_ps(q, _mm_cmpeq_ps(_mm_loadu_ps(in[5] + i), _mm_setzero_ps()));
+        if (modulated)
+            q = _mm_and_ps(q, _mm_cmpeq_ps(_mm_loadu_ps(modulation + i), design));
+        return _mm_movemask_ps(q);
+    }
+    // Whether sample i is quiet.
+    bool quiet_at(const float *const *in, int i) const
+    {
+        const float hold = in[1][i], trigger = in[2][i], gate = in[0][i];
+        return (palm ? gate < 0.1f && (modulation == nullptr || modulation[i] == designed)
+                     : !(gate < 0.1f)) &&
+               !(muted ? hold > 0.1f : hold < 0.1f) &&
+               (latched ? trigger >= 0.1f : trigger < 0.1f) && !(in[3][i] > 0.1f) &&
+               !(fabsf(in[4][i] - last) > step) && in[5][i] == 0.0f;
+    }
+    // A palm mute engaged with a held modulation other than its design is released at once.
+    bool held_off(const float *modulation_in, float held) const
+    {
+        return palm && modulation_in == nullptr && held != designed;
+    }
+};
+
+// The first sample from i on that is not quiet, or n.
+template <bool modulated>
+int gs_quiet_from(const t_gs_quiet_test &t, const float *const *in, int i, int n)
+{
+    for (; i + 4 <= n; i += 4)
+    {
+        const int mask = t.quiet<modulated>(in, i);
+        if (mask != 0xf)
+            return i + __builtin_ctz(~mask);
+    }
+    while (i < n && t.quiet_at(in, i))
+        ++i;
+    return i;
+}
+
+// `wrong` or-ed with v - v for samples i to i + 3 of v: 0 for finite samples, no number else.
+inline __m128 gs_or_unfinite(__m128 wrong, const float *v, int i)
+{
+    const __m128 s = _mm_loadu_ps(v + i);
+    return _mm_or_ps(wrong, _mm_sub_ps(s, s));
+}
+inline bool gs_any_unfinite(__m128 wrong)
+{
+    return _mm_movemask_ps(_mm_cmpunord_ps(wrong, wrong)) != 0;
+}
+
+// Whether inputs 4 to count - 1 are finite from sample i on. Eight samples at a time.
+__attribute__((always_inline)) inline bool gs_finite_from(const float *const *in, int count, int i,
+                                                          int n)
+{
+    for (int k = 4; k < count; ++k)
+    {
+        const float *v = in[k];
+        __m128 wrong = _mm_setzero_ps();
+        int j = i;
+        for (; j + 8 <= n; j += 8)
+            wrong = gs_or_unfinite(gs_or_unfinite(wrong, v, j), v, j + 4);
+        if (gs_any_unfinite(wrong))
+            return false;
+        for (; j < n; ++j)
+            if (!isfinite(v[j]))
+                return false;
+    }
+    return true;
+}
+
+// gs_inputs_plain_quiet of a string at rest, in one pass over the inputs while the samples are
+// quiet: their bend is finite by the tests, and the pitch, the velocity and the modulation (the
+// velocity twice when there is none) are looked at alongside. From the first group of four that
+// is not quiet on, all of the held inputs are.
+template <bool modulated>
+bool gs_plain_quiet_from_rest(const t_gs_quiet_test &t, const float *const *in, int count, int n,
+                              int *quiet_end)
+{
+    const float *velocity = in[6], *modulation = count > 7 ? in[7] : in[6];
+    __m128 wrong = _mm_setzero_ps();
+    int i = 0, end = -1;
+    for (; i + 4 <= n; i += 4)
+    {
+        const int mask = t.quiet<modulated>(in, i);
+        wrong = gs_or_unfinite(wrong, in[4], i);
+        wrong = gs_or_unfinite(gs_or_unfinite(wrong, velocity, i), modulation, i);
+        if (mask != 0xf)
+        {
+            end = i + __builtin_ctz(~mask);
+            break;
+        }
+    }
+    if (end < 0)
+    {
+        end = i;
+        while (end < n && t.quiet_at(in, end))
+            ++end;
+    }
+    *quiet_end = end;
+    return !gs_any_unfinite(wrong) && gs_finite_from(in, count, i, n);
+}
+} // namespace
+
 bool gs_inputs_plain(const float *const *in, int count, int n)
 {
     for (int k = 0; k < count; ++k)
         if (in[k] == nullptr)
             return false;
-    // v - v is 0 for a finite v and no number otherwise, so the differences or-ed together are
-    // no number exactly when a sample is not plain. Eight samples at a time.
-    for (int k = 4; k < count; ++k)
-    {
-        const float *v = in[k];
-        __m128 wrong = _mm_setzero_ps();
-        int i = 0;
-        for (; i + 8 <= n; i += 8)
-        {
-            const __m128 low = _mm_loadu_ps(v + i), high = _mm_loadu_ps(v + i + 4);
-            wrong = _mm_or_ps(wrong, _mm_or_ps(_mm_sub_ps(low, low), _mm_sub_ps(high, high)));
-        }
-        if (_mm_movemask_ps(_mm_cmpunord_ps(wrong, wrong)) != 0)
+    return gs_finite_from(in, count, 0, n);
+}
+
+bool gs_inputs_plain_quiet(const t_guitar_string *x, const float *const *in, int count, int n,
+                           float step, const float *modulation, float held, int *quiet_end)
+{
+    *quiet_end = 0;
+    for (int k = 0; k < count; ++k)
+        if (in[k] == nullptr)
             return false;
-        for (; i < n; ++i)
-            if (!isfinite(v[i]))
-                return false;
-    }
-    return true;
+    const t_gs_quiet_test t(x, step, modulation);
+    if (!gs_at_rest(x) || t.held_off(modulation, held))
+        return gs_finite_from(in, count, 0, n);
+    return t.modulation != nullptr ? gs_plain_quiet_from_rest<true>(t, in, count, n, quiet_end)
+                                   : gs_plain_quiet_from_rest<false>(t, in, count, n, quiet_end);
 }
 
 int gs_stretch_begin(t_guitar_string *x, t_gs_stretch *s, int most)
@@ -474,47 +621,11 @@ int gs_stretch_begin(t_guitar_string *x, t_gs_stretch *s, int most)
 int gs_quiet_end(const t_guitar_string *x, const float *const *in, int i, int n, float step,
                  const float *modulation, float held)
 {
-    const bool muted = x->mute_mode != 0, latched = x->trigger_held != 0;
-    // An engaged palm mute stays so below 0.1 while its modulation stands where it was designed.
-    const bool palm = x->palm_active != 0;
-    const float designed = x->last_palm_modulation;
-    if (palm && modulation == nullptr && held != designed)
+    const t_gs_quiet_test t(x, step, modulation);
+    if (t.held_off(modulation, held))
         return i;
-    const float last = x->last_fret_pitch;
-    // Each test is the negation of the event test of the loop, so that a no number is quiet
-    // exactly where the loop would start nothing; the trigger keeps the latch as it stands, held
-    // at or above 0.1 while latched, below it while not.
-    const __m128 tenth = _mm_set1_ps(0.1f), threshold = _mm_set1_ps(step), fret = _mm_set1_ps(last),
-                 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)),
-                 design = _mm_set1_ps(designed);
-    for (; i + 4 <= n; i += 4)
-    {
-        const __m128 hold = _mm_loadu_ps(in[1] + i), gate = _mm_loadu_ps(in[0] + i);
-        __m128 q = palm ? _mm_cmplt_ps(gate, tenth) : _mm_cmpnlt_ps(gate, tenth);
-        if (palm && modulation != nullptr)
-            q = _mm_and_ps(q, _mm_cmpeq_ps(_mm_loadu_ps(modulation + i), design));
-        q = _mm_and_ps(q, muted ? _mm_cmpngt_ps(hold, tenth) : _mm_cmpnlt_ps(hold, tenth));
-        const __m128 trigger = _mm_loadu_ps(in[2] + i);
-        q = _mm_and_ps(q, latched ? _mm_cmpge_ps(trigger, tenth) : _mm_cmplt_ps(trigger, tenth));
-        q = _mm_and_ps(q, _mm_cmpngt_ps(_mm_loadu_ps(in[3] + i), tenth));
-        q = _mm_and_ps(
-            q, _mm_cmpngt_ps(_mm_and_ps(_mm_sub_ps(_mm_loadu_ps(in[4] + i), fret), magnitude),
-                             threshold));
-        q = _mm_and_ps(q, _mm_cmpeq_ps(_mm_loadu_ps(in[5] + i), _mm_setzero_ps()));
-        const int mask = _mm_movemask_ps(q);
-        if (mask != 0xf)
-            return i + __builtin_ctz(~mask);
-    }
-    for (; i < n; ++i)
-    {
-        const float hold = in[1][i], trigger = in[2][i], gate = in[0][i];
-        if (!(palm ? gate < 0.1f && (modulation == nullptr || modulation[i] == designed)
-                   : !(gate < 0.1f)) ||
-            (muted ? hold > 0.1f : hold < 0.1f) || !(latched ? trigger >= 0.1f : trigger < 0.1f) ||
-            in[3][i] > 0.1f || fabsf(in[4][i] - last) > step || in[5][i] != 0.0f)
-            break;
-    }
-    return i;
+    return t.modulation != nullptr ? gs_quiet_from<true>(t, in, i, n)
+                                   : gs_quiet_from<false>(t, in, i, n);
 }
 
 void gs_hold_last(t_guitar_string *x, const float *const *in, int count, int n)
@@ -581,7 +692,8 @@ void guitar_string_process(t_module *m, int n)
         return 1.0f + x->plectrum_r / (2.0f * z0) + x->plectrum_k / (2.0f * z0 * fs);
     };
     float dv = contact_dv();
-    const bool plain = gs_inputs_plain(in, 7, n);
+    int first_end;
+    const bool plain = gs_inputs_plain_quiet(x, in, 7, n, 0.07692308f, nullptr, m8, &first_end);
 
     // The block's loop, built for a plain, connected block and for any other as gs_run_block
     // builds it, but called here: out of line it would reach each value of this frame through a
@@ -738,7 +850,7 @@ void guitar_string_process(t_module *m, int n)
                 x->gains[1].step();
         };
         gs_run_samples<fast>(
-            x, in, n, 0.07692308f, nullptr, m8,
+            x, in, n, 0.07692308f, nullptr, m8, first_end,
             [&](int i, const t_gs_stretch &st, int count)
             {
                 for (int d = 0; d < count; ++d)

@@ -204,6 +204,11 @@ inline bool gs_at_rest(const t_guitar_string *x)
 // block when it is null.
 int gs_quiet_end(const t_guitar_string *x, const float *const *in, int i, int n, float step,
                  const float *modulation, float held);
+// gs_inputs_plain(in, count, n) with, in one pass over the inputs, the end of the run of quiet
+// samples from 0 (gs_quiet_end's with i = 0) in *quiet_end when the string is at rest: what
+// gs_run_samples looks for first.
+bool gs_inputs_plain_quiet(const t_guitar_string *x, const float *const *in, int count, int n,
+                           float step, const float *modulation, float held, int *quiet_end);
 inline void gs_quiet_run_done(t_guitar_string *x)
 {
     x->pitch_changed = 0;
@@ -562,14 +567,15 @@ gs_stretch_junction_nut(t_guitar_string *x, const t_gs_nut_lanes &nut, const t_g
 }
 
 // The n samples of a block: quiet runs, looked for when `look` (with gs_quiet_end's `step`,
-// `modulation` and `held`), through quiet(i, stretch, count) a stretch at a time, and the other
-// samples one by one through other(i). While the string is busy a look
+// `modulation` and `held`; the first look finds `first_end`, gs_inputs_plain_quiet's), through
+// quiet(i, stretch, count) a stretch at a time, and the other samples one by one through
+// other(i). While the string is busy a look
 // would find nothing, so the loop looks again only after 64 samples: the first samples of a
 // quiet run after a busy stretch may take the other way, which gives the same result.
 template <bool look, typename Quiet, typename Other>
 __attribute__((always_inline)) inline void
 gs_run_samples(t_guitar_string *x, const float *const *in, int n, float step,
-               const float *modulation, float held, Quiet &&quiet, Other &&other)
+               const float *modulation, float held, int first_end, Quiet &&quiet, Other &&other)
 {
     int i = 0;
     while (i < n)
@@ -581,7 +587,8 @@ gs_run_samples(t_guitar_string *x, const float *const *in, int n, float step,
         {
             if (gs_at_rest(x))
             {
-                const int end = gs_quiet_end(x, in, i, n, step, modulation, held);
+                const int end =
+                    i == 0 ? first_end : gs_quiet_end(x, in, i, n, step, modulation, held);
                 if (end > i)
                 {
                     gs_run_stretches(x, i, end, quiet);
