@@ -176,6 +176,8 @@ static void electric_place_incoming(t_guitar_string *x, float x5)
     gs_place_incoming_at(x, 261.625f * fast_exp2(p));
 }
 
+// The setup gives the active bank its dispersion for good (variable_inharmonicity 1, which
+// nothing else sets here), so the scatterings below take it without testing the flag.
 void electric_guitar_string_process(t_module *m, int n)
 {
     t_guitar_string *x = (t_guitar_string *)m;
@@ -294,7 +296,7 @@ void electric_guitar_string_process(t_module *m, int n)
                 st->tap[1][d] += h + e;
                 st->tap[2][d] += 1e-6f + e;
                 st->tap[3][d] += 1e-6f + e;
-                gs_stretch_junction_nut(x, nut, *st, d);
+                gs_stretch_junction_nut<true, true>(x, nut, *st, d);
             }
             else
             {
@@ -305,7 +307,7 @@ void electric_guitar_string_process(t_module *m, int n)
                 x->lines[0][1][x->tap_b[0]] += h + e;
                 x->lines[1][0][x->tap_a[1]] += 1e-6f + e;
                 x->lines[1][1][x->tap_b[1]] += 1e-6f + e;
-                gs_scatter_inline(x, 0);
+                gs_scatter_inline<true, true>(x, 0);
                 if (x->string_state == 1)
                     gs_scatter(x, 1);
                 gs_nut_step(x, nut);
@@ -365,7 +367,7 @@ void electric_guitar_string_process(t_module *m, int n)
                 st.tap[1][d] += 1e-6f + e;
                 st.tap[2][d] += 1e-6f + e;
                 st.tap[3][d] += 1e-6f + e;
-                gs_stretch_junction_nut(x, nut, st, d);
+                gs_stretch_junction_nut<true, true>(x, nut, st, d);
                 out[0][i + d] = g1 * leaving[0] + g2 * leaving[1];
                 out[1][i + d] = g1 * arriving[0] + g2 * arriving[1];
             };

@@ -280,8 +280,9 @@ void gs_scatter(t_guitar_string *x, int which);
 // The scattering itself: reads() gives what the junction reads, in the lanes of the sums, and
 // written(k) the line sample it writes in lane k. The read positions lie one to three samples
 // from the write positions, so all four reads may come before the writes. A record that never
-// gives its banks a dispersion (variable_inharmonicity 0 for good) passes may_disperse false.
-template <bool may_disperse = true, typename Reads, typename Written>
+// gives its banks a dispersion (variable_inharmonicity 0 for good) passes may_disperse false,
+// one that always does (variable_inharmonicity 1 for good) always_disperses true.
+template <bool may_disperse = true, bool always_disperses = false, typename Reads, typename Written>
 __attribute__((always_inline)) inline void gs_scatter_lanes(t_guitar_string *x, int which,
                                                             Reads &&reads, Written &&written)
 {
@@ -306,7 +307,7 @@ __attribute__((always_inline)) inline void gs_scatter_lanes(t_guitar_string *x, 
     v = _mm_add_ps(v, tap(4));
     // Lanes 2, 3 travel on toward the bridge through the bank's dispersion when it has one
     // (lanes 0, 1 of the filter run on a copy of the B sums and are dropped).
-    if (may_disperse && x->variable_inharmonicity != 0)
+    if (may_disperse && (always_disperses || x->variable_inharmonicity != 0))
     {
         const __m128 dispersed =
             gs_dispersion_pair(&jb->dispersion, _mm_add_ps(v, _mm_set1_ps(1e-22f)));
@@ -323,12 +324,12 @@ __attribute__((always_inline)) inline void gs_scatter_lanes(t_guitar_string *x, 
     *line[2] = _mm_cvtss_f32(_mm_movehl_ps(y, y));
     *line[3] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 3, 3)));
 }
-template <bool may_disperse = true>
+template <bool may_disperse = true, bool always_disperses = false>
 __attribute__((always_inline)) inline void gs_scatter_inline(t_guitar_string *x, int which)
 {
     const t_gs_junction *j = x->junction[which];
     float *a0 = x->lines[0][0], *b0 = x->lines[0][1], *a1 = x->lines[1][0], *b1 = x->lines[1][1];
-    gs_scatter_lanes<may_disperse>(
+    gs_scatter_lanes<may_disperse, always_disperses>(
         x, which,
         [&]()
         { return _mm_setr_ps(b0[j[0].read_b], b1[j[1].read_b], a0[j[0].read_a], a1[j[1].read_a]); },
@@ -554,11 +555,11 @@ inline void gs_stretch_leave(const t_gs_stretch &s, int d, const float leaving[2
     for (int p = 0; p < 2; ++p)
         s.write_at[gs_line_offset(p, 0) + d] = leaving[p];
 }
-template <bool may_disperse = true>
+template <bool may_disperse = true, bool always_disperses = false>
 __attribute__((always_inline)) inline void
 gs_stretch_junction_nut(t_guitar_string *x, const t_gs_nut_lanes &nut, const t_gs_stretch &s, int d)
 {
-    gs_scatter_lanes<may_disperse>(
+    gs_scatter_lanes<may_disperse, always_disperses>(
         x, 0, [&]() { return _mm_setr_ps(s.read[0][d], s.read[1][d], s.read[2][d], s.read[3][d]); },
         [&](int k) { return s.written[k] + d; });
     gs_nut_lanes_step(x, nut,
