@@ -340,6 +340,9 @@ void electric_guitar_string_process(t_module *m, int n)
             const float g1 = x->gains[0].current, g2 = x->gains[1].current;
             int d = 0;
             float position = x->plectrum_y;
+            // The active bank's ring slot of sample d is (slot_0 - d) & 7: the ring index stays
+            // out of the record over the stretch.
+            const intptr_t slot_0 = x->banks[0].history_at - 1;
             // Sample d of the stretch, in a type-1 contact or free, with the palm mute engaged or
             // not.
             auto sample = [&](auto contact_sample, auto palm_sample) __attribute__((always_inline))
@@ -367,7 +370,7 @@ void electric_guitar_string_process(t_module *m, int n)
                 st.tap[1][d] += 1e-6f + e;
                 st.tap[2][d] += 1e-6f + e;
                 st.tap[3][d] += 1e-6f + e;
-                gs_stretch_junction_nut<true, true>(x, nut, st, d);
+                gs_stretch_junction_nut<true, true>(x, nut, st, d, (slot_0 - d) & 7);
                 out[0][i + d] = g1 * leaving[0] + g2 * leaving[1];
                 out[1][i + d] = g1 * arriving[0] + g2 * arriving[1];
             };
@@ -397,6 +400,7 @@ void electric_guitar_string_process(t_module *m, int n)
                 run(std::false_type());
             memcpy(x->loss_state, loss_state, sizeof loss_state);
             x->softness_state = soft_state;
+            x->banks[0].history_at = (int32_t)((slot_0 + 1 - d) & 7);
             return d;
         };
         auto quiet = [&](int i, const t_gs_stretch &st, int count) __attribute__((always_inline))

@@ -282,13 +282,13 @@ void gs_scatter(t_guitar_string *x, int which);
 // from the write positions, so all four reads may come before the writes. A record that never
 // gives its banks a dispersion (variable_inharmonicity 0 for good) passes may_disperse false,
 // one that always does (variable_inharmonicity 1 for good) always_disperses true.
+// gs_scatter_lanes_at takes the ring slot `at` of this sample from its caller, which keeps the
+// bank's history_at itself.
 template <bool may_disperse = true, bool always_disperses = false, typename Reads, typename Written>
-__attribute__((always_inline)) inline void gs_scatter_lanes(t_guitar_string *x, int which,
-                                                            Reads &&reads, Written &&written)
+__attribute__((always_inline)) inline void
+gs_scatter_lanes_at(t_guitar_string *x, int which, intptr_t at, Reads &&reads, Written &&written)
 {
     t_gs_junction_bank *const jb = &x->banks[which];
-    const int at = (jb->history_at - 1) & 7;
-    jb->history_at = at;
     __m128 *ring = (__m128 *)jb->history;
     const __m128 newest = reads();
     ring[at] = newest;
@@ -323,6 +323,15 @@ __attribute__((always_inline)) inline void gs_scatter_lanes(t_guitar_string *x, 
     *line[1] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
     *line[2] = _mm_cvtss_f32(_mm_movehl_ps(y, y));
     *line[3] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 3, 3)));
+}
+template <bool may_disperse = true, bool always_disperses = false, typename Reads, typename Written>
+__attribute__((always_inline)) inline void gs_scatter_lanes(t_guitar_string *x, int which,
+                                                            Reads &&reads, Written &&written)
+{
+    t_gs_junction_bank *const jb = &x->banks[which];
+    const int at = (jb->history_at - 1) & 7;
+    jb->history_at = at;
+    gs_scatter_lanes_at<may_disperse, always_disperses>(x, which, at, reads, written);
 }
 template <bool may_disperse = true, bool always_disperses = false>
 __attribute__((always_inline)) inline void gs_scatter_inline(t_guitar_string *x, int which)
@@ -555,13 +564,21 @@ inline void gs_stretch_leave(const t_gs_stretch &s, int d, const float leaving[2
     for (int p = 0; p < 2; ++p)
         s.write_at[gs_line_offset(p, 0) + d] = leaving[p];
 }
+// A caller that keeps the active bank's ring slot itself passes it as `at` (the slot of sample
+// d being (history_at - 1 - d) & 7 for the history_at at the stretch's start), and stores the
+// slot of the stretch's last sample back; otherwise (at -1) the bank's history_at steps here.
 template <bool may_disperse = true, bool always_disperses = false>
 __attribute__((always_inline)) inline void
-gs_stretch_junction_nut(t_guitar_string *x, const t_gs_nut_lanes &nut, const t_gs_stretch &s, int d)
+gs_stretch_junction_nut(t_guitar_string *x, const t_gs_nut_lanes &nut, const t_gs_stretch &s, int d,
+                        intptr_t at = -1)
 {
-    gs_scatter_lanes<may_disperse, always_disperses>(
-        x, 0, [&]() { return _mm_setr_ps(s.read[0][d], s.read[1][d], s.read[2][d], s.read[3][d]); },
-        [&](int k) { return s.written[k] + d; });
+    auto reads = [&]()
+    { return _mm_setr_ps(s.read[0][d], s.read[1][d], s.read[2][d], s.read[3][d]); };
+    auto written = [&](int k) { return s.written[k] + d; };
+    if (at < 0)
+        gs_scatter_lanes<may_disperse, always_disperses>(x, 0, reads, written);
+    else
+        gs_scatter_lanes_at<may_disperse, always_disperses>(x, 0, at, reads, written);
     gs_nut_lanes_step(x, nut,
                       _mm_setr_ps(s.read_at[d], s.read_at[gs_line_offset(1, 0) + d], 0.0f, 0.0f),
                       &s.write_at[gs_line_offset(0, 1) + d], &s.write_at[gs_line_offset(1, 1) + d]);
