@@ -261,22 +261,12 @@ void electric_guitar_string_process(t_module *m, int n)
             }
 
             // Bridge: bend reader or line B, loss, coupling.
-            float arriving[2], y[2];
+            float arriving[2], leaving[2];
             if constexpr (quiet)
                 gs_stretch_bridge(*st, d, arriving);
             else
                 gs_bridge_inputs(x, arriving);
-            const __m128 lost =
-                gs_loss_pair(*loss_set, x->loss_state,
-                             _mm_setr_ps(arriving[0], arriving[1], arriving[0], arriving[1]));
-            y[0] = _mm_cvtss_f32(lost);
-            y[1] = _mm_cvtss_f32(_mm_shuffle_ps(lost, lost, _MM_SHUFFLE(1, 1, 1, 1)));
-            const float leaving[2] = {-(c * y[0] + s * y[1]), s * y[0] - c * y[1]};
-            if constexpr (quiet)
-                gs_stretch_leave(*st, d, leaving);
-            else
-                for (int p = 0; p < 2; ++p)
-                    x->lines[p][0][x->write_at] = leaving[p];
+            gs_bridge_leave<quiet>(x, *loss_set, x->loss_state, c, s, arriving, leaving, st, d);
 
             if (x->palm_active != 0)
             {
@@ -349,16 +339,9 @@ void electric_guitar_string_process(t_module *m, int n)
             {
                 constexpr bool in_contact = decltype(contact_sample)::value;
                 constexpr bool palm = decltype(palm_sample)::value;
-                float arriving[2];
+                float arriving[2], leaving[2];
                 gs_stretch_bridge(st, d, arriving);
-                const __m128 lost =
-                    gs_loss_pair(loss, loss_state,
-                                 _mm_setr_ps(arriving[0], arriving[1], arriving[0], arriving[1]));
-                const float lost_1 = _mm_cvtss_f32(lost),
-                            lost_2 =
-                                _mm_cvtss_f32(_mm_shuffle_ps(lost, lost, _MM_SHUFFLE(1, 1, 1, 1)));
-                const float leaving[2] = {-(c * lost_1 + s * lost_2), s * lost_1 - c * lost_2};
-                gs_stretch_leave(st, d, leaving);
+                gs_bridge_leave<true>(x, loss, loss_state, c, s, arriving, leaving, &st, d);
                 if constexpr (palm)
                     gs_palm_step_inline(x, leaving[0], leaving[1]);
                 const float plucked =

@@ -748,7 +748,7 @@ void guitar_string_process(t_module *m, int n)
             }
 
             // 12: bridge.
-            float arriving[2], leaving[2], y[2];
+            float arriving[2], leaving[2];
             if constexpr (quiet)
                 gs_stretch_bridge(*st, d, arriving);
             else
@@ -773,18 +773,7 @@ void guitar_string_process(t_module *m, int n)
                     (float)gs_section_run(x->body[0], x->body_state[0], 1, arriving[1]);
                 arriving[1] = (float)gs_section_run(x->body[1], x->body_state[1], 1, first);
             }
-            const __m128 lost =
-                gs_loss_pair(x->loss, x->loss_state,
-                             _mm_setr_ps(arriving[0], arriving[1], arriving[0], arriving[1]));
-            y[0] = _mm_cvtss_f32(lost);
-            y[1] = _mm_cvtss_f32(_mm_shuffle_ps(lost, lost, _MM_SHUFFLE(1, 1, 1, 1)));
-            leaving[0] = -(c * y[0] + s * y[1]);
-            leaving[1] = s * y[0] - c * y[1];
-            if constexpr (quiet)
-                gs_stretch_leave(*st, d, leaving);
-            else
-                for (int p = 0; p < 2; ++p)
-                    x->lines[p][0][x->write_at] = leaving[p];
+            gs_bridge_leave<quiet>(x, x->loss, x->loss_state, c, s, arriving, leaving, st, d);
 
             // 13: palm-mute junction.
             if (x->palm_active != 0)

@@ -584,6 +584,27 @@ gs_stretch_junction_nut(t_guitar_string *x, const t_gs_nut_lanes &nut, const t_g
                       &s.write_at[gs_line_offset(0, 1) + d], &s.write_at[gs_line_offset(1, 1) + d]);
 }
 
+// The bridge's loss (its state `loss_state`) on what arrives in both polarisations, turned by (c,
+// s) into what leaves into line A: written through stretch st at its sample d on a quiet sample, at
+// the record's write position otherwise.
+template <bool quiet>
+__attribute__((always_inline)) inline void
+gs_bridge_leave(t_guitar_string *x, const t_gs_first_order_lanes &loss, float *loss_state, float c,
+                float s, const float arriving[2], float leaving[2], const t_gs_stretch *st, int d)
+{
+    const __m128 lost = gs_loss_pair(
+        loss, loss_state, _mm_setr_ps(arriving[0], arriving[1], arriving[0], arriving[1]));
+    const float y0 = _mm_cvtss_f32(lost);
+    const float y1 = _mm_cvtss_f32(_mm_shuffle_ps(lost, lost, _MM_SHUFFLE(1, 1, 1, 1)));
+    leaving[0] = -(c * y0 + s * y1);
+    leaving[1] = s * y0 - c * y1;
+    if constexpr (quiet)
+        gs_stretch_leave(*st, d, leaving);
+    else
+        for (int p = 0; p < 2; ++p)
+            x->lines[p][0][x->write_at] = leaving[p];
+}
+
 // The n samples of a block: quiet runs, looked for when `look` (with gs_quiet_end's `step`,
 // `modulation` and `held`; the first look finds `first_end`, gs_inputs_plain_quiet's), through
 // quiet(i, stretch, count) a stretch at a time, and the other samples one by one through
