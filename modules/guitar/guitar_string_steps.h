@@ -151,8 +151,8 @@ inline float gs_velocity(float held)
 
 // Sample i of the first `count` inputs (absent ones read 0, velocity 0.5); pitch, bend, velocity
 // and the palm-mute modulation hold their last finite value, or are read as they are in a block
-// that gs_inputs_plain found plain. Then the pitch-change test (a
-// change above `step` octaves) and the mute request of the hold gate.
+// that gs_inputs_plain found plain. Then the pitch-change test (a change above `step` octaves)
+// and the mute request of the hold gate.
 // Always inline: it runs every sample, and the compiler would otherwise keep one copy of it
 // out of line for the longest loop.
 __attribute__((always_inline)) inline t_gs_inputs
@@ -608,9 +608,9 @@ gs_bridge_leave(t_guitar_string *x, const t_gs_first_order_lanes &loss, float *l
 // The n samples of a block: quiet runs, looked for when `look` (with gs_quiet_end's `step`,
 // `modulation` and `held`; the first look finds `first_end`, gs_inputs_plain_quiet's), through
 // quiet(i, stretch, count) a stretch at a time, and the other samples one by one through
-// other(i). While the string is busy a look
-// would find nothing, so the loop looks again only after 64 samples: the first samples of a
-// quiet run after a busy stretch may take the other way, which gives the same result.
+// other(i). While the string is busy a look would find nothing, so the loop looks again only
+// after 64 samples: the first samples of a quiet run after a busy stretch may take the other
+// way, which gives the same result.
 template <bool look, typename Quiet, typename Other>
 __attribute__((always_inline)) inline void
 gs_run_samples(t_guitar_string *x, const float *const *in, int n, float step,
