@@ -40,6 +40,12 @@ int32_t wrap(int32_t cell, int32_t count)
     return k < 0 ? k + count : k;
 }
 
+// The same for a cell in [0, 2 count).
+int32_t wrap_once(int32_t cell, int32_t count)
+{
+    return cell < count ? cell : cell - count;
+}
+
 struct Layout
 {
     t_flute_bore *bore;
@@ -339,9 +345,8 @@ void flute_bore_fill(t_flute_bore *bore)
         const t_bore_line *l = &bore->lines[k];
         const int32_t count = l->cells->count, half = count / 2;
         column_in(bore->top + l->first, bore->width, l->cells, l->shift, half + 1);
-        const int32_t second = l->shift + half; // below 2 count
-        column_in(bore->top + l->second, bore->width, l->cells,
-                  second < count ? second : second - count, count - half);
+        column_in(bore->top + l->second, bore->width, l->cells, wrap_once(l->shift + half, count),
+                  count - half);
     }
 }
 
@@ -379,10 +384,9 @@ void flute_bore_drain(t_flute_bore *bore, int n)
         t_bore_line *l = &bore->lines[k];
         const int32_t count = l->cells->count, half = count / 2;
         l->shift = wrap(l->shift - n, count);
-        const int32_t cell = l->shift + 1 < count ? l->shift + 1 : 0;
+        const int32_t cell = wrap_once(l->shift + 1, count);
         column_out(s + l->first, bore->width, l->cells, cell, half);
-        const int32_t second = cell + half; // below 2 count
-        column_out(s + l->second, bore->width, l->cells, second < count ? second : second - count,
+        column_out(s + l->second, bore->width, l->cells, wrap_once(cell + half, count),
                    count - half);
     }
 }
@@ -394,8 +398,7 @@ void flute_bore_end(t_flute_bore *bore)
         t_bore_position *p = &bore->positions[k];
         const t_bore_line *l = &bore->lines[p->line];
         // place and shift each lie in [0, count)
-        const int32_t cell = p->place + l->shift, count = l->cells->count;
-        *p->where = p->ended_at = &l->cells->cells[cell < count ? cell : cell - count];
+        *p->where = p->ended_at = &l->cells->cells[wrap_once(p->place + l->shift, l->cells->count)];
     }
     for (int32_t k = 0; k < bore->junction_count; ++k)
     {
