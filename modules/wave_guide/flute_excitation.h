@@ -97,31 +97,26 @@ inline float flute_excite(t_flute_work *w, int gated, float q, float returning, 
     {
         w->velocity_bits = velocity;
         float delay;
+        int32_t j; // the filter's entry
         if (vr <= w->resting_velocity)
         {
             delay = (float)w->resting_jet_delay;
-            if (w->filter_index != 0 && gated)
-            {
-                w->jet_b0 = w->table[0].b0;
-                w->jet_a1 = w->table[0].a1;
-                w->jet_a2 = w->table[0].a2;
-                w->filter_index = 0;
-            }
+            j = 0;
         }
         else
         {
             delay = w->delay_factor / vr; // compared below as its floor would be
             // Velocities of 101 m/s and more use the last entry.
             const float jf = (vr - w->min_jet_velocity) * w->velocity_index_scale;
-            const int32_t j = jf < (float)(FLUTE_VELOCITY_COUNT - 1) ? (jf > 0.0f ? (int32_t)jf : 0)
-                                                                     : FLUTE_VELOCITY_COUNT - 1;
-            if (j != w->filter_index && gated)
-            {
-                w->jet_b0 = w->table[j].b0;
-                w->jet_a1 = w->table[j].a1;
-                w->jet_a2 = w->table[j].a2;
-                w->filter_index = j;
-            }
+            j = jf < (float)(FLUTE_VELOCITY_COUNT - 1) ? (jf > 0.0f ? (int32_t)jf : 0)
+                                                       : FLUTE_VELOCITY_COUNT - 1;
+        }
+        if (j != w->filter_index && gated)
+        {
+            w->jet_b0 = w->table[j].b0;
+            w->jet_a1 = w->table[j].a1;
+            w->jet_a2 = w->table[j].a2;
+            w->filter_index = j;
         }
         const float longest = (float)w->jet_line_length;
         delay = delay < longest ? delay : longest; // also when the velocity is not finite
