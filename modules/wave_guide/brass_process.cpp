@@ -11,7 +11,8 @@
 
 #define BRASS_INV_127 0.007874015748031496
 
-// An index into a note's 128-entry row; inputs beyond 0 .. 1 and no number give its ends.
+// An index into a note's 128-entry row, the position's integer part; positions beyond 0 .. 127
+// and no number give its ends.
 static int brass_row_index(double v)
 {
     if (!(v >= 0.0))
@@ -51,7 +52,7 @@ static void brass_start_release(t_brass *x, double l, int32_t length)
     const float span = x->gamma_max[o] - x->gamma_min[o];
     // Clamped as a double: a level far above a narrow span is past the row's top, not a wrapped
     // integer.
-    const int q = brass_row_index(trunc(brass_span_position(l, gmin, span) + 0.5));
+    const int q = brass_row_index(brass_span_position(l, gmin, span) + 0.5);
     x->velocity_index = q;
     t_brass_tuning_glide &z = x->tuning_glide[1];
     // At index 0 there is no walk: zeta glides to the row's first entry with the release.
