@@ -283,7 +283,7 @@ struct MatrixBore
     void step(int i, int n) { flute_bore_steps(bore, i, n); }
 };
 
-// Frames from to end of a block; counter counts the samples since the block start or the last
+// Frames from to end of a block; count counts the samples since the block start or the last
 // lengthening, and frame i is the bore's frame i - from. The mouth's frames run in stretches of
 // up to the bore's ahead frames (200 at most), each followed by the bore's steps of them. A stretch
 // starts at each cross-fade step, which moves the coefficients of the frames from it on, and at
