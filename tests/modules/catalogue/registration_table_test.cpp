@@ -409,13 +409,14 @@ std::string addScript(const Row &row, const char *call = "lib.add",
            add + ")\n" + connections + "end";
 }
 
-// The MIDI into each event input of m, the constant into each signal input.
-std::string inputConnections(const t_module *m)
+// The MIDI into each event input of m, the module named source (the constant unless told) into
+// each signal input.
+std::string inputConnections(const t_module *m, const char *source = "src")
 {
     std::string connections;
     for (int port = 1; port <= m->num_inputs; ++port)
-        connections += std::string("    lib.connect(") +
-                       (m->inputs[port - 1]->event ? "'keys'" : "'src'") + ", 1, 'm', " +
+        connections += std::string("    lib.connect('") +
+                       (m->inputs[port - 1]->event ? "keys" : source) + "', 1, 'm', " +
                        std::to_string(port) + ")\n";
     return connections;
 }
@@ -575,11 +576,8 @@ void feedAndRecover(const Row &row, const BadInput &bad, std::mt19937 &random)
     CatalogueEngine probe(addScript(row));
     const t_module *made = probe.engine.graph()->findModule("m");
     ASSERT_NE(made, nullptr) << probe.scriptError << probe.global("message");
-    std::string connections = "    lib.add('in', 'audio_in')\n";
-    for (int port = 1; port <= made->num_inputs; ++port)
-        connections += std::string("    lib.connect(") +
-                       (made->inputs[port - 1]->event ? "'keys'" : "'in'") + ", 1, 'm', " +
-                       std::to_string(port) + ")\n";
+    const std::string connections =
+        "    lib.add('in', 'audio_in')\n" + inputConnections(made, "in");
     CatalogueEngine a(addScript(row, "lib.add", connections));
     const t_module *m = a.engine.graph()->findModule("m");
     ASSERT_NE(m, nullptr) << a.scriptError << a.global("message");
