@@ -564,7 +564,7 @@ struct BadInput
 {
     const char *what;
     float value;
-    bool (*carriedOn)(const std::string &name); // whether the type keeps it, as listed above
+    const char *carriers; // the types that keep it, one of the lists above
 };
 
 // m fed from a mono audio input on every signal input (the MIDI on its event inputs), in blocks
@@ -608,7 +608,7 @@ void feedAndRecover(const Row &row, const BadInput &bad, std::mt19937 &random)
     play(8820, [&](int) { return noise(random); });
     play(2205, [&](int k) { return k % 2 == 0 ? bad.value : -bad.value; });
     play(22050, [](int) { return 0.0f; });
-    if (bad.carriedOn(row.name))
+    if (listed(bad.carriers, row.name))
         return;
     for (int port = 1; port <= m->num_outputs; ++port)
     {
@@ -637,10 +637,9 @@ TEST(RegistrationTable, EachCreatableRowOutlivesHugeNanAndInfiniteInputsAndRecov
                                 [&](const Row &row) { return name == row.name; }))
             << name << " is listed without a row";
     const BadInput inputs[] = {
-        {"1e30", 1e30f, [](const std::string &name) { return listed(overflowsOnHugeInput, name); }},
-        {"NaN", NAN, [](const std::string &name) { return listed(keepsNonFinite, name); }},
-        {"infinity", INFINITY,
-         [](const std::string &name) { return listed(keepsNonFinite, name); }},
+        {"1e30", 1e30f, overflowsOnHugeInput},
+        {"NaN", NAN, keepsNonFinite},
+        {"infinity", INFINITY, keepsNonFinite},
     };
     std::mt19937 random(20261218);
     for (const Row &row : allRows())
