@@ -6,9 +6,9 @@
 #include "modular/CTypeRepository.h"
 #include "modular/module.h"
 #include "modular/port.h"
-#include "modular/signal_pool.h"
 #include "modular/signals.h"
 #include "plugin/LuaSynth.h"
+#include "tests/modular/module_rig.h"
 #include "tests/modules/catalogue/catalogue_engine.h"
 
 #include <gtest/gtest.h>
@@ -677,10 +677,9 @@ TEST(RegistrationTable, EachCreatableRowMadeAtAnOutlandishRateRendersAndRoundTri
             t_module *m = type->create((std::string(rate) + " 512 " + arguments + "m").c_str());
             if (m == nullptr)
                 continue; // refused: nothing was derived from the rate
-            t_module *root = module_new_root_container("44100 1024 0 0 main_synth rates");
-            module_append_child(root, m);
-            t_signal_pool *pool = signal_pool_new(512);
-            signal_pool_assign_tree(pool, root);
+            ModuleRig rig;
+            rig.add(m);
+            rig.assign();
             if (m->reset != nullptr)
                 m->reset(m);
             for (int block = 0; block < 3; ++block)
@@ -701,8 +700,6 @@ TEST(RegistrationTable, EachCreatableRowMadeAtAnOutlandishRateRendersAndRoundTri
                 m->save_state(m, again, " ");
                 EXPECT_EQ(again.str(), saved.str());
             }
-            module_free(root);
-            signal_pool_free(pool);
         }
     }
 }
