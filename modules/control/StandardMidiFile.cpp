@@ -1,12 +1,14 @@
 #include "modules/control/StandardMidiFile.h"
 
+#include <limits>
 #include <stdlib.h>
 #include <string.h>
 
 struct StandardMidiFile::TrackState
 {
     int list = 0;
-    std::streamoff end = 0; // position of the chunk's final data byte
+    std::streamoff end = 0;  // position of the chunk's final data byte
+    std::streamoff held = 0; // position of the stream's final byte: a chunk may claim more
     bool endOfTrack = false;
     uint32_t sinceStored = 0;
     uint32_t sinceTempo = 0;
@@ -20,6 +22,22 @@ const uint32_t exhausted = 0xFFFFFFFFu;
 std::streamoff where(std::istream &in)
 {
     return (std::streamoff)in.tellg();
+}
+
+// The position of the stream's final byte, found by seeking to its end and back; the largest
+// position when the stream cannot tell.
+std::streamoff lastHeldByte(std::istream &in)
+{
+    const std::streampos here = in.tellg();
+    if (here == std::streampos(-1))
+        return std::numeric_limits<std::streamoff>::max();
+    in.seekg(0, std::ios::end);
+    const std::streampos end = in.tellg();
+    in.clear();
+    in.seekg(here);
+    if (end == std::streampos(-1))
+        return std::numeric_limits<std::streamoff>::max();
+    return (std::streamoff)end - 1;
 }
 
 bool readBytes(std::istream &in, uint8_t *out, size_t n)
@@ -189,8 +207,10 @@ bool StandardMidiFile::readSysex(std::istream &in, TrackState &t)
 {
     const int kind = in.get();
     const uint32_t len = readVariableLength(in, t.end);
-    // The claimed length is checked against the chunk before anything is allocated.
-    if (in.fail() || (int64_t)where(in) + (int64_t)len > (int64_t)t.end + 1)
+    // The claimed length is checked against the chunk and against the bytes the stream really
+    // holds before anything is allocated: a chunk may claim far more than the file has.
+    const std::streamoff last = t.end < t.held ? t.end : t.held;
+    if (in.fail() || (int64_t)where(in) + (int64_t)len > (int64_t)last + 1)
     {
         raise(statusTruncated);
         return false;
@@ -277,6 +297,7 @@ bool StandardMidiFile::readTrack(std::istream &in, int list)
     TrackState t;
     t.list = list;
     t.end = where(in) + (std::streamoff)chunkLength - 1;
+    t.held = lastHeldByte(in);
     bool broken = false;
     while (in.good() && where(in) < t.end)
     {

@@ -24,11 +24,14 @@ namespace
 {
 thread_local bool armed = false;
 thread_local long allocations = 0;
+thread_local long long requested = 0;
 
-void note_allocation()
+void note_allocation(size_t size)
 {
-    if (armed)
-        ++allocations;
+    if (!armed)
+        return;
+    ++allocations;
+    requested += (long long)size;
 }
 
 // Counted once: past the wrapper when there is one.
@@ -39,7 +42,7 @@ void *raw_malloc(size_t size)
 
 void *allocate(size_t size)
 {
-    note_allocation();
+    note_allocation(size);
     void *p = raw_malloc(size != 0 ? size : 1);
     if (p == nullptr)
         throw std::bad_alloc();
@@ -47,7 +50,7 @@ void *allocate(size_t size)
 }
 } // namespace
 
-NoAllocGuard::NoAllocGuard() : start(allocations), wasArmed(armed)
+NoAllocGuard::NoAllocGuard() : start(allocations), startBytes(requested), wasArmed(armed)
 {
     armed = true;
 }
@@ -62,6 +65,11 @@ long NoAllocGuard::count() const
     return allocations - start;
 }
 
+long long NoAllocGuard::bytes() const
+{
+    return requested - startBytes;
+}
+
 void *operator new(size_t size)
 {
     return allocate(size);
@@ -74,13 +82,13 @@ void *operator new[](size_t size)
 
 void *operator new(size_t size, const std::nothrow_t &) noexcept
 {
-    note_allocation();
+    note_allocation(size);
     return raw_malloc(size != 0 ? size : 1);
 }
 
 void *operator new[](size_t size, const std::nothrow_t &) noexcept
 {
-    note_allocation();
+    note_allocation(size);
     return raw_malloc(size != 0 ? size : 1);
 }
 
@@ -110,19 +118,19 @@ extern "C"
 {
     void *__wrap_malloc(size_t size)
     {
-        note_allocation();
+        note_allocation(size);
         return __real_malloc(size);
     }
 
     void *__wrap_calloc(size_t count, size_t size)
     {
-        note_allocation();
+        note_allocation(count * size);
         return __real_calloc(count, size);
     }
 
     void *__wrap_realloc(void *p, size_t size)
     {
-        note_allocation();
+        note_allocation(size);
         return __real_realloc(p, size);
     }
 }

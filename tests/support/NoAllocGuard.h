@@ -1,5 +1,5 @@
-// Counts the heap allocations this thread makes while a guard is alive: every operator new, and
-// malloc, calloc and realloc in test programs linked with
+// Counts the heap allocations this thread makes while a guard is alive, and the bytes they ask
+// for: every operator new, and malloc, calloc and realloc in test programs linked with
 // -Wl,--wrap=malloc,--wrap=calloc,--wrap=realloc (tests/<folder>/build.cmake).
 #pragma once
 
@@ -18,8 +18,10 @@ public:
     NoAllocGuard &operator=(const NoAllocGuard &) = delete;
 
     long count() const;
+    long long bytes() const;
 
 private:
     long start = 0;
+    long long startBytes = 0;
     bool wasArmed = false;
 };

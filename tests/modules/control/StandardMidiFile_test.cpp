@@ -2,6 +2,7 @@
 // and system-exclusive events, status codes, the rounded length and the playable copy's cursor.
 #include "modules/control/StandardMidiFile.h"
 #include "tests/modules/control/midi_file_builder.h"
+#include "tests/support/NoAllocGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,51 @@ TEST(StandardMidiFile, RunningStatusRealTimeBytesAndDamagedTracks)
     EXPECT_TRUE(after.result);
     EXPECT_EQ(after.smf.statusCode(), 5);
     EXPECT_EQ(after.smf.eventLists[1].size(), 1u); // the next track is read normally
+}
+
+// A track chunk that declares a length far beyond the file, as a short file of a few dozen bytes
+// can: a payload it claims is refused before anything is allocated for it.
+TEST(StandardMidiFile, ShortFilesClaimingLongTracksAreRefusedWithoutAllocatingTheClaim)
+{
+    const auto longTrack = [](const Bytes &events)
+    {
+        Bytes b = Bytes{'M', 'T', 'r', 'k'};
+        put32(b, 0xFFFFFFF0u);
+        return b + events;
+    };
+    const Bytes header = chunk("MThd", {0, 0, 0, 1, 0, 96});
+    const Bytes header2 = chunk("MThd", {0, 1, 0, 2, 0, 96});
+    const Bytes notes = {0x00, 0x90, 0x3C, 0x40, 0x10, 0x80, 0x3C, 0x00, 0x00,
+                         0xC0, 0x05, 0x00, 0xB0, 0x07, 0x64, 0x00, 0xE0, 0x00,
+                         0x40, 0x00, 0xFF, 0x01, 0x04, 'n',  'o',  't',  'e'};
+    const Bytes payload(16, 0x11);
+    struct Case
+    {
+        const char *what;
+        Bytes file;
+    } cases[] = {
+        {"a system-exclusive event of 2 GB",
+         header + longTrack(notes + Bytes{0x00, 0xF0, 0x87, 0xFF, 0xFF, 0xFF, 0x7F} + payload)},
+        {"an escape of 1 GB",
+         header + longTrack(notes + Bytes{0x00, 0xF7, 0x84, 0x80, 0x80, 0x80, 0x00} + payload)},
+        {"a system-exclusive event of 1.5 GB in a second track",
+         header2 + chunk("MTrk", end_of_track()) +
+             longTrack(notes + Bytes{0x00, 0xF0, 0x85, 0xC0, 0x80, 0x80, 0x00} + payload)},
+        {"a text of 1 GB",
+         header +
+             longTrack(notes + Bytes{0x00, 0xFF, 0x01, 0x84, 0x80, 0x80, 0x80, 0x00} + payload)},
+    };
+    for (const Case &c : cases)
+    {
+        ASSERT_GE(c.file.size(), 58u) << c.what;
+        ASSERT_LE(c.file.size(), 84u) << c.what;
+        NoAllocGuard guard;
+        Read r(c.file);
+        EXPECT_LT(guard.bytes(), 1 << 20) << c.what;
+        EXPECT_EQ(r.smf.statusCode(), 1003) << c.what;
+        ASSERT_FALSE(r.smf.eventLists.empty()) << c.what;
+        EXPECT_EQ(r.smf.eventLists.back().size(), 5u) << c.what; // those before the claim stay
+    }
 }
 
 TEST(StandardMidiFile, PlayableCopyHandsEventsOutInTickOrder)
