@@ -2,23 +2,85 @@
 
 #include "platform/shell_folders.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+
+// The copies live in one folder per user, reused by every run. Each process holds a shared lock
+// on its own copy for as long as it has it: a copy whose lock can be taken exclusively belongs to
+// no running process (its host ended or was killed) and is removed by the next load.
 
 namespace
 {
+constexpr int suffixLength = 6;
+
 // A real folder (not a link) of this user that nobody else may enter: the copy is code the host
 // will run, so no other user may plant or swap it.
-bool isPrivateFolder(const std::string &path)
+bool isPrivateFolder(int descriptor)
 {
     struct stat info;
-    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+    return fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
            (info.st_mode & 077) == 0;
+}
+
+// A folder in which nobody else can move our folder aside: closed to others, or sticky.
+bool isSafeParent(int descriptor)
+{
+    struct stat info;
+    return fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode) &&
+           ((info.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (info.st_mode & S_ISVTX) != 0);
+}
+
+// The folder name inside parent, made when missing; -1 unless it is a private folder.
+int openPrivateFolderIn(int parent, const std::string &name)
+{
+    if (mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST)
+        return -1;
+    const int folder =
+        openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder >= 0 && !isPrivateFolder(folder))
+    {
+        close(folder);
+        return -1;
+    }
+    return folder;
+}
+
+int openFolder(const char *path)
+{
+    return open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+std::string randomSuffix()
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[suffixLength];
+    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes))
+    {
+        // Unlikely; the names are only made with O_EXCL, so a repeat costs a retry, no more.
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        static unsigned counter = 0;
+        unsigned long mixed = static_cast<unsigned long>(now.tv_nsec) ^
+                              (static_cast<unsigned long>(getpid()) << 20) ^ ++counter;
+        for (unsigned char &byte : bytes)
+        {
+            byte = static_cast<unsigned char>(mixed);
+            mixed = mixed * 6364136223846793005ul + 1442695040888963407ul;
+        }
+    }
+    std::string suffix;
+    for (unsigned char byte : bytes)
+        suffix += letters[byte % (sizeof letters - 1)];
+    return suffix;
 }
 
 bool writeAll(int fd, const char *bytes, ssize_t count)
@@ -52,6 +114,57 @@ bool copyBytes(int source, int target)
             return false;
     }
 }
+
+int lockFile(int fd, int operation)
+{
+    int result;
+    while ((result = flock(fd, operation)) != 0 && errno == EINTR)
+    {
+    }
+    return result;
+}
+
+// A copy ("<file name>.XXXXXX") or a copy being written (".<file name>.XXXXXX").
+bool isCopyName(const std::string &name, const std::string &fileName)
+{
+    const size_t start = name.size() > 0 && name[0] == '.' ? 1 : 0;
+    return name.size() == start + fileName.size() + 1 + suffixLength &&
+           name.compare(start, fileName.size(), fileName) == 0 &&
+           name[start + fileName.size()] == '.';
+}
+
+// Removes the copies in the folder that no running process holds. Links and anything else that
+// is not a plain file are left alone, and a name is only removed while it still names the file
+// that was found stale.
+void removeStaleCopies(int folder, const std::string &fileName)
+{
+    const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *entries = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (entries == nullptr)
+    {
+        if (listing >= 0)
+            close(listing);
+        return;
+    }
+    while (const dirent *entry = readdir(entries))
+    {
+        const std::string name = entry->d_name;
+        if (!isCopyName(name, fileName))
+            continue;
+        const int fd =
+            openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        struct stat held, named;
+        if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+            lockFile(fd, LOCK_EX | LOCK_NB) == 0 &&
+            fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            unlinkat(folder, name.c_str(), 0);
+        close(fd);
+    }
+    closedir(entries);
+}
 } // namespace
 
 SharedLibraryLoader::SharedLibraryLoader(const char *newFileName, const char *newProductFolderName)
@@ -65,56 +178,114 @@ SharedLibraryLoader::~SharedLibraryLoader()
     unloadSharedLibrary();
 }
 
-// The folder "<file name> 64" in the user's runtime folder, made or reused when both are private;
-// else a new folder of its own in the temporary-files folder.
+// The folder "<file name> 64" in the user's runtime folder when both are private; else
+// "<file name> 64-<user id>" in the temporary-files folder when it is private. Either is made
+// when missing and reused as it is found; a link, a folder of another user or one open to others
+// is refused.
 bool SharedLibraryLoader::openPrivateFolder()
 {
-    if (!temporaryFolder.empty() && isPrivateFolder(temporaryFolder))
-        return true;
-    temporaryFolder.clear();
+    closePrivateFolder();
     const char *runtime = getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/' && isPrivateFolder(runtime))
+    if (runtime != nullptr && runtime[0] == '/')
     {
-        const std::string folder = std::string(runtime) + "/" + fileName + " 64";
-        if ((mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) && isPrivateFolder(folder))
+        const int parent = open(runtime, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (parent >= 0)
         {
-            temporaryFolder = folder;
-            return true;
+            const std::string name = fileName + " 64";
+            if (isPrivateFolder(parent))
+                folderDescriptor = openPrivateFolderIn(parent, name);
+            close(parent);
+            if (folderDescriptor >= 0)
+            {
+                temporaryFolder = std::string(runtime) + "/" + name;
+                return true;
+            }
         }
     }
     const char *temporary = getenv("TMPDIR");
-    std::string pattern =
-        std::string(temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp") + "/" +
-        fileName + " 64.XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr || !isPrivateFolder(pattern))
+    const std::string parentPath = temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp";
+    const int parent = openFolder(parentPath.c_str());
+    if (parent < 0)
         return false;
-    temporaryFolder = pattern;
+    const std::string name = fileName + " 64-" + std::to_string(geteuid());
+    if (isSafeParent(parent))
+        folderDescriptor = openPrivateFolderIn(parent, name);
+    close(parent);
+    if (folderDescriptor < 0)
+        return false;
+    temporaryFolder = parentPath + "/" + name;
     return true;
 }
 
-// Writes the copy under a hidden name and renames it to a name of its own, so that no other
-// process's copy is replaced and no half-written file is ever loaded. Empty on failure.
-std::string SharedLibraryLoader::makeCopy(const std::string &installedFile)
+void SharedLibraryLoader::closePrivateFolder()
 {
-    const int source = open(installedFile.c_str(), O_RDONLY | O_CLOEXEC);
-    if (source < 0)
-        return std::string();
-    std::string partial = temporaryFolder + "/." + fileName + ".XXXXXX";
-    const int target = mkostemp(partial.data(), O_CLOEXEC); // exclusive: never opens a link
-    bool written = target >= 0 && copyBytes(source, target);
-    close(source);
-    if (target >= 0 && close(target) != 0)
-        written = false;
-    std::string copy;
-    if (written)
+    if (folderDescriptor >= 0)
+        close(folderDescriptor);
+    folderDescriptor = -1;
+    temporaryFolder.clear();
+}
+
+// Writes the copy under a hidden name of its own and renames it to its name, so that no other
+// process's copy is replaced and no half-written file is ever loaded. The shared lock is taken
+// before the first byte is written: a process that removes stale copies never takes a copy that
+// is being made or loaded.
+SharedLibraryLoader::CopyResult SharedLibraryLoader::makeCopy(int source)
+{
+    for (int attempt = 0; attempt < 16; ++attempt)
     {
-        copy = temporaryFolder + "/" + fileName + partial.substr(partial.size() - 7);
-        if (renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, copy.c_str(), RENAME_NOREPLACE) != 0)
-            copy.clear();
+        const std::string suffix = randomSuffix();
+        const std::string partial = "." + fileName + "." + suffix;
+        const int target =
+            openat(folderDescriptor, partial.c_str(),
+                   O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+        if (target < 0 && errno == EEXIST)
+            continue;
+        if (target < 0)
+            return errno == ENOENT ? CopyResult::FOLDER_GONE : CopyResult::FAILED;
+        struct stat info;
+        if (lockFile(target, LOCK_SH) != 0 || fstat(target, &info) != 0)
+        {
+            unlinkat(folderDescriptor, partial.c_str(), 0);
+            close(target);
+            return CopyResult::FAILED;
+        }
+        if (info.st_nlink == 0)
+        {
+            // Taken for stale by another process between its creation and the lock: start again.
+            close(target);
+            continue;
+        }
+        const std::string name = fileName + "." + suffix;
+        if (lseek(source, 0, SEEK_SET) != 0 || !copyBytes(source, target) ||
+            renameat2(folderDescriptor, partial.c_str(), folderDescriptor, name.c_str(),
+                      RENAME_NOREPLACE) != 0)
+        {
+            const bool taken = errno == EEXIST;
+            unlinkat(folderDescriptor, partial.c_str(), 0);
+            close(target);
+            if (taken)
+                continue;
+            return CopyResult::FAILED;
+        }
+        copyDescriptor = target;
+        copyName = name;
+        copyFile = temporaryFolder + "/" + name;
+        return CopyResult::MADE;
     }
-    if (copy.empty() && target >= 0)
-        unlink(partial.c_str());
-    return copy;
+    return CopyResult::FAILED;
+}
+
+// Removes this process's copy; its lock goes with it.
+void SharedLibraryLoader::removeCopy()
+{
+    if (copyDescriptor >= 0)
+    {
+        unlinkat(folderDescriptor, copyName.c_str(), 0);
+        close(copyDescriptor);
+    }
+    copyDescriptor = -1;
+    copyName.clear();
+    copyFile.clear();
 }
 
 void *SharedLibraryLoader::loadSharedLibrary()
@@ -127,21 +298,29 @@ void *SharedLibraryLoader::loadSharedLibrary()
         return nullptr;
     const std::string installedFile =
         programFiles + "/Tevrin Sound Labs/" + productFolderName + "/bin64/" + fileName;
-    if (openPrivateFolder())
+    const int source = open(installedFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0)
+        return nullptr;
+    // Another process's unload may remove the folder while it is empty: it is then made again.
+    CopyResult made = CopyResult::FAILED;
+    for (int attempt = 0; attempt < 3 && openPrivateFolder(); ++attempt)
     {
-        copyFile = makeCopy(installedFile);
-        if (!copyFile.empty())
+        removeStaleCopies(folderDescriptor, fileName);
+        made = makeCopy(source);
+        if (made != CopyResult::FOLDER_GONE)
+            break;
+    }
+    close(source);
+    if (made == CopyResult::MADE)
+    {
+        moduleHandle = dlopen(copyFile.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (moduleHandle != nullptr)
         {
-            moduleHandle = dlopen(copyFile.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (moduleHandle != nullptr)
-            {
-                loaded = copyFile;
-                return moduleHandle;
-            }
-            // A folder mounted without execution, for one: the installed file still loads.
-            unlink(copyFile.c_str());
-            copyFile.clear();
+            loaded = copyFile;
+            return moduleHandle;
         }
+        // A folder mounted without execution, for one: the installed file still loads.
+        removeCopy();
     }
     moduleHandle = dlopen(installedFile.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (moduleHandle != nullptr)
@@ -181,13 +360,11 @@ void SharedLibraryLoader::unloadSharedLibrary()
     if (moduleHandle != nullptr && liveEffects == 0)
         dlclose(moduleHandle);
     moduleHandle = nullptr;
-    // Failures are ignored: another process may still use the folder.
-    if (!copyFile.empty())
-        unlink(copyFile.c_str());
+    removeCopy();
+    // Fails while other copies are in it, which is as it should be.
     if (!temporaryFolder.empty())
         rmdir(temporaryFolder.c_str());
-    copyFile.clear();
-    temporaryFolder.clear();
+    closePrivateFolder();
     loaded.clear();
 }
 

@@ -29,14 +29,25 @@ public:
     std::string loadedFile();
 
 private:
-    std::string makeCopy(const std::string &installedFile);
+    enum class CopyResult
+    {
+        MADE,
+        FAILED,
+        FOLDER_GONE // removed by another process's unload since it was opened
+    };
     bool openPrivateFolder();
+    void closePrivateFolder();
+    CopyResult makeCopy(int source);
+    void removeCopy();
 
     std::string fileName;
     std::string productFolderName;
-    std::string temporaryFolder; // the private folder; empty until one was made or found
+    std::string temporaryFolder; // the private folder; empty while none is open
     std::string copyFile;        // the copy inside it; empty without one
+    std::string copyName;        // its name in the folder
     std::string loaded;
+    int folderDescriptor = -1;
+    int copyDescriptor = -1; // holds a shared lock on the copy while it is ours
     void *moduleHandle = nullptr;
     int liveEffects = 0;
     std::mutex lock; // first loads may come from several threads

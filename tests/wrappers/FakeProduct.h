@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 class FakeProduct
@@ -36,6 +37,11 @@ public:
     }
     // Where the copies go while the runtime folder is usable.
     std::string copyFolder() const { return runtime.file("Oxlin Parvek KP-5 Shared.bin 64"); }
+    // Where they go without it.
+    std::string fallbackCopyFolder() const
+    {
+        return temporary.file("Oxlin Parvek KP-5 Shared.bin 64-" + std::to_string(geteuid()));
+    }
     // The fake's record, found through the one copy of it in the private folder, which must be
     // the file this process runs; null otherwise.
     fake_effect::Record *loadedRecord() const;
@@ -58,6 +64,17 @@ inline std::vector<std::string> folderEntries(const std::string &folder)
     for (const auto &entry : std::filesystem::directory_iterator(folder, error))
         entries.push_back(entry.path().string());
     return entries;
+}
+
+// What is written to the descriptor until its other end is closed; closes it.
+inline std::string readToEnd(int fd)
+{
+    std::string bytes;
+    char buffer[512];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    return bytes;
 }
 
 // The record of a fake library that this process has loaded from the file; null when it has not.

@@ -1,10 +1,14 @@
 // The loader with a fake shared library installed in a temporary product folder: where its copy
-// goes, what it refuses, what it loads without a private folder, and what unloading leaves.
+// goes, what it refuses, what it loads without a private folder, which copies left by ended
+// processes it removes, and what unloading leaves.
 #include "tests/wrappers/FakeProduct.h"
 #include "wrappers/SharedLibraryLoader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fcntl.h>
+#include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -32,6 +36,71 @@ mode_t permissions(const std::string &path)
 bool startsWith(const std::string &text, const std::string &start)
 {
     return text.compare(0, start.size(), start) == 0;
+}
+
+void writeFile(const std::string &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Another process with the library loaded through a loader of its own, until end(); it ends
+// without unloading, as a killed host does.
+class RunningLoader
+{
+public:
+    RunningLoader()
+    {
+        int report[2], hold[2];
+        if (pipe2(report, O_CLOEXEC) != 0 || pipe2(hold, O_CLOEXEC) != 0)
+            return;
+        child = fork();
+        if (child == 0)
+        {
+            close(report[0]);
+            close(hold[1]);
+            SharedLibraryLoader loader("Oxlin Parvek KP-5 Shared.bin", "Oxlin Parvek KP-5");
+            const std::string loaded =
+                loader.loadSharedLibrary() != nullptr ? loader.loadedFile() : "";
+            const ssize_t written = write(report[1], loaded.data(), loaded.size());
+            close(report[1]);
+            char byte;
+            while (read(hold[0], &byte, 1) > 0)
+            {
+            }
+            _exit(written == static_cast<ssize_t>(loaded.size()) ? 0 : 1);
+        }
+        close(report[1]);
+        close(hold[0]);
+        holdEnd = hold[1];
+        copy = readToEnd(report[0]);
+    }
+    ~RunningLoader() { end(); }
+
+    void end()
+    {
+        if (holdEnd >= 0)
+            close(holdEnd);
+        holdEnd = -1;
+        int status = 0;
+        if (child > 0)
+        {
+            waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        child = -1;
+    }
+
+    std::string copy; // the file it loaded
+private:
+    pid_t child = -1;
+    int holdEnd = -1;
+};
+
+std::string copyLeftByAnEndedProcess()
+{
+    RunningLoader other;
+    other.end();
+    return other.copy;
 }
 } // namespace
 
@@ -134,88 +203,142 @@ TEST(SharedLibraryLoader, UnloadLeavesTheLibraryMappedWhileAnEffectIsOpen)
 }
 
 // Another user who can write where the copy would go could plant code for the host to run: a
-// runtime folder that is a link or open to others, or a link in place of the copies' folder, is
-// passed over for a new folder in the temporary-files folder.
-TEST(SharedLibraryLoader, RuntimeFolderThatIsNotPrivateIsNotUsed)
+// runtime folder that is a link or open to others, or a copies' folder that is a link, another
+// user's or open to others, is passed over for the one folder of the user in the temporary-files
+// folder; when that one is no better, the installed file is loaded and nothing is written.
+TEST(SharedLibraryLoader, FolderThatIsNotPrivateIsNotUsed)
 {
     enum Plant
     {
         RUNTIME_FOLDER_IS_A_LINK,
         RUNTIME_FOLDER_OPEN_TO_OTHERS,
         COPY_FOLDER_IS_A_LINK,
-        COPY_FOLDER_OPEN_TO_OTHERS
+        COPY_FOLDER_OPEN_TO_OTHERS,
+        COPY_FOLDER_OF_ANOTHER_USER
     };
-    for (Plant plant : {RUNTIME_FOLDER_IS_A_LINK, RUNTIME_FOLDER_OPEN_TO_OTHERS,
-                        COPY_FOLDER_IS_A_LINK, COPY_FOLDER_OPEN_TO_OTHERS})
+    for (bool withRuntime : {true, false})
+        for (Plant plant :
+             {RUNTIME_FOLDER_IS_A_LINK, RUNTIME_FOLDER_OPEN_TO_OTHERS, COPY_FOLDER_IS_A_LINK,
+              COPY_FOLDER_OPEN_TO_OTHERS, COPY_FOLDER_OF_ANOTHER_USER})
+        {
+            if (!withRuntime && plant <= RUNTIME_FOLDER_OPEN_TO_OTHERS)
+                continue;
+            SCOPED_TRACE(std::string(withRuntime ? "runtime folder, " : "no runtime folder, ") +
+                         std::to_string(plant));
+            FakeProduct product;
+            TempFolder elsewhere;
+            std::string runtime = product.runtime.path();
+            const std::string folder =
+                withRuntime ? product.copyFolder() : product.fallbackCopyFolder();
+            if (plant == RUNTIME_FOLDER_IS_A_LINK)
+            {
+                runtime = product.temporary.file("runtime link");
+                std::filesystem::create_directory_symlink(elsewhere.path(), runtime);
+            }
+            else if (plant == RUNTIME_FOLDER_OPEN_TO_OTHERS)
+                chmod(runtime.c_str(), 0777);
+            else if (plant == COPY_FOLDER_IS_A_LINK)
+                std::filesystem::create_directory_symlink(elsewhere.path(), folder);
+            else
+            {
+                mkdir(folder.c_str(), 0700);
+                if (plant == COPY_FOLDER_OPEN_TO_OTHERS)
+                    chmod(folder.c_str(), 0777);
+                else if (chown(folder.c_str(), geteuid() + 1, getegid()) != 0)
+                    continue; // only a privileged user can give a folder away
+            }
+            ScopedEnvironment runtimeFolder("XDG_RUNTIME_DIR",
+                                            withRuntime ? runtime.c_str() : nullptr);
+
+            SharedLibraryLoader loader("Oxlin Parvek KP-5 Shared.bin", "Oxlin Parvek KP-5");
+            ASSERT_NE(loader.loadSharedLibrary(), nullptr);
+            const std::string copy = loader.loadedFile();
+            if (withRuntime)
+            {
+                EXPECT_TRUE(startsWith(copy, product.fallbackCopyFolder() +
+                                                 "/Oxlin Parvek KP-5 Shared.bin."))
+                    << copy;
+                EXPECT_EQ(permissions(product.fallbackCopyFolder()), 0700u);
+            }
+            else
+                EXPECT_EQ(copy, product.installedFile());
+            EXPECT_TRUE(folderEntries(elsewhere.path()).empty());
+            if (plant >= COPY_FOLDER_OPEN_TO_OTHERS)
+            {
+                EXPECT_TRUE(folderEntries(folder).empty());
+            }
+        }
+}
+
+// A process that ends without unloading (killed, crashed) leaves its copy; the next load removes
+// every copy that no running process holds, and nothing else.
+TEST(SharedLibraryLoader, LoadRemovesTheCopiesNoRunningProcessHolds)
+{
+    for (bool withRuntime : {true, false})
     {
+        SCOPED_TRACE(withRuntime ? "runtime folder" : "no runtime folder");
         FakeProduct product;
+        ScopedEnvironment runtimeFolder("XDG_RUNTIME_DIR",
+                                        withRuntime ? product.runtime.path().c_str() : nullptr);
+        const std::string folder =
+            withRuntime ? product.copyFolder() : product.fallbackCopyFolder();
+        std::vector<std::string> left;
+        for (int run = 0; run < 3; ++run)
+        {
+            const std::string copy = copyLeftByAnEndedProcess();
+            EXPECT_TRUE(startsWith(copy, folder + "/Oxlin Parvek KP-5 Shared.bin.")) << copy;
+            left.push_back(copy);
+        }
+        EXPECT_EQ(folderEntries(folder), std::vector<std::string>{left.back()});
+
+        // Beside the stale copy: one being written by a process killed while it wrote, a link
+        // and a file that are not copies, and a link planted at a copy's name.
         TempFolder elsewhere;
-        std::string runtime = product.runtime.path();
-        if (plant == RUNTIME_FOLDER_IS_A_LINK)
-        {
-            runtime = product.temporary.file("runtime link");
-            std::filesystem::create_directory_symlink(elsewhere.path(), runtime);
-        }
-        else if (plant == RUNTIME_FOLDER_OPEN_TO_OTHERS)
-            chmod(runtime.c_str(), 0777);
-        else if (plant == COPY_FOLDER_IS_A_LINK)
-            std::filesystem::create_directory_symlink(elsewhere.path(), product.copyFolder());
-        else
-        {
-            mkdir(product.copyFolder().c_str(), 0700);
-            chmod(product.copyFolder().c_str(), 0777);
-        }
-        ScopedEnvironment runtimeFolder("XDG_RUNTIME_DIR", runtime.c_str());
+        elsewhere.write("victim", "kept");
+        const std::string partial = folder + "/.Oxlin Parvek KP-5 Shared.bin.Abc123";
+        const std::string link = folder + "/Oxlin Parvek KP-5 Shared.bin.Link00";
+        const std::string other = folder + "/Oxlin Parvek KP-5 Shared.bin";
+        writeFile(partial, "half");
+        writeFile(other, "old");
+        std::filesystem::create_symlink(elsewhere.file("victim"), link);
 
         SharedLibraryLoader loader("Oxlin Parvek KP-5 Shared.bin", "Oxlin Parvek KP-5");
-        ASSERT_NE(loader.loadSharedLibrary(), nullptr) << plant;
+        ASSERT_NE(loader.loadSharedLibrary(), nullptr);
         const std::string copy = loader.loadedFile();
-        const std::string folder = std::filesystem::path(copy).parent_path().string();
-        EXPECT_TRUE(
-            startsWith(copy, product.temporary.path() + "/Oxlin Parvek KP-5 Shared.bin 64."))
-            << plant << ": " << copy;
-        EXPECT_EQ(permissions(folder), 0700u) << plant;
-        EXPECT_TRUE(folderEntries(elsewhere.path()).empty()) << plant;
-        if (plant == COPY_FOLDER_OPEN_TO_OTHERS)
-        {
-            EXPECT_TRUE(folderEntries(product.copyFolder()).empty()) << plant;
-        }
+        EXPECT_TRUE(startsWith(copy, folder + "/Oxlin Parvek KP-5 Shared.bin.")) << copy;
+        std::vector<std::string> expected = {copy, link, other};
+        std::vector<std::string> entries = folderEntries(folder);
+        std::sort(expected.begin(), expected.end());
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(entries, expected);
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(elsewhere.read("victim"), "kept");
+        EXPECT_NE(loadedFakeRecord(copy), nullptr);
     }
 }
 
+// Two processes that have the library loaded at once each keep their own copy: neither's load
+// nor unload takes the other's.
 TEST(SharedLibraryLoader, TwoProcessesLoadTwoCopies)
 {
     FakeProduct product;
+    RunningLoader other;
+    ASSERT_FALSE(other.copy.empty());
     SharedLibraryLoader loader("Oxlin Parvek KP-5 Shared.bin", "Oxlin Parvek KP-5");
-    int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-    {
-        // The child leaves without unloading, as a process that still runs would keep its copy.
-        const std::string copy = loader.loadSharedLibrary() != nullptr ? loader.loadedFile() : "";
-        const ssize_t written = write(pipeEnds[1], copy.data(), copy.size());
-        _exit(written == static_cast<ssize_t>(copy.size()) ? 0 : 1);
-    }
-    close(pipeEnds[1]);
-    std::string childCopy;
-    char buffer[512];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        childCopy.append(buffer, static_cast<size_t>(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-
     ASSERT_NE(loader.loadSharedLibrary(), nullptr);
     const std::string copy = loader.loadedFile();
-    EXPECT_NE(copy, childCopy);
-    EXPECT_TRUE(startsWith(childCopy, product.copyFolder() + "/")) << childCopy;
-    EXPECT_TRUE(std::filesystem::exists(childCopy));
+    EXPECT_NE(copy, other.copy);
+    EXPECT_TRUE(startsWith(other.copy, product.copyFolder() + "/")) << other.copy;
+    EXPECT_TRUE(std::filesystem::exists(other.copy));
     loader.unloadSharedLibrary();
-    EXPECT_TRUE(std::filesystem::exists(childCopy)); // the other process's copy stays
+    EXPECT_TRUE(std::filesystem::exists(other.copy)); // the other process's copy stays
     EXPECT_FALSE(std::filesystem::exists(copy));
+    ASSERT_NE(loader.loadSharedLibrary(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(other.copy));
+    other.end();
+    loader.unloadSharedLibrary();
+    ASSERT_NE(loader.loadSharedLibrary(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(other.copy));
 }
 
 TEST(SharedLibraryLoader, WithoutAPrivateFolderTheInstalledFileIsLoaded)
