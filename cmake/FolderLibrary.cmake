@@ -1,6 +1,9 @@
+include(${CMAKE_CURRENT_LIST_DIR}/HeaderCheck.cmake)
+
 # qel_folder_library(<target> <folder> [DEPENDS <targets>...])
 # Builds every .cpp under <folder> into the static library <target>. Until the folder has a source
-# file the target is an interface library, so other targets may already depend on it.
+# file the target is an interface library, so other targets may already depend on it. Every header
+# under <folder> is compiled alone with the target's settings (cmake/HeaderCheck.cmake).
 function(qel_folder_library target folder)
     cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -21,4 +24,5 @@ function(qel_folder_library target folder)
         endif()
     endif()
     set_property(GLOBAL APPEND PROPERTY QEL_FOLDER_LIBRARIES ${target})
+    qel_header_check(${target} ${folder})
 endfunction()

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "modular/TempoInfo.h"
+#include "modules/resonator/nano/NanoPort.h"
 #include "modules/resonator/nano/NanoSharedContext.h"
 #include "plugin/QelDSPInterface.h"
 

@@ -2,6 +2,7 @@
 # Sets up the machine, builds everything and runs the whole test suite: once in the release build,
 # once more under AddressSanitizer and UndefinedBehaviorSanitizer (skip that with QEL_SKIP_ASAN=1),
 # and the test programs with threads under ThreadSanitizer (skip that with QEL_SKIP_TSAN=1).
+# The release build also compiles every header of the project alone (target header_check).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +13,7 @@ bash scripts/check-layering.sh
 jobs="$(nproc)"
 cmake --preset default >/dev/null
 cmake --build build --parallel "$jobs"
+cmake --build build --parallel "$jobs" --target header_check
 (cd build && ctest --output-on-failure --parallel "$jobs" --timeout 300)
 
 if [ "${QEL_SKIP_ASAN:-0}" != "1" ]; then
