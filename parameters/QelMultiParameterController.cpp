@@ -60,12 +60,21 @@ void QelMultiParameterController::SetParameter(int index, float plainValue)
     if (index < 0 || index >= cacheSize() || !std::isfinite(plainValue))
         return;
     float normalised = 0.0f;
+    uint64_t version = 0;
     {
         const ParameterInfoReader info = store->record(index);
         if (info)
+        {
             normalised = info->plainToNormalised(plainValue);
+            version = info->version;
+        }
     }
     cachedPlain[(size_t)index].store(plainValue);
+    // The plain value holds for the record it was converted with. A cache left with an older
+    // version (records are described after the caches are first taken) would make the next read
+    // map the normalised value back instead: a value an ulp or so off, which a saved state then
+    // keeps, and which drifts again at every save and restore.
+    cachedVersion[(size_t)index].store(version);
     // The cache may be older than the store (the host writes the store directly): a value equal
     // to the cache is still written when the store holds another.
     if (sameValue(normalised, cachedNormalized[(size_t)index].load()) &&
@@ -100,6 +109,29 @@ float QelMultiParameterController::GetParameter(int index)
     if (index < 0 || index >= cacheSize())
         return 0.0f;
     return refresh(index);
+}
+
+float QelMultiParameterController::GetHostValue(int index) const
+{
+    return store != nullptr ? store->getNormalizedValue(index) : 0.0f;
+}
+
+bool QelMultiParameterController::SetHostValue(int index, float normalised)
+{
+    if (index < 0 || index >= cacheSize() || !(normalised >= 0.0f && normalised <= 1.0f))
+        return false;
+    const float plain = refresh(index);
+    {
+        const ParameterInfoReader info = store->record(index);
+        if (!info || info->stepped || !(info->normalisedToPlain(normalised) == plain))
+            return false;
+    }
+    cachedNormalized[(size_t)index].store(normalised);
+    if (automationSuppressed() || !reportToHost)
+        store->setNormalizedValue(index, normalised);
+    else
+        store->setNormalizedValueAndAutomate(index, normalised);
+    return true;
 }
 
 void QelMultiParameterController::SyncParameters()

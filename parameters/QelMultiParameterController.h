@@ -23,6 +23,14 @@ public:
     float GetParameter(int index) override;
     void SyncParameters() override;
 
+    // The value the host reads for index (0..1).
+    float GetHostValue(int index) const;
+    // Gives the host exactly normalised for index while the plain value stays: a plain value and
+    // the host value it came from are not always one another's image, so a saved state keeps
+    // both. Taken only when normalised maps to exactly the current plain value, and never for a
+    // stepped parameter, whose host value stays that of its step. Answers whether it was taken.
+    bool SetHostValue(int index, float normalised);
+
     int MaxNameLength() const;
     int MaxValueLength() const;
     // Describes record index (0-based). Changes nothing when only the formatter, its factor or

@@ -77,6 +77,10 @@ public:
     uint64_t getExportedCount() const { return exportedCount; }
     bool getParameter(uint64_t index, float *value);
     void setParameter(uint64_t index, float value, bool direct, bool withoutAutomation);
+    // The host's own value (0..1) of an exported parameter, which a saved state keeps beside the
+    // plain value; false for any other parameter, or without a multi-parameter controller.
+    bool getHostValue(uint64_t index, float *value);
+    bool setHostValue(uint64_t index, float value);
     void beginParameterChange(uint64_t index);
     void endParameterChange(uint64_t index);
     // Pushes changed parameters, then takes the engine's values of first to last (inclusive).

@@ -1,6 +1,7 @@
 // The synth controller's operations for the controller script (the synth library), always run
 // under the controller's lock. Parameter indices count from 0 here.
 #include "parameters/AutomationSuppressor.h"
+#include "parameters/QelMultiParameterController.h"
 #include "parameters/QelParameterControllerInterface.h"
 #include "plugin/MidiMap.h"
 #include "plugin/QelDSPInterface.h"
@@ -46,6 +47,22 @@ void QelSynthController::setParameter(uint64_t index, float value, bool direct,
     }
     if (engine != nullptr && (!active.load() || (direct && isInSafeContext())))
         engine->setParameter(index, value);
+}
+
+bool QelSynthController::getHostValue(uint64_t index, float *value)
+{
+    auto *multi = dynamic_cast<QelMultiParameterController *>(parameterController);
+    if (index >= exportedCount || multi == nullptr)
+        return false;
+    *value = multi->GetHostValue((int)index);
+    return true;
+}
+
+// The plain value, and so the engine's, stays: nothing to send on.
+bool QelSynthController::setHostValue(uint64_t index, float value)
+{
+    auto *multi = dynamic_cast<QelMultiParameterController *>(parameterController);
+    return index < exportedCount && multi != nullptr && multi->SetHostValue((int)index, value);
 }
 
 void QelSynthController::beginParameterChange(uint64_t index)

@@ -113,6 +113,19 @@ int synth_getParameter(lua_State *L)
     return 1;
 }
 
+int synth_getHostValue(lua_State *L)
+{
+    const lua_Integer index = checkStrictInteger(L, 1);
+    QelSynthController *c = controller_of(L);
+    uint64_t i = 0;
+    float value = 0.0f;
+    if (c == nullptr || !parameter_index(index, &i) || !c->getHostValue(i, &value))
+        lua_pushnil(L);
+    else
+        lua_pushnumber(L, value);
+    return 1;
+}
+
 int synth_getSamplingRate(lua_State *L)
 {
     QelSynthController *c = controller_of(L);
@@ -238,6 +251,16 @@ int synth_setDSPAtomicSlot(lua_State *L)
     return 0;
 }
 
+int synth_setHostValue(lua_State *L)
+{
+    const lua_Integer index = checkStrictInteger(L, 1);
+    const float value = (float)luaL_checknumber(L, 2);
+    QelSynthController *c = controller_of(L);
+    uint64_t i = 0;
+    lua_pushboolean(L, c != nullptr && parameter_index(index, &i) && c->setHostValue(i, value));
+    return 1;
+}
+
 int synth_setParameter(lua_State *L)
 {
     return set_parameter(L, false);
@@ -308,6 +331,7 @@ void registerSynthLibrary(lua_State *L, uint64_t parameterCount)
         {"enableMIDILinks", synth_enableMIDILinks},
         {"endParameterChange", synth_endParameterChange},
         {"getDSPAtomicSlot", synth_getDSPAtomicSlot},
+        {"getHostValue", synth_getHostValue},
         {"getLuaState", synth_getLuaState},
         {"getParameter", synth_getParameter},
         {"getSamplingRate", synth_getSamplingRate},
@@ -318,6 +342,7 @@ void registerSynthLibrary(lua_State *L, uint64_t parameterCount)
         {"refreshParameters", synth_refreshParameters},
         {"reset", synth_reset},
         {"setDSPAtomicSlot", synth_setDSPAtomicSlot},
+        {"setHostValue", synth_setHostValue},
         {"setParameter", synth_setParameter},
         {"setParameterWithoutAutomation", synth_setParameterWithoutAutomation},
         {"setSoftClipping", synth_setSoftClipping},

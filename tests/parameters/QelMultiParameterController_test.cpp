@@ -288,3 +288,64 @@ TEST_F(ControllerTest, AudioThreadReadsWholeRecordsWhileScriptsChangeThem)
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(store.record(0)->version, 20000u);
 }
+
+TEST_F(ControllerTest, PlainValueSetAfterARecordChangeReadsBackExactlyNotThroughItsNormalisedForm)
+{
+    // Records are described after the controller took its caches, as the plug-in starts.
+    QelMultiParameterController controller(&store, false);
+    controller.SetParameterInfo(0, hertzRequest());
+    const ParameterInfo record = *store.record(0);
+    float plain = 2217.28174f;
+    while (record.normalisedToPlain(record.plainToNormalised(plain)) == plain)
+        plain = nextafterf(plain, INFINITY);
+    controller.SetParameter(0, plain);
+    EXPECT_EQ(controller.GetParameter(0), plain);
+    EXPECT_EQ(store.getNormalizedValue(0), record.plainToNormalised(plain));
+
+    // A record changed after the value was set still makes the next read refresh.
+    ParameterInfoRequest wider = hertzRequest();
+    wider.maximum = 22000.0f;
+    controller.SetParameterInfo(0, wider);
+    EXPECT_EQ(controller.GetParameter(0),
+              store.record(0)->normalisedToPlain(store.getNormalizedValue(0)));
+}
+
+TEST_F(ControllerTest, HostValueIsTakenOnlyWhereItStandsForThePlainValue)
+{
+    QelMultiParameterController controller(&store, false);
+    controller.SetParameterInfo(0, hertzRequest());
+    ParameterInfoRequest stepped;
+    stepped.name = "Wave";
+    stepped.stepped = true;
+    stepped.minimum = 0.0f;
+    stepped.maximum = 2.0f;
+    stepped.middle = 1.0f;
+    controller.SetParameterInfo(1, stepped);
+    const ParameterInfo record = *store.record(0);
+    // A host value whose plain value maps back to another host value.
+    float hostValue = 0.6f;
+    while (record.plainToNormalised(record.normalisedToPlain(hostValue)) == hostValue)
+        hostValue = nextafterf(hostValue, 1.0f);
+    const float plain = record.normalisedToPlain(hostValue);
+    const float own = record.plainToNormalised(plain);
+
+    const struct
+    {
+        int index;
+        float value;
+        bool taken;
+    } cases[] = {{0, hostValue, true},   {0, 0.5f, false},     {0, NAN, false},
+                 {0, -0.0001f, false},   {0, 1.0001f, false},  {1, 0.4f, false},
+                 {-1, hostValue, false}, {3, hostValue, false}};
+    for (const auto &c : cases)
+    {
+        controller.SetParameter(0, plain);
+        controller.SetParameter(1, 1.0f);
+        EXPECT_EQ(controller.SetHostValue(c.index, c.value), c.taken) << c.index << " " << c.value;
+        EXPECT_EQ(controller.GetHostValue(0), c.taken ? hostValue : own) << c.value;
+        EXPECT_EQ(controller.GetParameter(0), plain) << "the plain value stays";
+        EXPECT_EQ(controller.GetHostValue(1), 0.5f) << "a stepped value stays its step's";
+        EXPECT_EQ(controller.GetParameter(1), 1.0f);
+        store.setNormalizedValue(0, 0.0f); // the next case starts elsewhere
+    }
+}

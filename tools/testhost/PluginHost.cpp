@@ -112,12 +112,22 @@ VstIntPtr PluginHost::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value,
 
 void PluginHost::start(float sampleRate, int blockSize)
 {
+    open(sampleRate, blockSize);
+    resume();
+}
+
+void PluginHost::open(float sampleRate, int blockSize)
+{
     rate = sampleRate;
     block = std::max(1, blockSize);
     position = 0;
     dispatch(effOpen);
     dispatch(effSetSampleRate, 0, 0, nullptr, rate);
     dispatch(effSetBlockSize, 0, block);
+}
+
+void PluginHost::resume()
+{
     dispatch(effMainsChanged, 0, 1);
     resumed = true;
 }

@@ -64,6 +64,10 @@ public:
                        void *ptr = nullptr, float opt = 0.0f);
     // Open, sample rate, block size, resume.
     void start(float sampleRate, int blockSize);
+    // The same in two steps, as hosts load a project: open (sample rate, block size), restore
+    // the state, then resume.
+    void open(float sampleRate, int blockSize);
+    void resume();
     void suspend();
 
     std::string effectName();
