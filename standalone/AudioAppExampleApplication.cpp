@@ -1,5 +1,6 @@
 #include "standalone/AudioAppExampleApplication.h"
 
+#include "platform/window_manager_atoms.h"
 #include "standalone/NullAudioDeviceType.h"
 #include "standalone/StandaloneSettings.h"
 
@@ -47,6 +48,9 @@ const juce::String AudioAppExampleApplication::getApplicationName()
 
 void AudioAppExampleApplication::initialise(const juce::String &)
 {
+    // Before the first window: JUCE's window system reads them once, and a bare display lacks
+    // them.
+    window_manager_atoms_intern();
     mainWindow = std::make_unique<MainWindow>(
         getApplicationName(), parseStandaloneOptions(getCommandLineParameterArray()));
 }

@@ -1,5 +1,6 @@
 #include "qelbase/juce5/GUIRuntime.h"
 
+#include "platform/window_manager_atoms.h"
 #include "qelbase/juce5/FreetypeLookAndFeel.h"
 
 #include <atomic>
@@ -24,6 +25,8 @@ std::atomic<bool> messageLoopEnding{false};
 
 void runMessageLoop(std::promise<void> *started)
 {
+    // Before JUCE's window system starts: it reads them once, and a bare display lacks them.
+    window_manager_atoms_intern();
     juce::initialiseJuce_GUI();
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     started->set_value();

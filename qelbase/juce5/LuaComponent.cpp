@@ -2,6 +2,7 @@
 
 #include "platform/critical_section_lock.h"
 #include "platform/screen_dpi.h"
+#include "platform/window_manager_atoms.h"
 #include "plugin/lua/LuaBootstrap.h"
 #include "plugin/lua/LuaCalls.h"
 #include "plugin/lua/LuaState.h"
@@ -54,6 +55,9 @@ LuaComponent::LuaComponent(const char *scriptPath, const char *prologue, const c
       lock(givenLock),
       self(this)
 {
+    // In a process that runs JUCE itself, before the component's first window: JUCE's window
+    // system reads them once, when it starts, and a bare display lacks them.
+    window_manager_atoms_intern();
     defaultFont.verticalOffset = -0.5f;
     getLookAndFeel().setColour(popupMenuBackground, juce::Colours::black);
     if (lock == nullptr)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sys/wait.h>
 
 namespace
 {
@@ -71,15 +72,25 @@ protected:
     }
 };
 
-TEST_F(ScriptedEditor, TestHostScreenshotShowsThePanel)
+// A display without a window manager, fresh, so no client has interned the window manager's
+// names on it; the test host keeps Xlib's default error handler, which ends it on any X error.
+TEST_F(ScriptedEditor, TestHostScreenshotOnABareDisplayShowsThePanelWithoutAnXError)
 {
+    VirtualDisplay bare;
+    ASSERT_FALSE(bare.name().empty());
     TempFolder folder;
     const std::string png = folder.file("editor.png");
     const CommandOutput run =
-        runCommand("PROGRAMFILES='" + std::string(QEL_TEST_PROGRAMS) + "' '" + QEL_TESTHOST +
-                   "' '" + installedPluginPath() + "' --duration 0 --screenshot '" + png + "'");
-    ASSERT_EQ(run.status, 0) << run.printed;
-    EXPECT_NE(run.printed.find("saved a 640x400 screenshot"), std::string::npos) << run.printed;
+        runCommand("DISPLAY=" + bare.name() + " PROGRAMFILES='" + std::string(QEL_TEST_PROGRAMS) +
+                   "' '" + QEL_TESTHOST + "' '" + installedPluginPath() +
+                   "' --duration 0 --screenshot '" + png + "' 2>&1");
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.printed;
+    EXPECT_EQ(run.printed.find("X Error"), std::string::npos) << run.printed;
+    // app.lua's panel covers most of the window.
+    EXPECT_NE(run.printed.find("saved a 640x400 screenshot of the editor to " + png +
+                               ", mostly colour 181a1e"),
+              std::string::npos)
+        << run.printed;
     std::ifstream file(png, std::ios::binary);
     char signature[8] = {};
     file.read(signature, 8);

@@ -54,10 +54,12 @@ protected:
 
     std::string bundle() const { return userFolder.file("oxlin_parvek_kp5_vst3_64.vst3"); }
 
-    CommandOutput host(const std::string &arguments) const
+    // The environment's assignments, when given, go before the command.
+    CommandOutput host(const std::string &arguments, const std::string &environment = "",
+                       const std::string &errors = "2> /dev/null") const
     {
-        return runCommand(std::string("'") + QEL_TESTHOST_VST3 + "' '" + bundle() + "' " +
-                          arguments + " 2> /dev/null");
+        return runCommand(environment + " '" + QEL_TESTHOST_VST3 + "' '" + bundle() + "' " +
+                          arguments + " " + errors);
     }
 
     static bool succeeded(const CommandOutput &run)
@@ -130,12 +132,17 @@ TEST_F(JuceVst3Host, StateSavedByOneRunRestoresTheNextWithTheSameBytesAndSound)
     EXPECT_EQ(wavChannels(work.file("second.wav")), firstAudio);
 }
 
-TEST_F(JuceVst3Host, TheEditorOpensInTheHostsWindowAndShowsThePanel)
+// A display without a window manager, fresh, so no client has interned the window manager's
+// names on it; the host keeps Xlib's default error handler, which ends it on any X error.
+TEST_F(JuceVst3Host, TheEditorOpensOnABareDisplayAndShowsThePanelWithoutAnXError)
 {
-    ASSERT_TRUE(useVirtualDisplay());
+    VirtualDisplay bare;
+    ASSERT_FALSE(bare.name().empty());
     const std::string png = work.file("editor.png");
-    const CommandOutput run = host("--duration 0 --screenshot '" + png + "'");
+    const CommandOutput run =
+        host("--duration 0 --screenshot '" + png + "'", "DISPLAY=" + bare.name(), "2>&1");
     ASSERT_TRUE(succeeded(run)) << run.printed;
+    EXPECT_EQ(run.printed.find("X Error"), std::string::npos) << run.printed;
     // app.lua's panel colour covers most of the window.
     EXPECT_NE(run.printed.find("saved a 640x400 screenshot of the editor to " + png +
                                ", mostly colour 181a1e"),

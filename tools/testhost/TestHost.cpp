@@ -9,7 +9,9 @@
 #include <fstream>
 #include <iterator>
 #include <locale>
+#include <map>
 #include <sstream>
+#include <stdio.h>
 
 namespace
 {
@@ -24,6 +26,23 @@ std::string uniqueIdText(VstInt32 id)
         text += (c >= 0x20 && c < 0x7f) ? c : '?';
     }
     return text;
+}
+
+// The colour most of the pixels show; 0 for none.
+uint32_t mostCommonColour(const std::vector<uint32_t> &pixels)
+{
+    std::map<uint32_t, size_t> counts;
+    for (uint32_t pixel : pixels)
+        ++counts[pixel];
+    uint32_t most = 0;
+    size_t mostCount = 0;
+    for (const auto &[colour, count] : counts)
+        if (count > mostCount)
+        {
+            most = colour;
+            mostCount = count;
+        }
+    return most;
 }
 
 void printPlugin(PluginHost &host, std::ostream &out)
@@ -132,9 +151,13 @@ int runTestHost(const TestHostOptions &options, std::ostream &out, std::ostream 
             err << "testhost: cannot write " << options.screenshotPath << "\n";
             return 1;
         }
+        const uint32_t colour = mostCommonColour(editor.pixels());
         editor.close();
+        char colourText[8];
+        snprintf(colourText, sizeof colourText, "%06x", (unsigned)colour);
         out << "saved a " << editor.width() << "x" << editor.height()
-            << " screenshot of the editor to " << options.screenshotPath << "\n";
+            << " screenshot of the editor to " << options.screenshotPath << ", mostly colour "
+            << colourText << "\n";
     }
 
     const auto frames = static_cast<int64_t>(std::llround(options.duration * options.sampleRate));

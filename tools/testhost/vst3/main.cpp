@@ -1,6 +1,7 @@
 // A VST 3 host on JUCE's own VST 3 hosting classes, as JUCE-based hosts load a bundle: scans it,
 // or creates its first class, plays notes through it, lists its parameters, saves and restores
 // its state and takes a screenshot of its editor.
+#include "platform/window_manager_atoms.h"
 #include "tools/testhost/Levels.h"
 #include "tools/testhost/NoteList.h"
 
@@ -263,6 +264,10 @@ int main(int argc, char **argv)
         fputs(usage, stdout);
         return 0;
     }
+    // This host's own JUCE takes the window manager's names for granted as the plug-in's does;
+    // it keeps Xlib's default error handler, so on a bare display it needs them as well.
+    if (!options.screenshot.empty())
+        window_manager_atoms_intern();
     juce::ScopedJuceInitialiser_GUI juce;
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
