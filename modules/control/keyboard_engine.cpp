@@ -15,6 +15,7 @@
 #include "modular/time_saver.h"
 #include "modules/dsp/rand15.h"
 #include "platform/text_scan.h"
+#include "platform/zeroed_reservation.h"
 
 #include <math.h>
 #include <new>
@@ -84,10 +85,17 @@ static void keyboard_set_taps(t_keyboard_engine *k)
             ((k->ring_write - (t + 1) * d) % KEYBOARD_RING + KEYBOARD_RING) % KEYBOARD_RING;
 }
 
+static size_t keyboard_ring_floats(const t_keyboard_engine *k)
+{
+    return (size_t)k->max_voices * (KEYBOARD_RING / 2);
+}
+
+// Only the pages unison wrote since the last clear: the rest of the rings still reads as zeros.
 static void keyboard_clear_rings(t_keyboard_engine *k)
 {
     for (float *ring : k->rings)
-        memset(ring, 0, sizeof(float) * (size_t)k->max_voices * (KEYBOARD_RING / 2));
+        written_pages_zero(&k->ring_pages, ring);
+    written_pages_forget(&k->ring_pages);
 }
 
 bool keyboard_engine_init(t_keyboard_engine *k, t_module *m, const t_keyboard_text *text,
@@ -145,12 +153,15 @@ bool keyboard_engine_init(t_keyboard_engine *k, t_module *m, const t_keyboard_te
     k->mono_poly_seen = 1;
     k->voice_mode_seen = -1;
     k->mono_note = -1;
+    // Reserved untouched: the rings take memory only for what unison writes into them.
     for (float *&ring : k->rings)
     {
-        ring = (float *)calloc((size_t)v * (KEYBOARD_RING / 2), sizeof(float));
+        ring = (float *)zeroed_reservation_alloc(keyboard_ring_floats(k) * sizeof(float));
         if (ring == nullptr)
             return false;
     }
+    if (!written_pages_init(&k->ring_pages, keyboard_ring_floats(k)))
+        return false;
     for (t_pm_voice &voice : k->voices)
         voice.note = -1;
     note_hold_init(&k->hold, k->sample_rate);
@@ -195,9 +206,10 @@ void keyboard_engine_destroy(t_keyboard_engine *k)
 {
     for (float *&ring : k->rings)
     {
-        free(ring);
+        zeroed_reservation_free(ring, keyboard_ring_floats(k) * sizeof(float));
         ring = nullptr;
     }
+    written_pages_free(&k->ring_pages);
     for (VoiceAllocator *&a : k->allocators)
     {
         delete a;
@@ -706,6 +718,8 @@ static void keyboard_unison(t_keyboard_engine *k, t_module *m, int n, float detu
             for (int i = 0; i < n; ++i)
                 ring[r][(k->ring_write + i) % KEYBOARD_RING] = in[i];
         }
+        written_pages_mark_ring(&k->ring_pages, (size_t)j * KEYBOARD_RING, KEYBOARD_RING,
+                                (size_t)k->ring_write, (size_t)n);
         for (int c = 0; c < sets; ++c)
         {
             const int copy = e * (c + 1) + j;

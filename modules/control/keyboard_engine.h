@@ -12,6 +12,7 @@
 #include "modules/control/arpeggiator.h"
 #include "modules/control/keyboard_text.h"
 #include "modules/control/note_hold.h"
+#include "modules/dsp/written_pages.h"
 #include "parameters/Parameter_T.h"
 
 #include <stdint.h>
@@ -130,7 +131,8 @@ typedef struct t_keyboard_engine
     int mono_velocity[NOTE_COUNT];
     int mono_order[NOTE_COUNT];
     int mono_counter;
-    float *rings[3]; // gate, pitch, velocity: max_voices x 65,536 floats each
+    float *rings[3];            // gate, pitch, velocity: max_voices x 65,536 floats each
+    t_written_pages ring_pages; // what unison wrote into them, the same pages in all three
     int ring_write, ring_read[3];
     t_arpeggiator arp;
     t_note_hold hold;

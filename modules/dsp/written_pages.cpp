@@ -1,0 +1,73 @@
+#include "modules/dsp/written_pages.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+bool written_pages_init(t_written_pages *w, size_t floats)
+{
+    const size_t pages = (floats + WRITTEN_PAGE_FLOATS - 1) / WRITTEN_PAGE_FLOATS;
+    w->floats = floats;
+    w->words = (pages + 63) / 64;
+    w->bits = (uint64_t *)calloc(w->words > 0 ? w->words : 1, sizeof(uint64_t));
+    return w->bits != nullptr;
+}
+
+void written_pages_free(t_written_pages *w)
+{
+    free(w->bits);
+    w->bits = nullptr;
+    w->words = w->floats = 0;
+}
+
+void written_pages_mark(t_written_pages *w, size_t first, size_t count)
+{
+    if (count == 0 || first >= w->floats)
+        return;
+    const size_t last = (count > w->floats - first ? w->floats : first + count) - 1;
+    for (size_t page = first / WRITTEN_PAGE_FLOATS; page <= last / WRITTEN_PAGE_FLOATS; ++page)
+        w->bits[page / 64] |= (uint64_t)1 << (page % 64);
+}
+
+void written_pages_mark_ring(t_written_pages *w, size_t base, size_t length, size_t at,
+                             size_t count)
+{
+    if (length == 0)
+        return;
+    at %= length;
+    if (count > length)
+        count = length;
+    const size_t before_end = length - at;
+    written_pages_mark(w, base + at, count < before_end ? count : before_end);
+    if (count > before_end)
+        written_pages_mark(w, base, count - before_end);
+}
+
+bool written_pages_any(const t_written_pages *w)
+{
+    for (size_t i = 0; i < w->words; ++i)
+        if (w->bits[i] != 0)
+            return true;
+    return false;
+}
+
+void written_pages_zero(const t_written_pages *w, float *block)
+{
+    for (size_t i = 0; i < w->words; ++i)
+    {
+        uint64_t word = w->bits[i];
+        while (word != 0)
+        {
+            const int bit = __builtin_ctzll(word);
+            word &= word - 1;
+            const size_t first = (i * 64 + (size_t)bit) * WRITTEN_PAGE_FLOATS;
+            const size_t rest = w->floats - first;
+            memset(block + first, 0,
+                   sizeof(float) * (rest < WRITTEN_PAGE_FLOATS ? rest : WRITTEN_PAGE_FLOATS));
+        }
+    }
+}
+
+void written_pages_forget(t_written_pages *w)
+{
+    memset(w->bits, 0, w->words * sizeof(uint64_t));
+}

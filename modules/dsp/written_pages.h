@@ -1,0 +1,34 @@
+// Which pages of a zero-filled block of floats were written since it was last emptied, so that
+// emptying it writes zeros over those pages alone: a page never written is never touched, and
+// stays out of memory. Marking and zeroing are bounded and allocation-free, fit for the audio
+// thread; only init and free allocate.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#define WRITTEN_PAGE_FLOATS 1024 // 4 KB, a page of the system's smallest size
+
+typedef struct t_written_pages
+{
+    uint64_t *bits; // one per page, set when the page may hold a value other than zero
+    size_t floats;  // size of the block
+    size_t words;
+} t_written_pages;
+
+// Tracks a block of `floats` floats, nothing written; false when memory runs out.
+bool written_pages_init(t_written_pages *w, size_t floats);
+void written_pages_free(t_written_pages *w);
+
+// Floats first to first + count - 1 of the block were written (clipped to the block).
+void written_pages_mark(t_written_pages *w, size_t first, size_t count);
+// count floats from position `at` of a ring of `length` floats that starts at `base` in the block,
+// wrapping at the ring's end.
+void written_pages_mark_ring(t_written_pages *w, size_t base, size_t length, size_t at,
+                             size_t count);
+bool written_pages_any(const t_written_pages *w);
+
+// Writes zeros over the marked pages of `block` (one of the blocks that share these marks); the
+// marks stay until written_pages_forget.
+void written_pages_zero(const t_written_pages *w, float *block);
+void written_pages_forget(t_written_pages *w);

@@ -1,0 +1,23 @@
+// How many pages of a block are in memory (mincore), for tests that check a reservation stays
+// untouched until it is used.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+inline size_t residentPages(const void *block, size_t bytes)
+{
+    const uintptr_t pageBytes = (uintptr_t)sysconf(_SC_PAGESIZE);
+    const uintptr_t first = (uintptr_t)block & ~(pageBytes - 1);
+    const uintptr_t end = ((uintptr_t)block + bytes + pageBytes - 1) & ~(pageBytes - 1);
+    std::vector<unsigned char> resident((end - first) / pageBytes);
+    if (mincore((void *)first, end - first, resident.data()) != 0)
+        return (size_t)-1;
+    size_t n = 0;
+    for (unsigned char r : resident)
+        n += r & 1u;
+    return n;
+}
