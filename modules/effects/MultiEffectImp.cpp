@@ -3,6 +3,7 @@
 #include "modular/port.h"
 #include "modules/control/creators.h"
 #include "modules/effects/sync_ping_pong_delay.h"
+#include "platform/zeroed_reservation.h"
 
 #include <sstream>
 #include <stdlib.h>
@@ -26,9 +27,13 @@ int MultiEffectImp::delayLineLengthFor(int rate)
 
 void MultiEffectImp::freeLines()
 {
-    free(lines[0]);
-    free(lines[1]);
-    lines[0] = lines[1] = nullptr;
+    for (float *&line : lines)
+    {
+        zeroed_reservation_free(line, (size_t)reservedLength * sizeof(float));
+        line = nullptr;
+    }
+    reservedLength = 0;
+    written_pages_free(&linesWritten);
 }
 
 void MultiEffectImp::teardown()
@@ -146,7 +151,7 @@ bool MultiEffectImp::addEffect(int type)
     if (row.lentLines)
         e.module = addBuilt(row.name,
                             build_sync_ping_pong_delay(row.name, (float)sampleRate(), lines[0],
-                                                       lines[1], lineLength, false, &linesDirty),
+                                                       lines[1], lineLength, false, &linesWritten),
                             true);
     else
     {
@@ -230,9 +235,12 @@ bool MultiEffectImp::buildRack()
     error.clear();
     lineLength = delayLineLengthFor(sampleRate());
     freeLines();
-    lines[0] = (float *)calloc((size_t)lineLength, sizeof(float));
-    lines[1] = (float *)calloc((size_t)lineLength, sizeof(float));
-    if (lines[0] == nullptr || lines[1] == nullptr)
+    // Untouched until a delay plays: only the pages the running delay writes take memory.
+    for (float *&line : lines)
+        line = (float *)zeroed_reservation_alloc((size_t)lineLength * sizeof(float));
+    reservedLength = lineLength;
+    if (lines[0] == nullptr || lines[1] == nullptr ||
+        !written_pages_init(&linesWritten, (size_t)lineLength))
     {
         error = "no memory for the rack's delay lines";
         freeLines();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "modular/SimpleSynth.h"
+#include "modules/dsp/written_pages.h"
 #include "modules/effects/rack_effects.h"
 
 #include <string>
@@ -41,6 +42,8 @@ public:
     bool isStandIn(int type) const;
     const std::string &buildError() const { return error; }
     int delayLineLength() const { return lineLength; }
+    // Delay line 0 (left) or 1 (right) that the three delays share.
+    const float *delayLine(int side) const { return lines[side != 0 ? 1 : 0]; }
     static int delayLineLengthFor(int sampleRate);
 
 private:
@@ -65,8 +68,9 @@ private:
     t_module *clock = nullptr;
     t_module *selectorVoices[2] = {nullptr, nullptr};
     t_module *output = nullptr;
-    float *lines[2] = {nullptr, nullptr};
-    uint8_t linesDirty = 1; // shared by the delays on the lines
+    float *lines[2] = {nullptr, nullptr}; // zero-filled reservations of reservedLength floats
+    t_written_pages linesWritten{};       // shared by the delays on the lines
     int lineLength = 0;
+    int reservedLength = 0;
     std::string error;
 };

@@ -13,11 +13,13 @@
 #include "modules/dsp/fast_exp2.h"
 #include "modules/dsp/smooth_var.h"
 #include "modules/dsp/tempo_divisions.h"
+#include "modules/dsp/written_pages.h"
 #include "modules/effects/creators.h"
 #include "parameters/DirectParameter.h"
 #include "parameters/Parameter_T.h"
 #include "parameters/parameter_math.h"
 #include "platform/text_scan.h"
+#include "platform/zeroed_reservation.h"
 
 #include <istream>
 #include <limits.h>
@@ -104,8 +106,8 @@ typedef struct t_sync_ping_pong_delay
     t_smooth_var wet_gain;
     int32_t samples_per_unit;
     uint8_t bypass;
-    uint8_t own_lines_dirty; // the flag of lines of the module's own
-    uint8_t *lines_dirty;    // the lines may hold signal since they were last emptied
+    t_written_pages own_pages; // the marks of lines of the module's own
+    t_written_pages *written;  // pages of the lines that may hold signal since last emptied
 } t_sync_ping_pong_delay;
 
 // NaN-safe: a NaN takes the lower end.
@@ -120,13 +122,12 @@ static void ping_pong_post(t_module *m, int id)
         m->listener->writeQueryResult(m, id);
 }
 
+// Both lines take the same writes, so one set of marks serves the pair.
 static void ping_pong_empty_dirty_lines(t_sync_ping_pong_delay *x)
 {
-    if (*x->lines_dirty == 0)
-        return;
-    memset(x->left_line, 0, (size_t)x->line_length * sizeof(float));
-    memset(x->right_line, 0, (size_t)x->line_length * sizeof(float));
-    *x->lines_dirty = 0;
+    written_pages_zero(x->written, x->left_line);
+    written_pages_zero(x->written, x->right_line);
+    written_pages_forget(x->written);
 }
 
 static void ping_pong_zero_lowpass(t_sync_ping_pong_delay *x)
@@ -357,6 +358,7 @@ static void sync_ping_pong_delay_process(t_module *m, int n)
     const int32_t mask = x->line_mask;
     const float w = x->lowpass_w, w1 = x->lowpass_w_minus_1;
     float state_left = x->lowpass_left, state_right = x->lowpass_right;
+    const int32_t first_write = (x->write_index + 1) & mask;
     for (int i = 0; i < n; ++i)
     {
         ping_pong_measure_block(x, clock[i]);
@@ -388,7 +390,7 @@ static void sync_ping_pong_delay_process(t_module *m, int n)
     }
     x->lowpass_left = state_left;
     x->lowpass_right = state_right;
-    *x->lines_dirty = 1;
+    written_pages_mark_ring(x->written, 0, (size_t)x->line_length, (size_t)first_write, (size_t)n);
 }
 
 // One sample of the bare lines: no feedback, low-pass, balance or mix.
@@ -414,7 +416,7 @@ static void sync_ping_pong_delay_tick(t_module *m)
     module_output(m, 2)[0] = delayed_right;
     x->left_gain.step();
     x->right_gain.step();
-    *x->lines_dirty = 1;
+    written_pages_mark(x->written, (size_t)x->write_index, 1);
     if (m->saved != 0 && m->listener != nullptr)
         m->listener->writeInt(m, IN_RANGE_REPORT, x->in_range);
 }
@@ -690,9 +692,10 @@ static void sync_ping_pong_delay_destroy(t_module *m)
     t_sync_ping_pong_delay *x = (t_sync_ping_pong_delay *)m;
     if (x->owns_lines != 0)
     {
-        free(x->left_line);
-        free(x->right_line);
+        zeroed_reservation_free(x->left_line, (size_t)x->line_length * sizeof(float));
+        zeroed_reservation_free(x->right_line, (size_t)x->line_length * sizeof(float));
     }
+    written_pages_free(&x->own_pages);
     destroy_members(&x->dry, &x->wet, &x->delay, &x->dry_modulator, &x->wet_modulator,
                     &x->pan_modulator, &x->cutoff_modulator, &x->feedback_modulator);
 }
@@ -753,16 +756,21 @@ int sync_ping_pong_delay_line_length(float sampleRate)
 
 t_module *build_sync_ping_pong_delay(const char *name, float sampleRate, float *leftLine,
                                      float *rightLine, int lineLength, bool ownsLines,
-                                     uint8_t *lentLinesDirty)
+                                     t_written_pages *lentWritten)
 {
     // A rate of no number, or not above 0, would make the low-pass diverge.
-    if (leftLine == nullptr || rightLine == nullptr || (!ownsLines && lentLinesDirty == nullptr) ||
+    if (leftLine == nullptr || rightLine == nullptr || (!ownsLines && lentWritten == nullptr) ||
         lineLength <= 0 || (lineLength & (lineLength - 1)) != 0 || !(sampleRate > 0.0f) ||
         !isfinite(sampleRate))
         return nullptr;
     t_sync_ping_pong_delay *x = (t_sync_ping_pong_delay *)calloc(1, sizeof *x);
     if (x == nullptr)
         return nullptr;
+    if (ownsLines && !written_pages_init(&x->own_pages, (size_t)lineLength))
+    {
+        free(x);
+        return nullptr;
+    }
     construct_members(&x->dry, &x->wet, &x->delay, &x->dry_modulator, &x->wet_modulator,
                       &x->pan_modulator, &x->cutoff_modulator, &x->feedback_modulator);
     module_init(&x->module, 3, 2);
@@ -789,9 +797,7 @@ t_module *build_sync_ping_pong_delay(const char *name, float sampleRate, float *
     x->cutoff = 4000.0f;
     x->feedback = 0.33f;
     x->bypass = 0;
-    x->own_lines_dirty = 1;
-    x->lines_dirty = ownsLines ? &x->own_lines_dirty : lentLinesDirty;
-    *x->lines_dirty = 1;
+    x->written = ownsLines ? &x->own_pages : lentWritten;
     x->current_delay = x->target_delay = ping_pong_free_delay(x);
     x->read_index = ping_pong_read_index(x, x->current_delay);
     x->glide_count = 0;
@@ -819,16 +825,17 @@ t_module *create_sync_ping_pong_delay(const char *text)
         !(sample_rate > 0.0f) || !isfinite(sample_rate))
         return nullptr;
     const int length = sync_ping_pong_delay_line_length(sample_rate);
-    float *left = (float *)calloc((size_t)length, sizeof(float));
-    float *right = (float *)calloc((size_t)length, sizeof(float));
+    const size_t bytes = (size_t)length * sizeof(float);
+    float *left = (float *)zeroed_reservation_alloc(bytes);
+    float *right = (float *)zeroed_reservation_alloc(bytes);
     t_module *m =
         left != nullptr && right != nullptr
             ? build_sync_ping_pong_delay(name, sample_rate, left, right, length, true, nullptr)
             : nullptr;
     if (m == nullptr)
     {
-        free(left);
-        free(right);
+        zeroed_reservation_free(left, bytes);
+        zeroed_reservation_free(right, bytes);
     }
     return m;
 }

@@ -6,18 +6,20 @@
 #pragma once
 
 #include "modular/module.h"
+#include "modules/dsp/written_pages.h"
 
 #include <stdint.h>
 
 // Floats per line for a sample rate: at least 43.69 s, more than the longest delay (40 s).
 int sync_ping_pong_delay_line_length(float sampleRate);
 
-// A delay on two lines of `lineLength` floats each (a power of two). With `ownsLines` the module
-// frees both lines with free() when it is destroyed; otherwise they stay the caller's, who keeps
-// them until the module is freed, and `lentLinesDirty` is the flag that every delay on them
-// shares: set when one plays in them, cleared when one empties them (so a reset empties them
-// only when they may hold signal). A missing line or flag or a length that is not a power of two
-// gives no module, and the lines stay the caller's.
+// A delay on two zero-filled lines of `lineLength` floats each (a power of two). With `ownsLines`
+// the lines come from zeroed_reservation_alloc and the module releases both when it is destroyed;
+// otherwise they stay the caller's, who keeps them until the module is freed, and `lentWritten`
+// (tracking lineLength floats) holds the pages that every delay on them shares: marked where one
+// plays in them, zeroed and forgotten when one empties them (so a reset writes only over what
+// was played into). A missing line or page marks or a length that is not a power of two gives no
+// module, and the lines stay the caller's.
 t_module *build_sync_ping_pong_delay(const char *name, float sampleRate, float *leftLine,
                                      float *rightLine, int lineLength, bool ownsLines,
-                                     uint8_t *lentLinesDirty);
+                                     t_written_pages *lentWritten);

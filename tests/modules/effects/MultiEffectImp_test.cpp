@@ -3,6 +3,7 @@
 #include "modular/FloatBufferAudioInSource.h"
 #include "modular/signals.h"
 #include "modules/effects/MultiEffectImp.h"
+#include "tests/support/ResidentPages.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,34 @@ TEST(MultiEffectRack, DelayLinesGrowWithTheRate)
     }
     EXPECT_EQ(MultiEffectImp::delayLineLengthFor(48000), 1 << 21);
     EXPECT_EQ(MultiEffectImp::delayLineLengthFor(48001), 1 << 22);
+}
+
+// The delays' lines are reserved at build, but only the delay that plays writes into them, and a
+// reset clears no more than it wrote.
+TEST(MultiEffectRack, DelayLinesTakeMemoryOnlyForWhatADelayPlays)
+{
+    Rack r(48000);
+    ASSERT_TRUE(r.built) << r.rack.buildError();
+    const size_t lineBytes = (size_t)r.rack.delayLineLength() * sizeof(float);
+    const auto touched = [&]
+    {
+        return residentPages(r.rack.delayLine(0), lineBytes) +
+               residentPages(r.rack.delayLine(1), lineBytes);
+    };
+    r.select(1); // the chorus
+    for (int block = 0; block < 100; ++block)
+        r.play(ramp(480), ramp(480));
+    EXPECT_EQ(touched(), 0u) << "built, presets loaded and a chorus played";
+    r.select(6); // the digital delay: half a second
+    for (int block = 0; block < 50; ++block)
+        r.play(ramp(480), ramp(480));
+    r.rack.resetEffect(7);
+    // 24,000 samples written of 2^21 per line, and read back as much from before them.
+    EXPECT_GT(touched(), 0u);
+    EXPECT_LT(touched(), 2 * lineBytes / 4096 / 20) << "under a twentieth of the lines";
+    for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < r.rack.delayLineLength(); ++i)
+            ASSERT_EQ(r.rack.delayLine(side)[i], 0.0f) << "reset empties the lines: " << i;
 }
 
 TEST(MultiEffectRack, ASubBlockRunsOnlyTheSelectedEffectsPath)

@@ -38,20 +38,30 @@ std::array<float, 3> silence(int)
     return {0.0f, 0.0f, 0.0f};
 }
 
+// Page marks for lines a test lends, freed with it.
+struct LentPages
+{
+    t_written_pages pages{};
+    explicit LentPages(size_t floats) { written_pages_init(&pages, floats); }
+    ~LentPages() { written_pages_free(&pages); }
+    LentPages(const LentPages &) = delete;
+    LentPages &operator=(const LentPages &) = delete;
+};
+
 // A delay with its outputs recorded over time. At 1000 Hz (on 65,536-float lines of the rig's
 // own) every second is a thousand samples, so long delays render quickly.
 struct DelayRig
 {
     std::vector<float> lineL, lineR; // lent lines; declared first, so they outlive the module
-    uint8_t linesDirty = 1;
+    LentPages written{1 << 16};
     ModuleBench bench;
     std::vector<float> left, right;
     int now = 0;
 
     explicit DelayRig(t_module *m) : bench(m) {}
-    DelayRig() : lineL(1 << 16), lineR(1 << 16), bench(lent(lineL, lineR, &linesDirty)) {}
+    DelayRig() : lineL(1 << 16), lineR(1 << 16), bench(lent(lineL, lineR, &written.pages)) {}
 
-    static t_module *lent(std::vector<float> &l, std::vector<float> &r, uint8_t *dirty)
+    static t_module *lent(std::vector<float> &l, std::vector<float> &r, t_written_pages *dirty)
     {
         return build_sync_ping_pong_delay("pp", 1000.0f, l.data(), r.data(), (int)l.size(), false,
                                           dirty);
@@ -138,17 +148,18 @@ TEST(SyncPingPongDelay, CreationTextsAndBuildersWithoutUsableLinesGiveNoModule)
     for (const char *text : {"", "44100 512", "fast 512 pp", "0 512 pp", "-44100 512 pp"})
         EXPECT_EQ(create_sync_ping_pong_delay(text), nullptr) << '"' << text << '"';
     std::vector<float> a(1024), b(1024);
-    uint8_t dirty = 1;
-    EXPECT_EQ(build_sync_ping_pong_delay("pp", 44100.0f, nullptr, b.data(), 1024, false, &dirty),
+    LentPages pages(1024);
+    t_written_pages *dirty = &pages.pages;
+    EXPECT_EQ(build_sync_ping_pong_delay("pp", 44100.0f, nullptr, b.data(), 1024, false, dirty),
               nullptr);
-    EXPECT_EQ(build_sync_ping_pong_delay("pp", 44100.0f, a.data(), nullptr, 1024, false, &dirty),
+    EXPECT_EQ(build_sync_ping_pong_delay("pp", 44100.0f, a.data(), nullptr, 1024, false, dirty),
               nullptr);
     EXPECT_EQ(build_sync_ping_pong_delay("pp", 44100.0f, a.data(), b.data(), 1024, false, nullptr),
               nullptr)
-        << "lent lines without their flag";
+        << "lent lines without their page marks";
     for (int length : {0, -1024, 1000})
         EXPECT_EQ(
-            build_sync_ping_pong_delay("pp", 44100.0f, a.data(), b.data(), length, false, &dirty),
+            build_sync_ping_pong_delay("pp", 44100.0f, a.data(), b.data(), length, false, dirty),
             nullptr)
             << length;
 }
@@ -391,13 +402,13 @@ TEST(SyncPingPongDelay, BypassPassesTheInputsExactlyAndSwitchingOnRestartsSilent
 }
 
 // The rack resets a delay when it switches to it; lines lent to all three delays then hold what
-// another one played, so a reset empties them, as the flag they share says.
+// another one played, so a reset empties them, as the page marks they share say.
 TEST(SyncPingPongDelay, ResetOnLentLinesForgetsWhatAnotherDelayPlayed)
 {
     std::vector<float> l(1 << 16), r(1 << 16);
-    uint8_t dirty = 1;
-    ModuleBench a(DelayRig::lent(l, r, &dirty));
-    ModuleBench b(DelayRig::lent(l, r, &dirty));
+    LentPages dirty(1 << 16);
+    ModuleBench a(DelayRig::lent(l, r, &dirty.pages));
+    ModuleBench b(DelayRig::lent(l, r, &dirty.pages));
     const auto freeDelay = [&b]
     {
         std::istringstream state(" delay 0.65\n}\n"); // 650 samples; empties b's dirty lines
