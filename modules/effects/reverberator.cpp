@@ -11,11 +11,13 @@
 #include "modules/dsp/fast_exp2.h"
 #include "modules/dsp/prime_length.h"
 #include "modules/dsp/smooth_var.h"
+#include "modules/dsp/written_pages.h"
 #include "modules/effects/creators.h"
 #include "parameters/ModulatableParameter.h"
 #include "parameters/Parameter_T.h"
 #include "parameters/parameter_math.h"
 #include "platform/text_scan.h"
+#include "platform/zeroed_reservation.h"
 
 #include <istream>
 #include <limits.h>
@@ -44,6 +46,7 @@ enum
 #define REVERB_LINE_SIZE   65536
 #define REVERB_MASK        65535
 #define REVERB_LINES       4
+#define REVERB_MEMORY      ((size_t)(REVERB_LINES + 1) * REVERB_LINE_SIZE) // pre-delay, then lines
 #define REVERB_MAX_FRAMES  32767 // the interleaved pre-delay holds this many stereo frames
 #define REVERB_MIN_RATIO   0.25f
 #define REVERB_MAX_RATIO   2.0f
@@ -65,13 +68,13 @@ typedef struct t_reverberator
 {
     t_module module; // engine header; first, so the engine frees the whole block
     float sample_rate;
-    float pre_delay[REVERB_LINE_SIZE]; // stereo frames: left at even, right at odd indices
-    int32_t pre_delay_a;               // frames, prime
-    int32_t pre_delay_b;               // frames, prime, longer than A
-    int32_t pre_write;                 // left sample of the frame being written
+    float *pre_delay;    // stereo frames: left at even, right at odd indices; starts the memory
+    int32_t pre_delay_a; // frames, prime
+    int32_t pre_delay_b; // frames, prime, longer than A
+    int32_t pre_write;   // left sample of the frame being written
     int32_t early_read_a;
     int32_t early_read_b;
-    float lines[REVERB_LINES][REVERB_LINE_SIZE];
+    float *lines[REVERB_LINES];           // REVERB_LINE_SIZE floats each, after the pre-delay
     int32_t line_length[REVERB_LINES];    // samples, prime
     int32_t allpass_length[REVERB_LINES]; // samples, prime
     int32_t line_write[REVERB_LINES];
@@ -94,8 +97,8 @@ typedef struct t_reverberator
     t_reverb_linear size;                                       // 0 to 1, in quarters
     ModulatableParameter<t_reverb_linear> mix;                  // radians
     float size_ratio;                                           // 0.25 to 2.0
-    uint8_t lines_dirty; // a block was rendered since the lines were last zeroed
-    uint8_t bypass;      // 1 = off, the inputs are copied
+    t_written_pages written; // pages of the memory rendered into since they were last zeroed
+    uint8_t bypass;          // 1 = off, the inputs are copied
 } t_reverberator;
 
 // NaN-safe: a NaN takes the lower end.
@@ -148,12 +151,8 @@ static void reverb_update_damping(t_reverberator *x)
 
 static void reverb_prepare_delays(t_reverberator *x)
 {
-    if (x->lines_dirty != 0)
-    {
-        memset(x->pre_delay, 0, sizeof x->pre_delay);
-        memset(x->lines, 0, sizeof x->lines);
-        x->lines_dirty = 0;
-    }
+    written_pages_zero(&x->written, x->pre_delay);
+    written_pages_forget(&x->written);
     const float scaled_rate = x->sample_rate * x->size_ratio;
     x->pre_delay_a = prime_length_below(scaled_rate * 0.030090703f, REVERB_MAX_FRAMES);
     x->pre_delay_b = prime_length_below(scaled_rate * 0.0423356f, REVERB_MAX_FRAMES);
@@ -213,6 +212,15 @@ static void reverb_render(t_reverberator *x, const float *in_left, const float *
         prev[k] = x->previous_output[k];
     }
     const float dc = x->dc_coefficient;
+    written_pages_mark_ring(&x->written, 0, REVERB_LINE_SIZE, (size_t)w, 2 * (size_t)n);
+    for (int k = 0; k < REVERB_LINES; ++k)
+    {
+        const size_t base = (size_t)(k + 1) * REVERB_LINE_SIZE;
+        written_pages_mark_ring(&x->written, base, REVERB_LINE_SIZE, (size_t)x->line_write[k],
+                                (size_t)n);
+        written_pages_mark_ring(&x->written, base, REVERB_LINE_SIZE, (size_t)x->allpass_read[k],
+                                (size_t)n);
+    }
     for (int i = 0; i < n; ++i)
     {
         if (stepping)
@@ -274,7 +282,6 @@ static void reverb_render(t_reverberator *x, const float *in_left, const float *
     x->early_read_a = ra;
     x->early_read_b = rb;
     x->output_read = out;
-    x->lines_dirty = 1;
 }
 
 static void reverberator_tick(t_module *) {}
@@ -566,6 +573,8 @@ static void reverberator_destroy(t_module *m)
 {
     t_reverberator *x = (t_reverberator *)m;
     destroy_members(&x->decay, &x->cutoff, &x->low_freq_cutoff, &x->diffusion, &x->size, &x->mix);
+    zeroed_reservation_free(x->pre_delay, REVERB_MEMORY * sizeof(float));
+    written_pages_free(&x->written);
 }
 
 static void reverb_send_size(t_reverberator *x, int position)
@@ -588,6 +597,16 @@ t_module *create_reverberator(const char *text)
     t_reverberator *x = (t_reverberator *)calloc(1, sizeof *x);
     if (x == nullptr)
         return nullptr;
+    // The memory stays untouched until the reverb renders: a reverb never chosen holds none.
+    x->pre_delay = (float *)zeroed_reservation_alloc(REVERB_MEMORY * sizeof(float));
+    if (x->pre_delay == nullptr || !written_pages_init(&x->written, REVERB_MEMORY))
+    {
+        zeroed_reservation_free(x->pre_delay, REVERB_MEMORY * sizeof(float));
+        free(x);
+        return nullptr;
+    }
+    for (int k = 0; k < REVERB_LINES; ++k)
+        x->lines[k] = x->pre_delay + (size_t)(k + 1) * REVERB_LINE_SIZE;
     construct_members(&x->decay, &x->cutoff, &x->low_freq_cutoff, &x->diffusion, &x->size, &x->mix);
     module_init(&x->module, 2, 2);
     x->sample_rate = sample_rate;
@@ -612,7 +631,6 @@ t_module *create_reverberator(const char *text)
     const int32_t length = reverb_ramp_length(x);
     x->dry.settle(cosf(x->mix.getValue()), length);
     x->wet.settle(0.25f * sinf(x->mix.getValue()), length);
-    x->lines_dirty = 1;
     reverb_prepare_delays(x);
     // Through the first two size positions: the creation ends at MIDI 48 and ratio 1.
     reverb_send_size(x, 0);
