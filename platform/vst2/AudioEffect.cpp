@@ -2,6 +2,7 @@
 
 #include "platform/vst2/AEffEditor.h"
 
+#include <malloc.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -120,6 +121,9 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
         case effClose:
             close();
             delete this; // the record lives in the object: nothing may touch it from here on
+            // The instance leaves its many small blocks free inside the heap, where the
+            // allocator would keep their pages; they go back to the system with it.
+            malloc_trim(0);
             return 1;
         case effSetProgram:
             setProgram(static_cast<VstInt32>(value));
