@@ -22,11 +22,46 @@ static void midi_channel_state_mark(t_midi_channel_state *state, int slot)
     state->changed_list[state->changed_count++] = slot;
 }
 
-static void midi_channel_state_add_note(t_midi_channel_state *state, int time, int note,
-                                        int velocity)
+// The entry a note-off takes the place of in a full table: the latest note-on of its note when
+// the note's latest entry is one; else, when the note has no entry at all, the latest note-on,
+// or without one the latest note-off that repeats the note of an earlier one (there always is
+// one: 1024 entries hold at most 128 notes). -1 when the note's latest entry is a note-off: the
+// note is ended already and the new note-off adds nothing.
+static int midi_channel_state_room_for_off(const t_midi_channel_state *state, int note)
 {
+    for (int i = state->note_count - 1; i >= 0; --i)
+        if (state->notes[i].note == note)
+            return state->notes[i].velocity != 0 ? i : -1;
+    for (int i = state->note_count - 1; i >= 0; --i)
+        if (state->notes[i].velocity != 0)
+            return i;
+    int offs[128] = {};
+    for (int i = 0; i < state->note_count; ++i)
+        ++offs[state->notes[i].note & 0x7F];
+    for (int i = state->note_count - 1; i >= 0; --i)
+        if (offs[state->notes[i].note & 0x7F] > 1)
+            return i;
+    return state->note_count - 1;
+}
+
+// Answers the entries lost (0 or 1). A full table drops a note-on, never a note-off that ends a
+// note: such a note-off takes the place of a note-on, so a flood cannot leave a note hanging.
+static int midi_channel_state_add_note(t_midi_channel_state *state, int time, int note,
+                                       int velocity)
+{
+    int dropped = 0;
     if (state->note_count >= MIDI_STATE_NOTES)
-        return;
+    {
+        if (velocity != 0)
+            return 1;
+        const int gone = midi_channel_state_room_for_off(state, note);
+        if (gone < 0)
+            return 1;
+        memmove(state->notes + gone, state->notes + gone + 1,
+                (size_t)(state->note_count - gone - 1) * sizeof(t_midi_note));
+        --state->note_count;
+        dropped = 1;
+    }
     int position = state->note_count;
     while (position > 0 && state->notes[position - 1].time > time)
         --position;
@@ -34,12 +69,13 @@ static void midi_channel_state_add_note(t_midi_channel_state *state, int time, i
             (size_t)(state->note_count - position) * sizeof(t_midi_note));
     state->notes[position] = t_midi_note{time, note, velocity};
     ++state->note_count;
+    return dropped;
 }
 
-void midi_channel_state_dispatch(t_midi_channel_state *state, const t_midi_event *event)
+int midi_channel_state_dispatch(t_midi_channel_state *state, const t_midi_event *event)
 {
     if (state == nullptr || event == nullptr)
-        return;
+        return 0;
     state->touched = 1;
     const int d1 = event->data1 & 0x7F;
     const int d2 = event->data2 & 0x7F;
@@ -67,11 +103,9 @@ void midi_channel_state_dispatch(t_midi_channel_state *state, const t_midi_event
             }
             break;
         case 0x80:
-            midi_channel_state_add_note(state, time, d1, 0);
-            break;
+            return midi_channel_state_add_note(state, time, d1, 0);
         case 0x90:
-            midi_channel_state_add_note(state, time, d1, d2);
-            break;
+            return midi_channel_state_add_note(state, time, d1, d2);
         case 0xD0:
             state->after_touch = d1;
             state->controllers[MIDI_SLOT_PRESSURE] = d1;
@@ -85,6 +119,7 @@ void midi_channel_state_dispatch(t_midi_channel_state *state, const t_midi_event
         default:
             break;
     }
+    return 0;
 }
 
 void midi_channel_state_clear(t_midi_channel_state *state)
@@ -112,6 +147,7 @@ t_midi_bus *midi_bus_new(void)
     bus->iteration_index = 0;
     bus->channel = 0;
     bus->omni = 0;
+    bus->dropped_notes = 0;
     for (int i = 0; i < MIDI_BUS_STATES; ++i)
     {
         bus->states[i] = nullptr;
@@ -203,9 +239,9 @@ void midi_bus_dispatch(t_midi_bus *bus, const t_midi_event *raw, const t_midi_ev
     const t_midi_event &source = copy != nullptr ? *copy : event;
     t_midi_channel_state *state = bus->states[source.status & 0x0F];
     if (state != nullptr)
-        midi_channel_state_dispatch(state, &source);
+        bus->dropped_notes += midi_channel_state_dispatch(state, &source);
     if (bus->omni && bus->states[MIDI_BUS_OMNI] != nullptr)
-        midi_channel_state_dispatch(bus->states[MIDI_BUS_OMNI], &source);
+        bus->dropped_notes += midi_channel_state_dispatch(bus->states[MIDI_BUS_OMNI], &source);
 }
 
 void midi_bus_dispatch_raw(t_midi_bus *bus, const t_midi_event *event)
@@ -213,9 +249,9 @@ void midi_bus_dispatch_raw(t_midi_bus *bus, const t_midi_event *event)
     if (bus == nullptr || event == nullptr)
         return;
     bus->events.insert(*event);
-    midi_channel_state_dispatch(bus->states[0], event);
+    bus->dropped_notes += midi_channel_state_dispatch(bus->states[0], event);
     if (bus->omni)
-        midi_channel_state_dispatch(bus->states[MIDI_BUS_OMNI], event);
+        bus->dropped_notes += midi_channel_state_dispatch(bus->states[MIDI_BUS_OMNI], event);
 }
 
 void midi_bus_clear(t_midi_bus *bus)

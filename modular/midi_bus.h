@@ -1,6 +1,7 @@
 // The graph's MIDI bus: the events of the current block, and for every subscribed channel (0 to 15,
 // and the omni state 16) its controller values, pitch bend, pressure, damper, the notes of the
 // block and the controllers changed since the last clear. Subscriptions are reference-counted.
+// A full note table drops note-ons, never a note-off that ends a note; the bus counts the losses.
 #pragma once
 
 #include "modular/MidiEventList.h"
@@ -52,6 +53,7 @@ typedef struct t_midi_bus
     t_midi_channel_state *states[MIDI_BUS_STATES];
     int32_t references[MIDI_BUS_STATES];
     MidiEventList events;
+    int64_t dropped_notes; // note table entries lost to full tables since the bus was made
 } t_midi_bus;
 
 t_midi_bus *midi_bus_new(void);
@@ -69,5 +71,7 @@ void midi_bus_clear(t_midi_bus *bus);
 int midi_bus_next_controller(t_midi_bus *bus, int *channel, int *controller, int *value);
 
 t_midi_channel_state *midi_channel_state_new(int index);
-void midi_channel_state_dispatch(t_midi_channel_state *state, const t_midi_event *event);
+// Answers the note table entries a full table lost to the event (0 or 1): the event itself, or
+// the entry it took the place of.
+int midi_channel_state_dispatch(t_midi_channel_state *state, const t_midi_event *event);
 void midi_channel_state_clear(t_midi_channel_state *state);

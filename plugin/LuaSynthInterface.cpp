@@ -83,6 +83,8 @@ int LuaSynthInterface::setSampleRate(float rate)
         release();
         return 0;
     }
+    // Room for every event the host's list can hold: a flood never grows it on the audio thread.
+    bus->events.init(MIDI_EVENT_LIST_MAX);
     midi_bus_set_channel(bus, 0);
     midi_bus_set_omni(bus, 1);
     if (!synth->setup(nullptr, nullptr, writer, queue, (int)rate, bus, &syncPort, 32, 1))
@@ -132,6 +134,11 @@ void LuaSynthInterface::resume(float rate)
     }
     synth->reset();
     collectGarbage();
+}
+
+int64_t LuaSynthInterface::droppedNotes() const
+{
+    return bus != nullptr ? bus->dropped_notes : 0;
 }
 
 int LuaSynthInterface::process(MidiEventList *midiIn, MidiEventList *, float **inputs,

@@ -55,6 +55,8 @@ public:
     lua_State *luaState() const { return script; }
     CTypeRepository *typeRepository() const { return repository; }
     BufferedGuiQueueWriter *valueWriter() const { return writer; }
+    // Notes the graph's full note tables have dropped since the graph was made.
+    int64_t droppedNotes() const;
     // False, leaving both empty, when no sub-synth type has that name.
     bool findSubSynthType(const char *name, sub_synth_factory &factory,
                           sub_synth_destroyer &destroy) const;

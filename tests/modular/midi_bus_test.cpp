@@ -126,6 +126,78 @@ TEST(MidiBus, NoteTableDropsNotesPastItsRoom)
     free(s);
 }
 
+// A full table drops a note-on; a note-off takes the place of the latest note-on of its note,
+// else of the latest note-on, else of a note-off that repeats an earlier one's note; only a
+// note-off of a note the table has ended already is dropped.
+TEST(MidiBus, FullNoteTableDropsNoteOnsButNeverANoteOff)
+{
+    Bus b;
+    t_midi_channel_state *s = b->states[0];
+    const auto send = [&](uint32_t time, uint8_t status, uint8_t note, uint8_t velocity)
+    {
+        const t_midi_event e = event(time, status, note, velocity);
+        midi_bus_dispatch(b.bus, &e, nullptr);
+    };
+    const auto onsOf = [&](int note)
+    {
+        int count = 0;
+        for (int i = 0; i < s->note_count; ++i)
+            count += s->notes[i].note == note && s->notes[i].velocity != 0;
+        return count;
+    };
+    for (int i = 0; i < MIDI_STATE_NOTES; ++i) // notes 0 to 63, 16 note-ons each
+        send((uint32_t)(i / 4), 0x90, (uint8_t)(i % 64), 100);
+    EXPECT_EQ(b->dropped_notes, 0);
+
+    send(300, 0x91, 5, 100); // another channel: not this table's
+    send(300, 0x90, 5, 100);
+    EXPECT_EQ(onsOf(5), 16);
+    EXPECT_EQ(b->dropped_notes, 1);
+
+    send(301, 0x80, 5, 0); // the latest note-on of note 5 gives way
+    EXPECT_EQ(onsOf(5), 15);
+    send(302, 0x90, 100, 0); // note 100 holds nothing: the latest note-on (note 63) gives way
+    EXPECT_EQ(onsOf(63), 15);
+    ASSERT_EQ(s->note_count, MIDI_STATE_NOTES);
+    EXPECT_EQ(s->notes[MIDI_STATE_NOTES - 3].note, 62);
+    EXPECT_EQ(s->notes[MIDI_STATE_NOTES - 2].note, 5);
+    EXPECT_EQ(s->notes[MIDI_STATE_NOTES - 2].velocity, 0);
+    EXPECT_EQ(s->notes[MIDI_STATE_NOTES - 1].note, 100);
+    EXPECT_EQ(s->notes[MIDI_STATE_NOTES - 1].velocity, 0);
+    EXPECT_EQ(b->dropped_notes, 3);
+
+    const t_midi_event allOff = event(303, 0xB0, 123, 0);
+    midi_bus_dispatch(b.bus, &allOff, nullptr);
+    EXPECT_EQ(s->all_notes_off, 1);
+
+    // A table of note-offs only: a new note's note-off takes the place of a repeated one.
+    t_midi_channel_state *offs = midi_channel_state_new(0);
+    for (int i = 0; i < MIDI_STATE_NOTES; ++i)
+    {
+        const t_midi_event e = event(0, 0x80, (uint8_t)(i % 64), 0);
+        EXPECT_EQ(midi_channel_state_dispatch(offs, &e), 0);
+    }
+    const t_midi_event on = event(1, 0x90, 70, 90), off = event(1, 0x80, 70, 0);
+    EXPECT_EQ(midi_channel_state_dispatch(offs, &on), 1);
+    EXPECT_EQ(midi_channel_state_dispatch(offs, &off), 1);
+    ASSERT_EQ(offs->note_count, MIDI_STATE_NOTES);
+    EXPECT_EQ(offs->notes[MIDI_STATE_NOTES - 1].note, 70);
+    // Note 70 has ended in the table already: another note-off of it adds nothing.
+    const t_midi_event again = event(2, 0x80, 70, 0);
+    EXPECT_EQ(midi_channel_state_dispatch(offs, &again), 1);
+    EXPECT_EQ(offs->notes[MIDI_STATE_NOTES - 1].time, 1);
+    int distinct = 0;
+    for (int note = 0; note < 128; ++note)
+        for (int i = 0; i < offs->note_count; ++i)
+            if (offs->notes[i].note == note)
+            {
+                ++distinct;
+                break;
+            }
+    EXPECT_EQ(distinct, 65); // every note that had a note-off still has one
+    free(offs);
+}
+
 TEST(MidiBus, DispatchRawFeedsChannelZeroWhateverTheStatusChannel)
 {
     Bus b;

@@ -2,8 +2,11 @@
 // parameter values that are no normalised value, products whose scripts are missing or broken,
 // and floods of MIDI events in one block. Each leaves the plug-in playing.
 #include "plugin/GenericVSTPlugin.h"
+#include "plugin/LuaSynthInterface.h"
+#include "plugin/OldSchoolSynthWrapper.h"
 #include "tests/plugin/HostPlaying.h"
 #include "tests/plugin/InstalledPlugin.h"
+#include "tests/support/NoAllocGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <math.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -258,6 +262,157 @@ TEST_F(PluginBadInput, ControllerFloodBeforeANoteOffStillEndsTheNote)
         sendEvents(*host, {midiEvent(0, 0x90, 64, 100)});
         EXPECT_GT(blockPeak(*host, 512), 0.01f) << controllers;
     }
+}
+
+namespace
+{
+// -100 dBFS: where a flood's notes have all been released.
+constexpr float floodSilence = 1e-5f;
+
+GenericVSTPlugin *pluginOf(PluginHost &host)
+{
+    return static_cast<GenericVSTPlugin *>(static_cast<AudioEffect *>(host.effect()->object));
+}
+
+// The notes the graph's full note tables have dropped.
+int64_t droppedNotes(PluginHost &host)
+{
+    const OldSchoolSynthWrapper *engine = pluginOf(host)->productEngine();
+    return engine != nullptr ? engine->synthInterface()->droppedNotes() : -1;
+}
+
+// The largest peak of the blocks rendered over a number of seconds.
+float peakOver(PluginHost &host, double seconds)
+{
+    float peak = 0.0f;
+    for (int block = 0; block < (int)(seconds * rate / 512.0); ++block)
+        peak = std::max(peak, blockPeak(host, 512));
+    return peak;
+}
+
+// A host's event record for up to `room` MIDI events, built before the audio thread needs it.
+struct FloodEvents
+{
+    explicit FloodEvents(size_t room)
+        : midi(room),
+          bytes(sizeof(VstEvents) + room * sizeof(VstEvent *))
+    {
+    }
+    VstEvents *list() { return reinterpret_cast<VstEvents *>(bytes.data()); }
+    void clear() { list()->numEvents = 0; }
+    void add(int frame, unsigned char status, unsigned char data1, unsigned char data2)
+    {
+        VstEvents *events = list();
+        VstMidiEvent &e = midi[(size_t)events->numEvents];
+        e = midiEvent(frame, status, data1, data2);
+        events->events[events->numEvents++] = reinterpret_cast<VstEvent *>(&e);
+    }
+
+    std::vector<VstMidiEvent> midi;
+    std::vector<unsigned char> bytes;
+};
+} // namespace
+
+// More note events in one block than the 1024 a channel's note table holds: a full table drops
+// note-ons, never note-offs, so every flood ends silent, and every entry lost is counted.
+TEST_F(PluginBadInput, NoteFloodInOneBlockKeepsEveryNoteOffAndCountsItsDrops)
+{
+    struct Case
+    {
+        int pairs;
+        // Else notes of 31 frames, spread over the block. With every note-on first, the pairs
+        // past the table's room play notes the flood has not played before: their note-offs are
+        // the only ones those notes get.
+        bool offsAfterEveryOn;
+    } cases[] = {{600, false}, {520, false}, {600, true}, {520, true}};
+    for (const Case &c : cases)
+    {
+        auto host = loadPlugin();
+        host->start(rate, 512);
+        blockPeak(*host, 512); // past the first chunk's fade-in
+        std::vector<VstMidiEvent> flood;
+        for (int k = 0; k < c.pairs; ++k)
+        {
+            const bool pastRoom = k >= 1024 - c.pairs;
+            const auto note =
+                (unsigned char)(c.offsAfterEveryOn ? (pastRoom ? 84 + k % 24 : 36 + k % 48)
+                                                   : 36 + (k * 7) % 88);
+            const int on = k * (c.offsAfterEveryOn ? 256 : 480) / c.pairs;
+            flood.push_back(midiEvent(on, 0x90, note, 100));
+            flood.push_back(midiEvent(c.offsAfterEveryOn ? 256 + on : on + 31, 0x80, note, 0));
+        }
+        std::stable_sort(flood.begin(), flood.end(),
+                         [](const VstMidiEvent &a, const VstMidiEvent &b)
+                         { return a.deltaFrames < b.deltaFrames; });
+        sendEvents(*host, flood);
+        EXPECT_GT(blockPeak(*host, 512), 0.01f) << c.pairs;
+        // Every note event past the table's room costs one entry, in the channel's table and in
+        // the omni table alike.
+        EXPECT_EQ(droppedNotes(*host), 2 * (2 * c.pairs - 1024)) << c.pairs;
+        peakOver(*host, 2.0); // the releases
+        EXPECT_LT(peakOver(*host, 0.5), floodSilence)
+            << c.pairs << " pairs, note-offs after every note-on " << c.offsAfterEveryOn;
+    }
+}
+
+// 400 blocks of 3,200 random events, 1,400 notes that end in their block (some of them with a
+// note-on of velocity 0) and 400 controllers: the run allocates nothing on the audio thread, not
+// even for the first flood, counts its drops and ends silent.
+TEST_F(PluginBadInput, RandomNoteFloodEndsSilentAndAllocatesNothingOnTheAudioThread)
+{
+    HostSettings settings;
+    settings.processLevel = kVstProcessLevelRealtime; // no script idle on the audio thread
+    auto host = loadPlugin(settings);
+    ASSERT_NE(host->effect(), nullptr);
+    ASSERT_GT(countAllocationsOfLibrary("oxlin_parvek_kp5_vst"), 0);
+    countAllocationsOfLibrary("liblua");
+    countAllocationsOfLibrary("libstdc++");
+    host->start(rate, 512);
+    AEffect *effect = host->effect();
+    std::vector<float> left(512), right(512);
+    float *outputs[2] = {left.data(), right.data()};
+
+    std::mt19937 random(116);
+    struct Timed
+    {
+        int frame;
+        unsigned char status, data1, data2;
+    };
+    std::vector<Timed> block(3200);
+    FloodEvents events(block.size());
+    long allocations = 0;
+    float peak = 0.0f;
+    for (int b = 0; b < 400; ++b)
+    {
+        for (size_t k = 0; k < 1400; ++k)
+        {
+            const int on = (int)(random() % 511);
+            const int off = on + 1 + (int)(random() % (unsigned)(511 - on));
+            const auto note = (unsigned char)(24 + random() % 84);
+            block[2 * k] = Timed{on, 0x90, note, (unsigned char)(1 + random() % 127)};
+            block[2 * k + 1] =
+                random() % 2 == 0 ? Timed{off, 0x80, note, 64} : Timed{off, 0x90, note, 0};
+        }
+        for (size_t k = 2800; k < block.size(); ++k)
+            block[k] = Timed{(int)(random() % 512), (unsigned char)(k % 2 == 0 ? 0xB0 : 0xE0),
+                             (unsigned char)(k % 2 == 0 ? 1 : 0), (unsigned char)(random() % 128)};
+        std::stable_sort(block.begin(), block.end(),
+                         [](const Timed &x, const Timed &y) { return x.frame < y.frame; });
+        events.clear();
+        for (const Timed &t : block)
+            events.add(t.frame, t.status, t.data1, t.data2);
+        NoAllocGuard guard;
+        effect->dispatcher(effect, effProcessEvents, 0, 0, events.list(), 0.0f);
+        effect->processReplacing(effect, nullptr, outputs, 512);
+        allocations += guard.count();
+        for (int i = 0; i < 512; ++i)
+            peak = std::max({peak, fabsf(left[i]), fabsf(right[i])});
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_GT(peak, 0.01f) << "the flood sounded";
+    EXPECT_GT(droppedNotes(*host), 0);
+    peakOver(*host, 2.0); // the releases
+    EXPECT_LT(peakOver(*host, 0.5), floodSilence);
 }
 
 namespace
