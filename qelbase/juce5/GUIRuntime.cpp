@@ -4,9 +4,12 @@
 #include "qelbase/juce5/FreetypeLookAndFeel.h"
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <stdio.h>
+#include <stdlib.h>
 #include <thread>
 
 namespace qel
@@ -15,26 +18,66 @@ namespace
 {
 std::atomic<int> guiObjectCount{0};
 // Creation and end of the runtime are one step each, whichever host threads ask for them.
-std::mutex runtimeChange;
+std::timed_mutex runtimeChange;
 std::unique_ptr<juce::LookAndFeel> lookAndFeel;
 std::thread messageThread; // joinable while the runtime is ours
 // The loop ends on this flag rather than on JUCE's quit message: stopping the dispatch loop from
 // another thread still touches the message manager after posting the quit, by when the loop may
 // have deleted it.
 std::atomic<bool> messageLoopEnding{false};
+// Set when the process ends with the runtime still running (a host that exits with an editor
+// open): the loop leaves without shutting JUCE down, the editors being still alive.
+std::atomic<bool> processEnding{false};
+std::atomic<bool> messageLoopRunning{false};
+// How long the process's end waits for the loop to leave; a loop that does not (a modal loop of
+// a script, a message that never returns) is left running.
+constexpr int processEndPatienceMs = 2000;
 
 void runMessageLoop(std::promise<void> *started)
 {
+    messageLoopRunning.store(true);
     // Before JUCE's window system starts: it reads them once, and a bare display lacks them.
     window_manager_atoms_intern();
     juce::initialiseJuce_GUI();
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     started->set_value();
-    while (!messageLoopEnding.load() &&
+    while (!messageLoopEnding.load() && !processEnding.load() &&
            juce::MessageManager::getInstance()->runDispatchLoopUntil(100))
     {
     }
-    juce::shutdownJuce_GUI();
+    if (!processEnding.load())
+        juce::shutdownJuce_GUI();
+    messageLoopRunning.store(false);
+}
+
+// At the process's end (or the library's unload) with the runtime still ours: the thread must
+// not be joinable when the static objects go, and must not run under them while they do.
+void endWithTheProcess()
+{
+    std::unique_lock<std::timed_mutex> guard(runtimeChange, std::defer_lock);
+    if (!guard.try_lock_for(std::chrono::milliseconds(processEndPatienceMs)) ||
+        !messageThread.joinable())
+        return;
+    // exit called from a message: the loop cannot be waited for from inside it.
+    if (messageThread.get_id() == std::this_thread::get_id())
+    {
+        processEnding.store(true);
+        messageThread.detach();
+        return;
+    }
+    processEnding.store(true);
+    for (int waited = 0; messageLoopRunning.load() && waited < processEndPatienceMs; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!messageLoopRunning.load())
+    {
+        messageThread.join();
+        return;
+    }
+    fprintf(stderr,
+            "The GUI message thread did not end within %d ms of the process's end and was "
+            "left running\n",
+            processEndPatienceMs);
+    messageThread.detach();
 }
 
 void startLookAndFeel()
@@ -52,11 +95,15 @@ void endLookAndFeel()
 
 void acquireGUIRuntime()
 {
-    std::lock_guard<std::mutex> guard(runtimeChange);
+    std::lock_guard<std::timed_mutex> guard(runtimeChange);
     if (guiObjectCount.fetch_add(1) != 0)
         return;
     if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
     {
+        // Registered by the library, so it also runs when the library is unloaded; it runs
+        // before the static objects that were made when the library was loaded are destroyed.
+        static const bool endRegistered = atexit(endWithTheProcess) == 0;
+        (void)endRegistered;
         std::promise<void> started;
         messageLoopEnding.store(false);
         messageThread = std::thread(runMessageLoop, &started);
@@ -67,7 +114,7 @@ void acquireGUIRuntime()
 
 void releaseGUIRuntime()
 {
-    std::lock_guard<std::mutex> guard(runtimeChange);
+    std::lock_guard<std::timed_mutex> guard(runtimeChange);
     if (guiObjectCount.fetch_sub(1) != 1)
         return;
     runOnMessageThread(endLookAndFeel);

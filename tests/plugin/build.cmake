@@ -20,3 +20,9 @@ target_link_libraries(host_with_own_lua PRIVATE testhost_player qel_warnings
 set_target_properties(host_with_own_lua PROPERTIES ENABLE_EXPORTS ON)
 add_dependencies(${target} host_with_own_lua)
 target_compile_definitions(${target} PRIVATE QEL_HOST_WITH_OWN_LUA="$<TARGET_FILE:host_with_own_lua>")
+
+# A host program that ends its process with the plug-in, and its editor, still open.
+add_executable(host_exiting_open ${CMAKE_CURRENT_LIST_DIR}/host_exiting_open.cpp)
+target_link_libraries(host_exiting_open PRIVATE testhost_lib qel_warnings)
+add_dependencies(${target} host_exiting_open)
+target_compile_definitions(${target} PRIVATE QEL_HOST_EXITING_OPEN="$<TARGET_FILE:host_exiting_open>")
