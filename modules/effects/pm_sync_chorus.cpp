@@ -13,6 +13,7 @@
 #include "modules/dsp/fast_exp2.h"
 #include "modules/dsp/sine_polynomial.h"
 #include "modules/dsp/tempo_divisions.h"
+#include "modules/dsp/zeroed_block.h"
 #include "modules/effects/creators.h"
 #include "parameters/ModulatableParameter.h"
 #include "parameters/Parameter_T.h"
@@ -78,8 +79,9 @@ typedef struct t_pm_sync_chorus
     float fine_value;
     float tempo; // BPM
     t_chorus_lfo lfo;
-    float left_line[CHORUS_LINE_SIZE];
-    float right_line[CHORUS_LINE_SIZE];
+    t_zeroed_block lines; // the left line, then the right, CHORUS_LINE_SIZE floats each
+    float *left_line;
+    float *right_line;
     int32_t write_position;
     int32_t read_position_1;
     int32_t read_position_2; // the second voice of mode 1
@@ -277,6 +279,8 @@ static void chorus_process(t_module *m, int n)
         x->delay.value.value * fast_exp2(x->delay.autoModulator.ramp.current), 0.001f, 0.15f);
     int32_t w = x->write_position, r1 = x->read_position_1, r2 = x->read_position_2;
     float last_left = x->last_left_tap, last_right = x->last_right_tap;
+    for (size_t base : {(size_t)0, (size_t)CHORUS_LINE_SIZE})
+        written_pages_mark_ring(&x->lines.written, base, CHORUS_LINE_SIZE, (size_t)w, (size_t)n);
     for (int i = 0; i < n; ++i)
     {
         chorus_clock_sample(lfo, source, clock[i]);
@@ -579,8 +583,7 @@ static void pm_sync_chorus_reset(t_module *m)
     chorus_place_positions(x);
     x->last_left_tap = 0.0f;
     x->last_right_tap = 0.0f;
-    memset(x->left_line, 0, sizeof x->left_line);
-    memset(x->right_line, 0, sizeof x->right_line);
+    zeroed_block_clear(&x->lines);
     x->snap = 1;
 }
 
@@ -595,6 +598,7 @@ static void pm_sync_chorus_destroy(t_module *m)
 {
     t_pm_sync_chorus *x = (t_pm_sync_chorus *)m;
     destroy_members(&x->delay, &x->mix, &x->spread, &x->depth, &x->feedback, &x->alt_tempo);
+    zeroed_block_free(&x->lines);
 }
 
 t_module *create_pm_sync_chorus(const char *text)
@@ -608,6 +612,14 @@ t_module *create_pm_sync_chorus(const char *text)
     t_pm_sync_chorus *x = (t_pm_sync_chorus *)calloc(1, sizeof *x);
     if (x == nullptr)
         return nullptr;
+    // Untouched until the chorus plays: a rack's choruses not chosen hold no memory.
+    if (!zeroed_block_init(&x->lines, 2 * CHORUS_LINE_SIZE))
+    {
+        free(x);
+        return nullptr;
+    }
+    x->left_line = x->lines.data;
+    x->right_line = x->lines.data + CHORUS_LINE_SIZE;
     construct_members(&x->delay, &x->mix, &x->spread, &x->depth, &x->feedback, &x->alt_tempo);
     module_init(&x->module, 3, 2);
     x->sample_rate = sample_rate;

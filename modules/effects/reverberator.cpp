@@ -11,13 +11,12 @@
 #include "modules/dsp/fast_exp2.h"
 #include "modules/dsp/prime_length.h"
 #include "modules/dsp/smooth_var.h"
-#include "modules/dsp/written_pages.h"
+#include "modules/dsp/zeroed_block.h"
 #include "modules/effects/creators.h"
 #include "parameters/ModulatableParameter.h"
 #include "parameters/Parameter_T.h"
 #include "parameters/parameter_math.h"
 #include "platform/text_scan.h"
-#include "platform/zeroed_reservation.h"
 
 #include <istream>
 #include <limits.h>
@@ -97,8 +96,8 @@ typedef struct t_reverberator
     t_reverb_linear size;                                       // 0 to 1, in quarters
     ModulatableParameter<t_reverb_linear> mix;                  // radians
     float size_ratio;                                           // 0.25 to 2.0
-    t_written_pages written; // pages of the memory rendered into since they were last zeroed
-    uint8_t bypass;          // 1 = off, the inputs are copied
+    t_zeroed_block memory; // the pre-delay, then the lines; marks what blocks rendered into
+    uint8_t bypass;        // 1 = off, the inputs are copied
 } t_reverberator;
 
 // NaN-safe: a NaN takes the lower end.
@@ -151,8 +150,7 @@ static void reverb_update_damping(t_reverberator *x)
 
 static void reverb_prepare_delays(t_reverberator *x)
 {
-    written_pages_zero(&x->written, x->pre_delay);
-    written_pages_forget(&x->written);
+    zeroed_block_clear(&x->memory);
     const float scaled_rate = x->sample_rate * x->size_ratio;
     x->pre_delay_a = prime_length_below(scaled_rate * 0.030090703f, REVERB_MAX_FRAMES);
     x->pre_delay_b = prime_length_below(scaled_rate * 0.0423356f, REVERB_MAX_FRAMES);
@@ -212,14 +210,14 @@ static void reverb_render(t_reverberator *x, const float *in_left, const float *
         prev[k] = x->previous_output[k];
     }
     const float dc = x->dc_coefficient;
-    written_pages_mark_ring(&x->written, 0, REVERB_LINE_SIZE, (size_t)w, 2 * (size_t)n);
+    written_pages_mark_ring(&x->memory.written, 0, REVERB_LINE_SIZE, (size_t)w, 2 * (size_t)n);
     for (int k = 0; k < REVERB_LINES; ++k)
     {
         const size_t base = (size_t)(k + 1) * REVERB_LINE_SIZE;
-        written_pages_mark_ring(&x->written, base, REVERB_LINE_SIZE, (size_t)x->line_write[k],
-                                (size_t)n);
-        written_pages_mark_ring(&x->written, base, REVERB_LINE_SIZE, (size_t)x->allpass_read[k],
-                                (size_t)n);
+        written_pages_mark_ring(&x->memory.written, base, REVERB_LINE_SIZE,
+                                (size_t)x->line_write[k], (size_t)n);
+        written_pages_mark_ring(&x->memory.written, base, REVERB_LINE_SIZE,
+                                (size_t)x->allpass_read[k], (size_t)n);
     }
     for (int i = 0; i < n; ++i)
     {
@@ -573,8 +571,7 @@ static void reverberator_destroy(t_module *m)
 {
     t_reverberator *x = (t_reverberator *)m;
     destroy_members(&x->decay, &x->cutoff, &x->low_freq_cutoff, &x->diffusion, &x->size, &x->mix);
-    zeroed_reservation_free(x->pre_delay, REVERB_MEMORY * sizeof(float));
-    written_pages_free(&x->written);
+    zeroed_block_free(&x->memory);
 }
 
 static void reverb_send_size(t_reverberator *x, int position)
@@ -598,13 +595,12 @@ t_module *create_reverberator(const char *text)
     if (x == nullptr)
         return nullptr;
     // The memory stays untouched until the reverb renders: a reverb never chosen holds none.
-    x->pre_delay = (float *)zeroed_reservation_alloc(REVERB_MEMORY * sizeof(float));
-    if (x->pre_delay == nullptr || !written_pages_init(&x->written, REVERB_MEMORY))
+    if (!zeroed_block_init(&x->memory, REVERB_MEMORY))
     {
-        zeroed_reservation_free(x->pre_delay, REVERB_MEMORY * sizeof(float));
         free(x);
         return nullptr;
     }
+    x->pre_delay = x->memory.data;
     for (int k = 0; k < REVERB_LINES; ++k)
         x->lines[k] = x->pre_delay + (size_t)(k + 1) * REVERB_LINE_SIZE;
     construct_members(&x->decay, &x->cutoff, &x->low_freq_cutoff, &x->diffusion, &x->size, &x->mix);

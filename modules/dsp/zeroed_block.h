@@ -1,0 +1,22 @@
+// A module's large zero-filled memory: a block of floats reserved from the system, untouched (and
+// holding no memory) until written, with the marks of the pages written since it was last
+// cleared, so a clear writes zeros over those pages alone. Init and free allocate and belong to
+// creation and destruction; marking and clearing are bounded and fit for the audio thread.
+#pragma once
+
+#include "modules/dsp/written_pages.h"
+
+#include <stddef.h>
+
+typedef struct t_zeroed_block
+{
+    float *data; // `floats` floats, zeros where nothing was written
+    size_t floats;
+    t_written_pages written; // mark what the module writes, with written_pages_mark(_ring)
+} t_zeroed_block;
+
+// False when memory runs out, with nothing left to free.
+bool zeroed_block_init(t_zeroed_block *b, size_t floats);
+// Releases the block at once; a block never initialised (all zeros) is ignored.
+void zeroed_block_free(t_zeroed_block *b);
+void zeroed_block_clear(t_zeroed_block *b);
