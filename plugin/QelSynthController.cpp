@@ -32,6 +32,28 @@ void set_registry_pointer(lua_State *L, const char *key, void *pointer)
     lua_pushlightuserdata(L, pointer);
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
+
+// A host that exits with instances open: their workers leave their loops before the library's
+// static objects are destroyed, so that no script call runs under them. A worker still inside a
+// call when the wait ends is left running.
+std::atomic<bool> processEnding{false};
+std::atomic<int> workersInLoop{0};
+thread_local bool onAWorker = false;
+constexpr int processEndPatienceMs = 2000;
+
+void endWorkersWithTheProcess()
+{
+    processEnding.store(true);
+    // exit called by a script on a worker: that one cannot be waited for.
+    const int own = onAWorker ? 1 : 0;
+    for (int waited = 0; workersInLoop.load() > own && waited < processEndPatienceMs; waited += 5)
+        thread_sleep(5);
+    if (workersInLoop.load() > own)
+        fprintf(stderr,
+                "QelSynthController: %d worker(s) did not end within %d ms of the process's end "
+                "and were left running\n",
+                workersInLoop.load() - own, processEndPatienceMs);
+}
 } // namespace
 
 QelSynthController::QelSynthController(const char *newScriptPath, const char *prologue)
@@ -125,6 +147,10 @@ void QelSynthController::initialize(QelDSPInterface *newEngine,
         }
     }
     callCallback("initialize");
+    // Registered by the library, so it runs before the static objects made at its load go.
+    static const bool endRegistered = atexit(endWorkersWithTheProcess) == 0;
+    (void)endRegistered;
+    workersInLoop.fetch_add(1);
     worker = thread_start(workerMain, this);
 }
 
@@ -145,13 +171,14 @@ void QelSynthController::workerMain(void *self)
 
 void QelSynthController::workerLoop()
 {
-    while (stopFlag.load() == 0)
+    onAWorker = true;
+    while (stopFlag.load() == 0 && !processEnding.load())
     {
         {
             CriticalSectionLock guard(lock);
             // Checked under the lock: once close has run callbacks.instanceWillClose and set
             // the flag, the worker starts no further script call.
-            if (stopFlag.load() != 0)
+            if (stopFlag.load() != 0 || processEnding.load())
                 break;
             // Delivered under the lock (the listener takes it again), so nothing of the
             // instance is touched by this thread after close has set the flag.
@@ -161,6 +188,7 @@ void QelSynthController::workerLoop()
         }
         thread_sleep(2);
     }
+    workersInLoop.fetch_sub(1);
 }
 
 void QelSynthController::idle()
