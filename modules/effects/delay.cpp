@@ -11,6 +11,7 @@
 #include "parameters/TempoSyncDivisions.h"
 #include "parameters/parameter_math.h"
 #include "platform/text_scan.h"
+#include "platform/zeroed_reservation.h"
 
 #include <math.h>
 #include <stdarg.h>
@@ -289,7 +290,7 @@ static int delay_load_state(t_module *m, std::istream &in)
 
 static void delay_destroy(t_module *m)
 {
-    free(((t_delay *)m)->line);
+    zeroed_reservation_free(((t_delay *)m)->line, DELAY_LINE_SIZE * sizeof(float));
 }
 
 static void delay_set_sample_rate(t_module *m, int rate)
@@ -330,7 +331,7 @@ t_module *create_delay(const char *text)
     t_delay *x = (t_delay *)calloc(1, sizeof *x);
     if (x == nullptr)
         return nullptr;
-    x->line = (float *)calloc(DELAY_LINE_SIZE, sizeof(float));
+    x->line = (float *)zeroed_reservation_alloc(DELAY_LINE_SIZE * sizeof(float));
     if (x->line == nullptr)
     {
         free(x);

@@ -1,6 +1,7 @@
 #include "modules/effects/glide_delay_line.h"
 
 #include "parameters/parameter_math.h"
+#include "platform/zeroed_reservation.h"
 
 #include <stdlib.h>
 
@@ -17,7 +18,7 @@ bool glide_delay_line_init(t_glide_delay_line *d, float sample_rate)
 {
     d->size = glide_delay_line_size(sample_rate);
     d->mask = d->size - 1;
-    d->line = (float *)calloc((size_t)d->size, sizeof(float));
+    d->line = (float *)zeroed_reservation_alloc((size_t)d->size * sizeof(float));
     d->k = 6.2831855f / sample_rate;
     d->k_minus_1 = d->k - 1.0f;
     return d->line != nullptr;
@@ -25,7 +26,7 @@ bool glide_delay_line_init(t_glide_delay_line *d, float sample_rate)
 
 void glide_delay_line_free(t_glide_delay_line *d)
 {
-    free(d->line);
+    zeroed_reservation_free(d->line, (size_t)d->size * sizeof(float));
     d->line = nullptr;
 }
 

@@ -18,7 +18,8 @@ typedef struct t_glide_delay_line
 // Floats in the line for a sample rate: 131,072 up to 24 kHz, doubling up to 48, 96 and above.
 int32_t glide_delay_line_size(float sample_rate);
 
-// Allocates the zeroed line; false when that fails.
+// Reserves the zero-filled line, which takes memory only where it is written; false when that
+// fails.
 bool glide_delay_line_init(t_glide_delay_line *d, float sample_rate);
 void glide_delay_line_free(t_glide_delay_line *d);
 

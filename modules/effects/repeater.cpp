@@ -7,6 +7,7 @@
 #include "modular/module_members.h"
 #include "modular/module_parameters.h"
 #include "modular/signals.h"
+#include "modules/dsp/zeroed_block.h"
 #include "modules/effects/creators.h"
 #include "modules/effects/qel_creation_text.h"
 #include "parameters/Parameter_T.h"
@@ -34,8 +35,9 @@ typedef struct t_repeater
     float sample_rate;
     int32_t last_source;
     uint8_t repeating;
-    float recording1[REPEATER_SIZE];
-    float recording2[REPEATER_SIZE];
+    t_zeroed_block recordings; // recording1, then recording2; nothing clears them
+    float *recording1;         // REPEATER_SIZE floats each
+    float *recording2;
     int32_t write, read, trigger;
     float previous;
 } t_repeater;
@@ -177,6 +179,7 @@ static void repeater_destroy(t_module *m)
     t_repeater *x = (t_repeater *)m;
     destroy_members(&x->on_off, &x->arm, &x->source, &x->level, &x->level_inv, &x->slope,
                     &x->length, &x->offset);
+    zeroed_block_free(&x->recordings);
 }
 
 t_module *create_repeater(const char *text)
@@ -188,6 +191,13 @@ t_module *create_repeater(const char *text)
     t_repeater *x = (t_repeater *)calloc(1, sizeof *x);
     if (x == nullptr)
         return nullptr;
+    if (!zeroed_block_init(&x->recordings, 2 * (size_t)REPEATER_SIZE))
+    {
+        free(x);
+        return nullptr;
+    }
+    x->recording1 = x->recordings.data;
+    x->recording2 = x->recordings.data + REPEATER_SIZE;
     construct_members(&x->on_off, &x->arm, &x->source, &x->level, &x->level_inv, &x->slope,
                       &x->length, &x->offset);
     module_init(&x->module, 2, 2);

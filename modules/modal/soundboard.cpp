@@ -10,6 +10,7 @@
 #include "modular/wires.h"
 #include "modules/dsp/prime_length.h"
 #include "modules/dsp/smooth_var.h"
+#include "modules/dsp/zeroed_block.h"
 #include "modules/modal/creators.h"
 #include "modules/modal/mallet_family.h"
 #include "modules/modal/modal_finite.h"
@@ -60,8 +61,9 @@ typedef struct t_soundboard
 {
     t_module module; // engine header; first, so the engine frees the whole block
     float sample_rate;
-    int32_t stereo_counter; // samples to the next width step
-    float lines[SOUNDBOARD_LINES][SOUNDBOARD_LINE_SIZE];
+    int32_t stereo_counter;             // samples to the next width step
+    t_zeroed_block memory;              // the lines one after another; marks what blocks wrote
+    float *lines[SOUNDBOARD_LINES];     // SOUNDBOARD_LINE_SIZE floats each, in the memory
     int32_t main_len[SOUNDBOARD_LINES]; // loop lengths, samples
     int32_t diff_len[SOUNDBOARD_LINES]; // diffuser lengths, samples
     int32_t write_pos[SOUNDBOARD_LINES];
@@ -135,7 +137,7 @@ static void soundboard_update_damping(t_soundboard *x)
 
 static void soundboard_rebuild(t_soundboard *x)
 {
-    memset(x->lines, 0, sizeof x->lines);
+    zeroed_block_clear(&x->memory);
     x->read_pos = 0;
     for (int q = 0; q < SOUNDBOARD_LINES; ++q)
     {
@@ -210,6 +212,10 @@ static void soundboard_process(t_module *m, int n)
         lp_b[q] = x->lp_b[q];
     }
     const float lf_coef = x->lf_coef;
+    for (int q = 0; q < SOUNDBOARD_LINES; ++q)
+        for (int32_t from : {write[q], tap[q]})
+            written_pages_mark_ring(&x->memory.written, (size_t)q * SOUNDBOARD_LINE_SIZE,
+                                    SOUNDBOARD_LINE_SIZE, (size_t)from, (size_t)n);
     for (int i = 0; i < n; ++i)
     {
         soundboard_step_width(x);
@@ -509,6 +515,7 @@ static void soundboard_destroy(t_module *m)
     t_soundboard *x = (t_soundboard *)m;
     destroy_members(&x->decay, &x->cutoff, &x->low_freq_cutoff, &x->diffusion, &x->size, &x->mix,
                     &x->preset, &x->stereo);
+    zeroed_block_free(&x->memory);
 }
 
 static void soundboard_send_size(t_soundboard *x, int step)
@@ -531,6 +538,13 @@ t_module *create_soundboard(const char *text)
     t_soundboard *x = (t_soundboard *)calloc(1, sizeof *x);
     if (x == nullptr)
         return nullptr;
+    if (!zeroed_block_init(&x->memory, (size_t)SOUNDBOARD_LINES * SOUNDBOARD_LINE_SIZE))
+    {
+        free(x);
+        return nullptr;
+    }
+    for (int q = 0; q < SOUNDBOARD_LINES; ++q)
+        x->lines[q] = x->memory.data + (size_t)q * SOUNDBOARD_LINE_SIZE;
     construct_members(&x->decay, &x->cutoff, &x->low_freq_cutoff, &x->diffusion, &x->size, &x->mix,
                       &x->preset, &x->stereo);
     module_init(&x->module, 1, 2);
