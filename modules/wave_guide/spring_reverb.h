@@ -4,6 +4,7 @@
 #pragma once
 
 #include "modular/module.h"
+#include "modules/dsp/zeroed_block.h"
 #include "parameters/Parameter_T.h"
 
 #define SPRING_LINE_SIZE 16384
@@ -40,10 +41,12 @@ typedef struct t_spring_reverb
     float lowpass_a_previous;
     float sample_rate;
     float sample_period;
-    float forward[SPRING_LINE_SIZE];
-    float back[SPRING_LINE_SIZE];
-    float diffuser_input[SPRING_LINE_SIZE];
-    float diffuser_output[SPRING_LINE_SIZE];
+    t_zeroed_block main_lines;     // forward, then back; marks what the process wrote
+    t_zeroed_block diffuser_lines; // diffuser_input, then diffuser_output; never cleared
+    float *forward;                // SPRING_LINE_SIZE floats each, in the blocks above
+    float *back;
+    float *diffuser_input;
+    float *diffuser_output;
     float pulsatance; // rad/s
     float surface;    // reflection at the scattering point
     float lowpass_memory;
