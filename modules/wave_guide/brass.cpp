@@ -85,8 +85,7 @@ static void brass_set_sample_rate(t_module *m, int rate)
 
 static void brass_free_blocks(t_brass *x)
 {
-    for (double *line : x->lines)
-        free(line);
+    zeroed_block_free(&x->line_memory);
     int32_t *const ints[] = {x->bore_delay, x->tube_D,    x->tube_D_copy,         x->tube_delay,
                              x->reg_D,      x->reg_delay, x->secondary_bore_delay};
     for (int32_t *table : ints)
@@ -116,9 +115,10 @@ static void brass_destroy(t_module *m)
 
 static bool brass_allocate_blocks(t_brass *x)
 {
-    bool ok = true;
-    for (double *&line : x->lines)
-        ok = (line = (double *)calloc(BRASS_LINE_SIZE, sizeof(double))) != nullptr && ok;
+    // Untouched until the model plays: a brass that never sounds holds no line memory.
+    bool ok = zeroed_block_init(&x->line_memory, BRASS_LINE_COUNT * BRASS_LINE_SIZE * 2);
+    for (int k = 0; k < BRASS_LINE_COUNT; ++k)
+        x->lines[k] = ok ? (double *)x->line_memory.data + (size_t)k * BRASS_LINE_SIZE : nullptr;
     int32_t **const ints[] = {&x->bore_delay,          &x->tube_D, &x->tube_D_copy,
                               &x->tube_delay,          &x->reg_D,  &x->reg_delay,
                               &x->secondary_bore_delay};

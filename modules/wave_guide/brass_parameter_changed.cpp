@@ -632,8 +632,7 @@ void brass_update_lip_filter(t_brass *x, double flow)
 
 void brass_clear_lines(t_brass *x)
 {
-    for (double *line : x->lines)
-        memset(line, 0, BRASS_LINE_SIZE * sizeof(double));
+    zeroed_block_clear(&x->line_memory);
     x->line_peak = 0.0;
 }
 

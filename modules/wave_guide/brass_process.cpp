@@ -745,6 +745,10 @@ static void brass_signal_frame(t_brass *x, brass_block &k, const brass_histories
     x->ak_prev = a;
     x->radiation_prev = r;
     x->output_prev = radiated;
+    // The four histories took frame i: two floats of the line memory's marks in each.
+    for (int line = BRASS_PRESSURE_LINE; line <= BRASS_TRACKING_LINE; ++line)
+        written_pages_mark(&x->line_memory.written,
+                           2 * ((size_t)line * BRASS_LINE_SIZE + (size_t)i), 2);
     x->write_index = (i + 1) & BRASS_LINE_MASK;
     const float sample = (float)radiated, band = (float)t;
     if (isfinite(sample) && isfinite(band) && isfinite(p) && isfinite(u))

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "modular/module.h"
+#include "modules/dsp/zeroed_block.h"
 #include "parameters/ArrayParameter.h"
 #include "parameters/Parameter_T.h"
 
@@ -101,11 +102,12 @@ typedef struct t_brass
     t_module module; // engine header; first, so the engine frees the whole block
 
     // Rate and lines
-    float sample_rate; // Hz, from the creation text; brass_set_sample_rate replaces it
-    double *lines[BRASS_LINE_COUNT];
-    int32_t write_index; // 0 .. 8191
-    double line_peak;    // the largest magnitude the pressure and flow lines took since clearing
-    double rate;         // the creation rate, kept for the filters and lengths
+    float sample_rate;          // Hz, from the creation text; brass_set_sample_rate replaces it
+    t_zeroed_block line_memory; // the lines one after another, as floats for the page marks
+    double *lines[BRASS_LINE_COUNT]; // BRASS_LINE_SIZE doubles each, in the line memory
+    int32_t write_index;             // 0 .. 8191
+    double line_peak; // the largest magnitude the pressure and flow lines took since clearing
+    double rate;      // the creation rate, kept for the filters and lengths
     double period;
     double nyquist;
     double min_reed_frequency; // rate / 16382: the longest lip delay the lines hold
