@@ -130,6 +130,37 @@ TEST_F(MidiFiles, EventsAreTimedByTheTempoMapAndTracksMerged)
     EXPECT_EQ(events[2].data2, 0);
 }
 
+TEST_F(MidiFiles, ANoteShorterThanAFrameIsReleasedAfterItStartsRatherThanLeftHanging)
+{
+    // At 30,000 ticks a quarter and 120 BPM a tick is 0.8 frames at 48 kHz: ticks 2 and 3 (frames
+    // 1.6 and 2.4) both round to frame 2. A note-off put before its own note-on there would leave
+    // the note sounding; at one tick, note-offs still come first.
+    const Bytes shortNote = {0x02, 0x90, 69,   100,  0x01, 0x80, 69,   64,   0x00, 0x90,
+                             72,   100,  0x00, 0x80, 71,   64,   0x01, 0x80, 72,   64};
+    std::vector<ScheduledMidi> events;
+    std::string error;
+    ASSERT_TRUE(readMidiFileEvents(write("s.mid", join({header(0, 1, 30000), track(shortNote)})),
+                                   48000.0, events, error))
+        << error;
+    const std::vector<ScheduledMidi> merged = mergeEvents({}, events);
+    for (const std::vector<ScheduledMidi> *list :
+         std::initializer_list<const std::vector<ScheduledMidi> *>{&events, &merged})
+    {
+        ASSERT_EQ(list->size(), 5u);
+        const struct
+        {
+            int64_t frame;
+            unsigned char status, note;
+        } expected[] = {{2, 0x90, 69}, {2, 0x80, 69}, {2, 0x80, 71}, {2, 0x90, 72}, {3, 0x80, 72}};
+        for (size_t i = 0; i < 5; ++i)
+        {
+            EXPECT_EQ((*list)[i].frame, expected[i].frame) << i;
+            EXPECT_EQ((*list)[i].status, expected[i].status) << i;
+            EXPECT_EQ((*list)[i].data1, expected[i].note) << i;
+        }
+    }
+}
+
 TEST_F(MidiFiles, MissingUnreadableTruncatedOrForeignFilesAreRefusedWithAMessage)
 {
     const Bytes good = join({header(0, 1, 480), track(quarterNote)});

@@ -6,25 +6,6 @@
 #include <cmath>
 #include <fstream>
 
-namespace
-{
-bool isNoteOff(const ScheduledMidi &e)
-{
-    return (e.status & 0xf0) == 0x80 || ((e.status & 0xf0) == 0x90 && e.data2 == 0);
-}
-
-void sortByFrame(std::vector<ScheduledMidi> &events)
-{
-    std::stable_sort(events.begin(), events.end(),
-                     [](const ScheduledMidi &a, const ScheduledMidi &b)
-                     {
-                         if (a.frame != b.frame)
-                             return a.frame < b.frame;
-                         return isNoteOff(a) && !isNoteOff(b);
-                     });
-}
-} // namespace
-
 bool readMidiFileEvents(const std::string &path, double sampleRate,
                         std::vector<ScheduledMidi> &events, std::string &error)
 {
@@ -66,13 +47,14 @@ bool readMidiFileEvents(const std::string &path, double sampleRate,
             if (!(seconds >= 0.0 && seconds * sampleRate < 9.0e18)) // a frame an int64 holds
                 continue;
             ScheduledMidi e;
-            e.frame = static_cast<int64_t>(std::llround(seconds * sampleRate));
+            e.time = seconds * sampleRate;
+            e.frame = static_cast<int64_t>(std::llround(e.time));
             e.status = raw[0];
             e.data1 = m.getRawDataSize() > 1 ? raw[1] : 0;
             e.data2 = m.getRawDataSize() > 2 ? raw[2] : 0;
             events.push_back(e);
         }
-    sortByFrame(events);
+    sortForPlaying(events);
     return true;
 }
 
@@ -80,6 +62,6 @@ std::vector<ScheduledMidi> mergeEvents(std::vector<ScheduledMidi> a,
                                        const std::vector<ScheduledMidi> &b)
 {
     a.insert(a.end(), b.begin(), b.end());
-    sortByFrame(a);
+    sortForPlaying(a);
     return a;
 }

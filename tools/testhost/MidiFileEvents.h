@@ -13,7 +13,6 @@
 bool readMidiFileEvents(const std::string &path, double sampleRate,
                         std::vector<ScheduledMidi> &events, std::string &error);
 
-// Events of both lists in frame order; at one frame note-offs come first, then the rest in the
-// order given.
+// Events of both lists in playing order (sortForPlaying).
 std::vector<ScheduledMidi> mergeEvents(std::vector<ScheduledMidi> a,
                                        const std::vector<ScheduledMidi> &b);

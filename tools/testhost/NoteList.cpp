@@ -65,6 +65,21 @@ bool parseNoteList(const std::string &text, std::vector<Note> &notes, std::strin
     return true;
 }
 
+void sortForPlaying(std::vector<ScheduledMidi> &events)
+{
+    const auto isNoteOff = [](const ScheduledMidi &e)
+    { return (e.status & 0xf0) == 0x80 || ((e.status & 0xf0) == 0x90 && e.data2 == 0); };
+    std::stable_sort(events.begin(), events.end(),
+                     [&](const ScheduledMidi &a, const ScheduledMidi &b)
+                     {
+                         if (a.frame != b.frame)
+                             return a.frame < b.frame;
+                         if (a.time != b.time)
+                             return a.time < b.time;
+                         return isNoteOff(a) && !isNoteOff(b);
+                     });
+}
+
 std::vector<ScheduledMidi> scheduleNotes(const std::vector<Note> &notes, double sampleRate)
 {
     std::vector<ScheduledMidi> events;
@@ -72,16 +87,11 @@ std::vector<ScheduledMidi> scheduleNotes(const std::vector<Note> &notes, double 
     {
         const auto key = static_cast<unsigned char>(n.note);
         const auto on = static_cast<int64_t>(std::llround(n.start * sampleRate));
-        const auto off = static_cast<int64_t>(std::llround((n.start + n.duration) * sampleRate));
-        events.push_back({on, 0x90, key, static_cast<unsigned char>(n.velocity)});
-        events.push_back({std::max(off, on + 1), 0x80, key, 64});
+        const auto off = std::max(
+            static_cast<int64_t>(std::llround((n.start + n.duration) * sampleRate)), on + 1);
+        events.push_back({on, 0x90, key, static_cast<unsigned char>(n.velocity), (double)on});
+        events.push_back({off, 0x80, key, 64, (double)off});
     }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const ScheduledMidi &a, const ScheduledMidi &b)
-                     {
-                         if (a.frame != b.frame)
-                             return a.frame < b.frame;
-                         return a.status == 0x80 && b.status != 0x80;
-                     });
+    sortForPlaying(events);
     return events;
 }

@@ -20,11 +20,17 @@ struct ScheduledMidi
     unsigned char status = 0;
     unsigned char data1 = 0;
     unsigned char data2 = 0;
+    // The position before rounding to a frame: events that round to one frame keep their order
+    // in time. Equal to frame where the time is a whole frame.
+    double time = 0.0;
 };
 
 // Parses a note list (an empty text gives no notes); false with a message on a malformed entry.
 bool parseNoteList(const std::string &text, std::vector<Note> &notes, std::string &error);
 
-// Note-on and note-off events (channel 1) in frame order; at one frame note-offs come first, so a
-// note that ends where the next one starts is played again.
+// Puts events in playing order: by frame, then by time within a frame, and at one time note-offs
+// first (so a note that ends where the next one starts is played again), the rest as given.
+void sortForPlaying(std::vector<ScheduledMidi> &events);
+
+// Note-on and note-off events (channel 1) in playing order, each at a whole frame.
 std::vector<ScheduledMidi> scheduleNotes(const std::vector<Note> &notes, double sampleRate);
