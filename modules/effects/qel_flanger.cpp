@@ -7,6 +7,7 @@
 #include "modular/signals.h"
 #include "modules/dsp/fast_exp2.h"
 #include "modules/dsp/tap_tracker.h"
+#include "modules/dsp/zeroed_block.h"
 #include "modules/effects/creators.h"
 #include "modules/effects/qel_creation_text.h"
 #include "modules/effects/qel_ramped_value.h"
@@ -38,8 +39,9 @@ typedef struct t_qel_flanger
     t_qel_ramped_value depth_ramp;
     t_linear_modulatable mix;
     t_qel_ramped_value mix_ramp;
-    float line[TAP_LINE_SIZE];
-    float base_delay; // D, samples
+    t_zeroed_block lines; // the line; marks what the process wrote
+    float *line;          // TAP_LINE_SIZE floats
+    float base_delay;     // D, samples
     t_tap_tracker tap;
     int32_t write;
     float dry, wet;
@@ -104,6 +106,7 @@ static void qel_flanger_process(t_module *m, int n)
     const float *modulation = module_input(m, 2);
     float *out = module_output(m, 1);
     const t_three_point_weights *rows = three_point_weights();
+    written_pages_mark_ring(&x->lines.written, 0, TAP_LINE_SIZE, (size_t)x->write, (size_t)n);
     for (int i = 0; i < n; ++i)
     {
         if (x->countdown <= 0)
@@ -129,7 +132,7 @@ static void qel_flanger_process(t_module *m, int n)
 static void qel_flanger_reset(t_module *m)
 {
     t_qel_flanger *x = (t_qel_flanger *)m;
-    memset(x->line, 0, sizeof x->line);
+    zeroed_block_clear(&x->lines);
     tap_tracker_clear(&x->tap);
     x->dirty = x->snap = 1;
 }
@@ -146,6 +149,7 @@ static void qel_flanger_destroy(t_module *m)
 {
     t_qel_flanger *x = (t_qel_flanger *)m;
     destroy_members(&x->delay, &x->feedback, &x->depth, &x->mix);
+    zeroed_block_free(&x->lines);
 }
 
 t_module *create_qel_flanger(const char *text)
@@ -157,6 +161,12 @@ t_module *create_qel_flanger(const char *text)
     t_qel_flanger *x = (t_qel_flanger *)calloc(1, sizeof *x);
     if (x == nullptr)
         return nullptr;
+    if (!zeroed_block_init(&x->lines, 1 * (size_t)TAP_LINE_SIZE))
+    {
+        free(x);
+        return nullptr;
+    }
+    x->line = x->lines.data;
     construct_members(&x->delay, &x->feedback, &x->depth, &x->mix);
     module_init(&x->module, 2, 1);
     x->module.destroy = qel_flanger_destroy;

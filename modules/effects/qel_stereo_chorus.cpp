@@ -4,6 +4,7 @@
 #include "modular/module_members.h"
 #include "modular/module_parameters.h"
 #include "modular/signals.h"
+#include "modules/dsp/zeroed_block.h"
 #include "modules/effects/creators.h"
 #include "modules/effects/qel_chorus_voices.h"
 #include "modules/effects/qel_creation_text.h"
@@ -25,7 +26,8 @@ typedef struct t_qel_stereo_chorus
     t_linear_parameter spread;
     t_linear_parameter mix;
     t_qel_chorus_voices voices;
-    float line[TAP_LINE_SIZE];
+    t_zeroed_block lines; // the line; marks what the process wrote
+    float *line;          // TAP_LINE_SIZE floats
 } t_qel_stereo_chorus;
 
 static void qel_stereo_chorus_process(t_module *m, int n)
@@ -38,6 +40,8 @@ static void qel_stereo_chorus_process(t_module *m, int n)
     const float *modulation = module_input(m, 2);
     float *left = module_output(m, 1);
     float *right = module_output(m, 2);
+    written_pages_mark_ring(&x->lines.written, 0, TAP_LINE_SIZE, (size_t)x->voices.write,
+                            (size_t)n);
     for (int i = 0; i < n; ++i)
     {
         qel_chorus_voices_count(v, m);
@@ -62,7 +66,7 @@ static void qel_stereo_chorus_process(t_module *m, int n)
 static void qel_stereo_chorus_reset(t_module *m)
 {
     t_qel_stereo_chorus *x = (t_qel_stereo_chorus *)m;
-    memset(x->line, 0, sizeof x->line);
+    zeroed_block_clear(&x->lines);
     qel_chorus_voices_clear(&x->voices);
 }
 
@@ -75,6 +79,7 @@ static void qel_stereo_chorus_destroy(t_module *m)
 {
     t_qel_stereo_chorus *x = (t_qel_stereo_chorus *)m;
     destroy_members(&x->delay, &x->two_four, &x->depth, &x->spread, &x->mix);
+    zeroed_block_free(&x->lines);
 }
 
 t_module *create_qel_stereo_chorus(const char *text)
@@ -86,6 +91,12 @@ t_module *create_qel_stereo_chorus(const char *text)
     t_qel_stereo_chorus *x = (t_qel_stereo_chorus *)calloc(1, sizeof *x);
     if (x == nullptr)
         return nullptr;
+    if (!zeroed_block_init(&x->lines, 1 * (size_t)TAP_LINE_SIZE))
+    {
+        free(x);
+        return nullptr;
+    }
+    x->line = x->lines.data;
     construct_members(&x->delay, &x->two_four, &x->depth, &x->spread, &x->mix);
     module_init(&x->module, 2, 2);
     x->module.destroy = qel_stereo_chorus_destroy;

@@ -6,6 +6,7 @@
 #include "modular/module_members.h"
 #include "modular/module_parameters.h"
 #include "modular/signals.h"
+#include "modules/dsp/zeroed_block.h"
 #include "modules/effects/creators.h"
 #include "modules/effects/qel_chorus_voices.h"
 #include "modules/effects/qel_creation_text.h"
@@ -28,8 +29,9 @@ typedef struct t_qel_stst_chorus
     t_modulatable spread;
     t_modulatable mix;
     t_qel_chorus_voices voices;
-    float left[TAP_LINE_SIZE];
-    float right[TAP_LINE_SIZE];
+    t_zeroed_block lines; // left, then right; marks what the process wrote
+    float *left;          // TAP_LINE_SIZE floats each
+    float *right;
     uint8_t unity_gain;
 } t_qel_stst_chorus;
 
@@ -52,6 +54,10 @@ static void qel_stst_chorus_process(t_module *m, int n)
     float *out_right = module_output(m, 2);
     const bool unity = x->unity_gain != 0;
     const float dry_scale = unity ? 1.0f : 0.7f;
+    written_pages_mark_ring(&x->lines.written, 0, TAP_LINE_SIZE, (size_t)x->voices.write,
+                            (size_t)n);
+    written_pages_mark_ring(&x->lines.written, TAP_LINE_SIZE, TAP_LINE_SIZE,
+                            (size_t)x->voices.write, (size_t)n);
     for (int i = 0; i < n; ++i)
     {
         qel_chorus_voices_count(v, m);
@@ -76,8 +82,7 @@ static void qel_stst_chorus_process(t_module *m, int n)
 static void qel_stst_chorus_reset(t_module *m)
 {
     t_qel_stst_chorus *x = (t_qel_stst_chorus *)m;
-    memset(x->left, 0, sizeof x->left);
-    memset(x->right, 0, sizeof x->right);
+    zeroed_block_clear(&x->lines);
     qel_chorus_voices_clear(&x->voices);
 }
 
@@ -90,6 +95,7 @@ static void qel_stst_chorus_destroy(t_module *m)
 {
     t_qel_stst_chorus *x = (t_qel_stst_chorus *)m;
     destroy_members(&x->delay, &x->two_four, &x->depth, &x->spread, &x->mix);
+    zeroed_block_free(&x->lines);
 }
 
 t_module *create_qel_stst_chorus(const char *text)
@@ -101,6 +107,13 @@ t_module *create_qel_stst_chorus(const char *text)
     t_qel_stst_chorus *x = (t_qel_stst_chorus *)calloc(1, sizeof *x);
     if (x == nullptr)
         return nullptr;
+    if (!zeroed_block_init(&x->lines, 2 * (size_t)TAP_LINE_SIZE))
+    {
+        free(x);
+        return nullptr;
+    }
+    x->left = x->lines.data;
+    x->right = x->lines.data + TAP_LINE_SIZE;
     construct_members(&x->delay, &x->two_four, &x->depth, &x->spread, &x->mix);
     module_init(&x->module, 3, 2);
     x->module.destroy = qel_stst_chorus_destroy;
