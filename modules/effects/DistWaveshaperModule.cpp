@@ -175,12 +175,18 @@ void DistWaveshaperModule::buildCurveText()
     Waveshaper *plot = shapers[choice_of(shape, shapeCount)][columnCount - 1];
     if (plot == nullptr)
         return;
+    const float b = bias.getValue();
+    uint32_t biasBits;
+    memcpy(&biasBits, &b, sizeof biasBits);
+    if (plot == plotted && biasBits == plottedBias)
+        return; // presets and registration repeat the shape and bias many times
+    plotted = plot;
+    plottedBias = biasBits;
     float xs[101], ys[101];
     for (int k = 0; k < 100; ++k)
         xs[k] = (float)(k - 50) * 0.08f;
     xs[100] = 4.0f;
     plot->process(xs, ys, 101);
-    const float b = bias.getValue();
     float yb = b;
     plot->process(&yb, &yb, 1);
 

@@ -13,6 +13,8 @@
 #include "parameters/SmoothParameter_T.h"
 #include "parameters/StringParameter.h"
 
+#include <stdint.h>
+
 class DistWaveshaperModule : public StandardModule
 {
 public:
@@ -51,4 +53,8 @@ private:
     void buildCurveText();
 
     char curveChars[curveTextSize] = {};
+    // What the curve text was last drawn from: the plot's shaper keeps no state, so the same
+    // shaper and bias give the same text again.
+    const Waveshaper *plotted = nullptr;
+    uint32_t plottedBias = 0; // the bias's bits
 };
