@@ -31,14 +31,16 @@ public:
     static std::unique_lock<std::mutex> hold() { return std::unique_lock<std::mutex>(mutex()); }
 
 private:
+    // Never destroyed: a thread that a host leaves running at its exit (the editor's message
+    // thread, a worker) may still look a pointer up while the static objects are destroyed.
     static std::mutex &mutex()
     {
-        static std::mutex m;
+        static std::mutex &m = *new std::mutex;
         return m;
     }
     static std::unordered_set<const T *> &objects()
     {
-        static std::unordered_set<const T *> s;
+        static std::unordered_set<const T *> &s = *new std::unordered_set<const T *>;
         return s;
     }
 };

@@ -19,10 +19,14 @@
 #include "plugin/lua/lib_synth.h"
 
 #include <algorithm>
+#include <chrono>
+#include <mutex>
 #include <new>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -34,25 +38,85 @@ void set_registry_pointer(lua_State *L, const char *key, void *pointer)
 }
 
 // A host that exits with instances open: their workers leave their loops before the library's
-// static objects are destroyed, so that no script call runs under them. A worker still inside a
-// call when the wait ends is left running.
+// static objects are destroyed, so that no script call runs under them, and are joined. A worker
+// still inside a call when the wait ends is left running.
 std::atomic<bool> processEnding{false};
+// Counts the workers a close left running too, which no one can join.
 std::atomic<int> workersInLoop{0};
-thread_local bool onAWorker = false;
 constexpr int processEndPatienceMs = 2000;
+
+// The running workers by instance, and whether the process's end took them. Never destroyed: a
+// worker left running at the end may still be stopped by a host thread's close.
+struct RunningWorkers
+{
+    std::mutex mutex;
+    std::unordered_map<const QelSynthController *, t_thread *> threads;
+    bool takenByTheProcessEnd = false;
+};
+
+RunningWorkers &runningWorkers()
+{
+    static RunningWorkers &workers = *new RunningWorkers;
+    return workers;
+}
+
+// The instance whose worker this thread is, on a worker.
+thread_local const QelSynthController *workerOf = nullptr;
 
 void endWorkersWithTheProcess()
 {
+    const auto start = std::chrono::steady_clock::now();
     processEnding.store(true);
-    // exit called by a script on a worker: that one cannot be waited for.
-    const int own = onAWorker ? 1 : 0;
-    for (int waited = 0; workersInLoop.load() > own && waited < processEndPatienceMs; waited += 5)
+    std::vector<t_thread *> ending;
+    {
+        RunningWorkers &workers = runningWorkers();
+        std::lock_guard<std::mutex> guard(workers.mutex);
+        workers.takenByTheProcessEnd = true;
+        for (auto i = workers.threads.begin(); i != workers.threads.end();)
+        {
+            // exit called by a script on a worker: that one cannot be waited for.
+            if (i->first == workerOf)
+            {
+                ++i;
+                continue;
+            }
+            ending.push_back(i->second);
+            i = workers.threads.erase(i);
+        }
+    }
+    const auto waited = [start]
+    {
+        return (int)std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - start)
+            .count();
+    };
+    for (t_thread *thread : ending)
+        thread_stop_within(thread, std::max(0, processEndPatienceMs - waited()));
+    // Workers a close gave up on cannot be joined: they are waited for (the own one is not).
+    const int own = workerOf != nullptr ? 1 : 0;
+    while (workersInLoop.load() > own && waited() < processEndPatienceMs)
         thread_sleep(5);
     if (workersInLoop.load() > own)
         fprintf(stderr,
                 "QelSynthController: %d worker(s) did not end within %d ms of the process's end "
                 "and were left running\n",
                 workersInLoop.load() - own, processEndPatienceMs);
+}
+
+// The instance's worker, for its close to stop; null when it has none, or when the process's
+// end took it (then *takenAtTheEnd is set).
+t_thread *takeWorker(const QelSynthController *controller, bool *takenAtTheEnd)
+{
+    RunningWorkers &workers = runningWorkers();
+    std::lock_guard<std::mutex> guard(workers.mutex);
+    *takenAtTheEnd = workers.takenByTheProcessEnd;
+    const auto i = workers.threads.find(controller);
+    if (i == workers.threads.end())
+        return nullptr;
+    t_thread *thread = i->second;
+    workers.threads.erase(i);
+    *takenAtTheEnd = false;
+    return thread;
 }
 } // namespace
 
@@ -150,8 +214,10 @@ void QelSynthController::initialize(QelDSPInterface *newEngine,
     // Registered by the library, so it runs before the static objects made at its load go.
     static const bool endRegistered = atexit(endWorkersWithTheProcess) == 0;
     (void)endRegistered;
+    RunningWorkers &workers = runningWorkers();
+    std::lock_guard<std::mutex> guard(workers.mutex);
     workersInLoop.fetch_add(1);
-    worker = thread_start(workerMain, this);
+    workers.threads[this] = thread_start(workerMain, this);
 }
 
 void QelSynthController::callCallback(const char *name)
@@ -171,7 +237,7 @@ void QelSynthController::workerMain(void *self)
 
 void QelSynthController::workerLoop()
 {
-    onAWorker = true;
+    workerOf = this;
     while (stopFlag.load() == 0 && !processEnding.load())
     {
         {
@@ -374,11 +440,11 @@ void QelSynthController::close()
     active.store(false);
     // A script call that never returns holds the lock: after the same 5 s the worker gets, the
     // close goes on without it and leaves the worker everything it may still use.
+    bool workerTakenAtTheEnd = false;
     if (!enterLockWithin(lock, 5000))
     {
         stopFlag.exchange(1);
-        thread_stop_within(worker, 0);
-        worker = nullptr;
+        thread_stop_within(takeWorker(this, &workerTakenAtTheEnd), 0);
         abandoned.store(true);
         fprintf(stderr, "QelSynthController::close(): a script call holds the lock; the worker, "
                         "its Lua state and lock are left to it\n");
@@ -394,8 +460,10 @@ void QelSynthController::close()
     // Set under the lock: the worker starts no further script call after this one.
     stopFlag.exchange(1);
     critical_section_leave(lock);
-    const bool workerEnded = thread_stop_within(worker, 5000);
-    worker = nullptr;
+    // A worker the process's end took may still run: the process is ending, and what it uses
+    // is left to it.
+    const bool workerEnded =
+        thread_stop_within(takeWorker(this, &workerTakenAtTheEnd), 5000) && !workerTakenAtTheEnd;
     if (!workerEnded)
     {
         abandoned.store(true);

@@ -135,7 +135,6 @@ private:
     std::atomic<int32_t> stopFlag{0};
     DSPSharedSlots slots;
     InjectedMidiRing injected;
-    t_thread *worker = nullptr;
     t_critical_section *lock = nullptr;
     std::atomic<float> sampleRate{44100.0f};
     OutputMeters meters;

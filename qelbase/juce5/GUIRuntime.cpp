@@ -18,7 +18,7 @@ namespace
 {
 std::atomic<int> guiObjectCount{0};
 // Creation and end of the runtime are one step each, whichever host threads ask for them.
-std::timed_mutex runtimeChange;
+std::mutex runtimeChange;
 std::unique_ptr<juce::LookAndFeel> lookAndFeel;
 std::thread messageThread; // joinable while the runtime is ours
 // The loop ends on this flag rather than on JUCE's quit message: stopping the dispatch loop from
@@ -54,9 +54,16 @@ void runMessageLoop(std::promise<void> *started)
 // not be joinable when the static objects go, and must not run under them while they do.
 void endWithTheProcess()
 {
-    std::unique_lock<std::timed_mutex> guard(runtimeChange, std::defer_lock);
-    if (!guard.try_lock_for(std::chrono::milliseconds(processEndPatienceMs)) ||
-        !messageThread.joinable())
+    // Tried in steps rather than with a timed lock, whose clock wait the thread checkers do
+    // not see as a lock.
+    std::unique_lock<std::mutex> guard(runtimeChange, std::defer_lock);
+    for (int waited = 0; !guard.try_lock(); waited += 10)
+    {
+        if (waited >= processEndPatienceMs)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!messageThread.joinable())
         return;
     // exit called from a message: the loop cannot be waited for from inside it.
     if (messageThread.get_id() == std::this_thread::get_id())
@@ -95,7 +102,7 @@ void endLookAndFeel()
 
 void acquireGUIRuntime()
 {
-    std::lock_guard<std::timed_mutex> guard(runtimeChange);
+    std::lock_guard<std::mutex> guard(runtimeChange);
     if (guiObjectCount.fetch_add(1) != 0)
         return;
     if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
@@ -114,7 +121,7 @@ void acquireGUIRuntime()
 
 void releaseGUIRuntime()
 {
-    std::lock_guard<std::timed_mutex> guard(runtimeChange);
+    std::lock_guard<std::mutex> guard(runtimeChange);
     if (guiObjectCount.fetch_sub(1) != 1)
         return;
     runOnMessageThread(endLookAndFeel);

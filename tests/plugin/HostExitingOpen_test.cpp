@@ -16,7 +16,14 @@ TEST_F(HostExitingOpen, KeepsTheHostsExitStatusWithTheInstanceOrItsEditorOpen)
     ASSERT_TRUE(useVirtualDisplay());
     for (const std::string what : {"instance", "editor"})
     {
-        const CommandOutput run = runCommand(std::string("'") + QEL_HOST_EXITING_OPEN + "' '" +
+        // With the editor open JUCE's timer thread is left running at the end, by design: the
+        // thread checker is told of that one thread's lock alone.
+        const std::string checkerOptions =
+            what == "editor" ? std::string("TSAN_OPTIONS=\"${TSAN_OPTIONS:+$TSAN_OPTIONS:}"
+                                           "suppressions=") +
+                                   QEL_SOURCE_DIR + "/tests/plugin/juce_timer_left_running.supp\" "
+                             : std::string();
+        const CommandOutput run = runCommand(checkerOptions + "'" + QEL_HOST_EXITING_OPEN + "' '" +
                                              installedPluginPath() + "' " + what + " 2>&1");
         EXPECT_NE(run.printed.find("exiting with the " + what + " open"), std::string::npos)
             << what << ": " << run.printed;
