@@ -4,7 +4,7 @@
 // one buffer element access (b[i] and b[i] = x) against the same loop over plain Lua tables.
 #include "modular/MidiEventList.h"
 #include "modular/TempoInfo.h"
-#include "plugin/LuaSynthInterface.h"
+#include "plugin/graph/LuaSynthInterface.h"
 #include "plugin/lua/lua_synth_buffer.h"
 
 #include <benchmark/benchmark.h>

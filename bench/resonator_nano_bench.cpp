@@ -17,7 +17,7 @@
 #include "modules/resonator/nano/NanoRmsGate.h"
 #include "modules/resonator/nano/NanoRmsMeter.h"
 #include "modules/resonator/nano/NanoSwitch.h"
-#include "plugin/NanoDSPSynthWrapper.h"
+#include "plugin/engines/NanoDSPSynthWrapper.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Fuzz target for the WAV/AIFF reader: any bytes are loaded as a file by both sample types. What
 // loads must be one or two equal channels within -1..1, and must save and load again alike.
 #include "fuzz/fuzz_target.h"
-#include "plugin/AiffSampleRateTable.h"
-#include "plugin/AudioSampleFile.h"
+#include "plugin/sample_files/AiffSampleRateTable.h"
+#include "plugin/sample_files/AudioSampleFile.h"
 
 #include <fstream>
 #include <iostream>

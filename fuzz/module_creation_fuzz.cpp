@@ -6,7 +6,7 @@
 #include "modular/CTypeRepository.h"
 #include "modular/module.h"
 #include "modular/signal_pool.h"
-#include "plugin/lua_synth_extra_types.h"
+#include "plugin/graph/lua_synth_extra_types.h"
 
 #include <iostream>
 #include <sstream>

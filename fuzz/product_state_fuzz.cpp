@@ -6,10 +6,10 @@
 #include "fuzz/fuzz_target.h"
 #include "modular/MidiEventList.h"
 #include "modular/TempoInfo.h"
-#include "plugin/LuaSynth.h"
-#include "plugin/LuaSynthInterface.h"
-#include "plugin/OldSchoolSynthWrapper.h"
-#include "plugin/ProductSynth.h"
+#include "plugin/engines/OldSchoolSynthWrapper.h"
+#include "plugin/engines/ProductSynth.h"
+#include "plugin/graph/LuaSynth.h"
+#include "plugin/graph/LuaSynthInterface.h"
 
 #include <filesystem>
 #include <iostream>

@@ -1,6 +1,6 @@
 #include "standalone/NullAudioDeviceType.h"
 
-#include "plugin/AudioSampleFile.h"
+#include "plugin/sample_files/AudioSampleFile.h"
 
 #include <algorithm>
 #include <vector>

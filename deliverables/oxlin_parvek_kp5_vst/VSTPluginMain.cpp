@@ -1,6 +1,6 @@
 // The library entries of the plug-in: VSTPluginMain and its older name main.
 #include "platform/vst2/plugin_entry.h"
-#include "plugin/GenericVSTPlugin.h"
+#include "plugin/vst2/GenericVSTPlugin.h"
 
 AEffect *VSTPluginMain(audioMasterCallback audioMaster)
 {

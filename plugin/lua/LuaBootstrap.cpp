@@ -1,8 +1,8 @@
 #include "plugin/lua/LuaBootstrap.h"
 
-#include "plugin/StandaloneFlag.h"
 #include "plugin/lua/LuaCalls.h"
 #include "plugin/lua/LuaLibraries.h"
+#include "plugin/vst2/StandaloneFlag.h"
 
 #include <stdlib.h>
 

@@ -1,7 +1,7 @@
 #include "plugin/lua/LuaEngineHandle.h"
 
 #include "plugin/LiveObjects.h"
-#include "plugin/LuaSynthInterface.h"
+#include "plugin/graph/LuaSynthInterface.h"
 
 namespace
 {

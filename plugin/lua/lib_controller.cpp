@@ -2,7 +2,7 @@
 
 #include "parameters/QelParameterControllerInterface.h"
 #include "plugin/LiveObjects.h"
-#include "plugin/QelGUICommunicationInterface.h"
+#include "plugin/gui_channel/QelGUICommunicationInterface.h"
 #include "plugin/lua/GUICommunicationLua.h"
 #include "plugin/lua/LuaCalls.h"
 #include "plugin/lua/LuaLenientArguments.h"

@@ -3,7 +3,7 @@
 // Indices count from 1 (0 counts as 1).
 #pragma once
 
-#include "plugin/QelGUIImp.h"
+#include "plugin/gui_channel/QelGUIImp.h"
 
 #include <lua.hpp>
 

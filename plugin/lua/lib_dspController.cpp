@@ -1,8 +1,8 @@
 // The dspController library of the controller's state: the engine's type and its graph's state
 // text, through the wrapper stored under "OldSchoolSynthWrapperInstance".
 #include "plugin/LiveObjects.h"
-#include "plugin/LuaSynthInterface.h"
-#include "plugin/OldSchoolSynthWrapper.h"
+#include "plugin/engines/OldSchoolSynthWrapper.h"
+#include "plugin/graph/LuaSynthInterface.h"
 #include "plugin/lua/WrapperLibraries.h"
 
 #include <vector>

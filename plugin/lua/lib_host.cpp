@@ -2,10 +2,10 @@
 // requestNKSMainThreadCallback.
 #include "plugin/lua/lib_host.h"
 
-#include "plugin/HostServices.h"
 #include "plugin/LiveObjects.h"
 #include "plugin/lua/LuaArguments.h"
 #include "plugin/lua/LuaLenientArguments.h"
+#include "plugin/vst2/HostServices.h"
 
 namespace
 {

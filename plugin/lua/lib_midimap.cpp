@@ -1,6 +1,6 @@
 #include "plugin/lua/lib_midimap.h"
 
-#include "plugin/MidiMap.h"
+#include "plugin/controller/MidiMap.h"
 #include "plugin/lua/LuaArguments.h"
 
 #include <limits.h>

@@ -3,7 +3,7 @@
 // graph through setParameter on the audio thread, so the engine comes from the closures' handle,
 // checked when they were made.
 #include "modular/message.h"
-#include "plugin/LuaSynthInterface.h"
+#include "plugin/graph/LuaSynthInterface.h"
 #include "plugin/lua/LuaEngineHandle.h"
 #include "plugin/lua/WrapperLibraries.h"
 

@@ -1,8 +1,8 @@
 // The library qelGUICommunicationInterface of the controller state, and the registration of the
 // synth end of the GUI-synth channel.
 #include "plugin/LiveObjects.h"
-#include "plugin/LuaGUIMessageListener.h"
-#include "plugin/QelGUICommunicationInterface.h"
+#include "plugin/gui_channel/LuaGUIMessageListener.h"
+#include "plugin/gui_channel/QelGUICommunicationInterface.h"
 #include "plugin/lua/GUICommunicationLua.h"
 
 namespace

@@ -4,7 +4,7 @@
 #include "platform/debugger.h"
 #include "plugin/LiveObjects.h"
 #include "plugin/QelDSPInterface.h"
-#include "plugin/QelSynthController.h"
+#include "plugin/controller/QelSynthController.h"
 #include "plugin/lua/LuaArguments.h"
 #include "plugin/lua/LuaLenientArguments.h"
 #include "plugin/lua/LuaState.h"

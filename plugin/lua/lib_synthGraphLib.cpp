@@ -6,9 +6,9 @@
 #include "modules/adapters/standard_module_adapter.h"
 #include "parameters/Parameter.h"
 #include "plugin/LiveObjects.h"
-#include "plugin/LuaSynth.h"
-#include "plugin/LuaSynthInterface.h"
-#include "plugin/QelDSPInterfaceModule.h"
+#include "plugin/engines/QelDSPInterfaceModule.h"
+#include "plugin/graph/LuaSynth.h"
+#include "plugin/graph/LuaSynthInterface.h"
 #include "plugin/lua/ModuleTypeDescriptions.h"
 #include "plugin/lua/lib_synthGraph.h"
 

@@ -1,9 +1,9 @@
 // The GUI host object the plug-in's editor owns: one Lua-driven component running the GUI script
 // `app` in the Lua state and under the lock the editor hands it, placed in the host's window.
-// The editor reaches it through the free functions of plugin/QelGUIImp.h.
+// The editor reaches it through the free functions of plugin/gui_channel/QelGUIImp.h.
 #pragma once
 
-#include "plugin/QelGUIImp.h"
+#include "plugin/gui_channel/QelGUIImp.h"
 #include "qelbase/juce5/LuaComponent.h"
 
 #include <memory>

@@ -7,8 +7,8 @@
 #include "platform/critical_section_lock.h"
 #include "platform/thread.h"
 #include "plugin/QelDSPInterface.h"
-#include "plugin/QelSimpleGUICommunication.h"
-#include "plugin/QelSynthController.h"
+#include "plugin/controller/QelSynthController.h"
+#include "plugin/gui_channel/QelSimpleGUICommunication.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "modular/CTypeRepository.h"
 #include "modular/message.h"
-#include "plugin/LuaSynth.h"
-#include "plugin/LuaSynthInterface.h"
+#include "plugin/graph/LuaSynth.h"
+#include "plugin/graph/LuaSynthInterface.h"
 #include "tests/support/test_graph_modules.h"
 
 #include <lua.hpp>

@@ -1,6 +1,6 @@
 #include "tools/testhost/wav_output.h"
 
-#include "plugin/AudioSampleFile.h"
+#include "plugin/sample_files/AudioSampleFile.h"
 
 #include <stdint.h>
 #include <stdio.h>

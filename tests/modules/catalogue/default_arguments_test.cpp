@@ -1,6 +1,6 @@
 #include "modular/CTypeRepository.h"
 #include "modules/catalogue/category_fills.h"
-#include "plugin/LuaSynth.h"
+#include "plugin/graph/LuaSynth.h"
 #include "tests/modules/catalogue/catalogue_engine.h"
 #include "tests/modules/catalogue/recording_creator.h"
 

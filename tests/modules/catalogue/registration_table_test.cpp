@@ -7,7 +7,7 @@
 #include "modular/module.h"
 #include "modular/port.h"
 #include "modular/signals.h"
-#include "plugin/LuaSynth.h"
+#include "plugin/graph/LuaSynth.h"
 #include "tests/modular/module_rig.h"
 #include "tests/modules/catalogue/catalogue_engine.h"
 

@@ -9,7 +9,7 @@
 #include "modules/adapters/standard_module_adapter.h"
 #include "modules/catalogue/creator_links.h"
 #include "modules/chords/Frelk2ChordDetectorModule.h"
-#include "plugin/lua_synth_extra_types.h"
+#include "plugin/graph/lua_synth_extra_types.h"
 #include "tests/modules/control/midi_rig.h"
 #include "tests/support/test_graph_modules.h"
 

@@ -1,7 +1,7 @@
 // The parameter proxy in a graph: the value it sends and when, its voices driving the target's
 // voices, and targets it must not call: a module of no graph of its own, and itself.
 #include "modular/setup_messages.h"
-#include "plugin/lua_synth_extra_types.h"
+#include "plugin/graph/lua_synth_extra_types.h"
 #include "tests/support/test_graph_modules.h"
 
 #include <gtest/gtest.h>

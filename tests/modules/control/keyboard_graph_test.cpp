@@ -4,7 +4,7 @@
 #include "modular/MidiEventList.h"
 #include "modular/TempoInfo.h"
 #include "modular/message.h"
-#include "plugin/LuaSynthInterface.h"
+#include "plugin/graph/LuaSynthInterface.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>

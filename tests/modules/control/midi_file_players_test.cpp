@@ -7,7 +7,7 @@
 #include "modules/adapters/standard_module_adapter.h"
 #include "modules/control/MidiFilePlayer2Module.h"
 #include "modules/control/MultiMidiFilePlayerModule.h"
-#include "plugin/lua_synth_extra_types.h"
+#include "plugin/graph/lua_synth_extra_types.h"
 #include "tests/modules/control/control_bench.h"
 #include "tests/modules/control/midi_file_builder.h"
 #include "tests/modules/control/midi_rig.h"

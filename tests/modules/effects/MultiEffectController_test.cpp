@@ -7,7 +7,7 @@
 #include "modular/signals.h"
 #include "modules/adapters/standard_module_adapter.h"
 #include "modules/effects/MultiEffectController.h"
-#include "plugin/lua_synth_extra_types.h"
+#include "plugin/graph/lua_synth_extra_types.h"
 #include "tests/support/LuaSynthFixture.h"
 
 #include <gtest/gtest.h>

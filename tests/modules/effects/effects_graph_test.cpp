@@ -3,8 +3,8 @@
 #include "modular/MidiEventList.h"
 #include "modular/TempoInfo.h"
 #include "modular/wires.h"
-#include "plugin/LuaSynthInterface.h"
-#include "plugin/lua_synth_extra_types.h"
+#include "plugin/graph/LuaSynthInterface.h"
+#include "plugin/graph/lua_synth_extra_types.h"
 #include "tests/support/LuaSynthFixture.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 #include "modular/TempoInfo.h"
 #include "modular/wires.h"
 #include "modules/catalogue/creator_links.h"
-#include "plugin/LuaSynthInterface.h"
-#include "plugin/lua_synth_extra_types.h"
+#include "plugin/graph/LuaSynthInterface.h"
+#include "plugin/graph/lua_synth_extra_types.h"
 #include "tests/modules/control/control_bench.h"
 #include "tests/support/LuaSynthFixture.h"
 

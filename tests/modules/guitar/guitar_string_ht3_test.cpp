@@ -5,7 +5,7 @@
 #include "modular/state_text.h"
 #include "modules/guitar/creators.h"
 #include "modules/guitar/guitar_string_record.h"
-#include "plugin/lua_synth_extra_types.h"
+#include "plugin/graph/lua_synth_extra_types.h"
 #include "tests/modules/effects/qel_effects_rig.h"
 #include "tests/modules/guitar/guitar_string_rig.h"
 #include "tests/support/test_graph_modules.h"

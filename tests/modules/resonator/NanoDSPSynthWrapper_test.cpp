@@ -1,6 +1,6 @@
 #include "modular/TempoInfo.h"
 #include "modules/resonator/NanoObject.h"
-#include "plugin/NanoDSPSynthWrapper.h"
+#include "plugin/engines/NanoDSPSynthWrapper.h"
 
 #include <gtest/gtest.h>
 

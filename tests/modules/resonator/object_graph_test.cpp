@@ -2,8 +2,8 @@
 // test node on both inputs, rendered, reset and its state text carried into a second graph.
 #include "modular/state_text.h"
 #include "modules/adapters/standard_module_adapter.h"
-#include "plugin/Object.h"
-#include "plugin/lua_synth_extra_types.h"
+#include "plugin/engines/Object.h"
+#include "plugin/graph/lua_synth_extra_types.h"
 #include "tests/support/test_graph_modules.h"
 
 #include <gtest/gtest.h>

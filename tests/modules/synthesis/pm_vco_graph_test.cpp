@@ -2,7 +2,7 @@
 #include "modular/TempoInfo.h"
 #include "modular/message.h"
 #include "modules/synthesis/creators.h"
-#include "plugin/LuaSynthInterface.h"
+#include "plugin/graph/LuaSynthInterface.h"
 #include "tests/modules/control/control_bench.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The delayed fade-in and the per-block pulse: envelope timing, gained pairs, the pulse pattern.
 #include "modules/voice/DirectDelayFadeEnvelope.h"
 #include "modules/voice/RepeatingGateSignal.h"
-#include "plugin/lua_synth_extra_types.h"
+#include "plugin/graph/lua_synth_extra_types.h"
 #include "tests/modules/voice/lone_voice_module.h"
 #include "tests/support/test_graph_modules.h"
 

@@ -5,7 +5,7 @@
 #include "modular/state_text.h"
 #include "modules/adapters/standard_module_adapter.h"
 #include "modules/voice/MultimodeFilterControl.h"
-#include "plugin/lua_synth_extra_types.h"
+#include "plugin/graph/lua_synth_extra_types.h"
 #include "tests/modules/control/control_bench.h"
 #include "tests/support/test_graph_modules.h"
 

@@ -2,7 +2,7 @@
 #include "modular/module_parameters.h"
 #include "modular/state_text.h"
 #include "modules/catalogue/creator_links.h"
-#include "plugin/lua_synth_extra_types.h"
+#include "plugin/graph/lua_synth_extra_types.h"
 #include "tests/support/test_graph_modules.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "modular/state_text.h"
 #include "modules/wave_guide/creators.h"
 #include "parameters/Parameter.h"
-#include "plugin/lua_synth_extra_types.h"
+#include "plugin/graph/lua_synth_extra_types.h"
 #include "tests/modules/synthesis/filter_test_support.h"
 #include "tests/support/test_graph_modules.h"
 

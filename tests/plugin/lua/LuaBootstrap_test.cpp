@@ -1,6 +1,6 @@
-#include "plugin/StandaloneFlag.h"
 #include "plugin/lua/LuaBootstrap.h"
 #include "plugin/lua/LuaState.h"
+#include "plugin/vst2/StandaloneFlag.h"
 #include "tests/support/LuaTestState.h"
 #include "tests/support/TempFolder.h"
 

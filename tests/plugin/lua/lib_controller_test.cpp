@@ -1,6 +1,6 @@
 #include "parameters/QelParameterControllerInterface.h"
-#include "plugin/LuaGUIListener.h"
-#include "plugin/QelSimpleGUICommunication.h"
+#include "plugin/gui_channel/LuaGUIListener.h"
+#include "plugin/gui_channel/QelSimpleGUICommunication.h"
 #include "plugin/lua/lib_controller.h"
 #include "tests/support/LuaTestState.h"
 

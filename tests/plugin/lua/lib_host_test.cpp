@@ -1,8 +1,8 @@
 // The scripts' host library against a recording plug-in: display updates, NKS key states and key
 // information with their errors, and main-thread requests.
-#include "plugin/HostServices.h"
 #include "plugin/LiveObjects.h"
 #include "plugin/lua/lib_host.h"
+#include "plugin/vst2/HostServices.h"
 #include "tests/support/LuaTestState.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "plugin/MidiMap.h"
+#include "plugin/controller/MidiMap.h"
 #include "plugin/lua/lib_midimap.h"
 #include "tests/support/LuaTestState.h"
 

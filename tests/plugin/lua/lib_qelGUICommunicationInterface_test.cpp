@@ -1,5 +1,5 @@
 #include "platform/critical_section.h"
-#include "plugin/QelSimpleGUICommunication.h"
+#include "plugin/gui_channel/QelSimpleGUICommunication.h"
 #include "plugin/lua/GUICommunicationLua.h"
 #include "tests/support/LuaTestState.h"
 

@@ -3,8 +3,8 @@
 #include "modular/signals.h"
 #include "modular/time_saver.h"
 #include "modules/adapters/standard_module_adapter.h"
-#include "plugin/ProductSynth.h"
-#include "plugin/QelDSPInterfaceModule.h"
+#include "plugin/engines/ProductSynth.h"
+#include "plugin/engines/QelDSPInterfaceModule.h"
 #include "plugin/lua/lib_synthGraph.h"
 #include "tests/support/LuaSynthFixture.h"
 

@@ -1,5 +1,5 @@
-#include "plugin/DSPSharedSlots.h"
-#include "plugin/MidiMap.h"
+#include "plugin/controller/DSPSharedSlots.h"
+#include "plugin/controller/MidiMap.h"
 #include "tests/plugin/ControllerRig.h"
 
 #include <gtest/gtest.h>
