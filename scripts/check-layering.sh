@@ -5,6 +5,12 @@
 #   → modules/catalogue → plugin → deliverables, tools, qelbase, standalone, wrappers
 # A folder includes its own headers and those of folders below it. A module family may include
 # modules/adapters; one family including another's header needs a line in the allow-list below.
+# Inside plugin/ the rooms stand in one order too, bottom up:
+#   plugin/'s top files (live-object handles, the engine interface) → gui_channel, sample_files
+#   → graph → engines → controller → vst2
+# A room includes its own headers, those of rooms below it and those of plugin/lua/; rooms on one
+# level do not include each other. plugin/lua/ stands beside that order: every room uses its Lua
+# host, and its script libraries bind every room's objects into scripts.
 # tests/, bench/ and fuzz/ may include anything. Only `#include "folder/..."` lines are read.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,10 +21,16 @@ family_allow_list=(
     "deliverables/oxlin_parvek_kp5_standalone/main.cpp standalone/AudioAppExampleApplication.h" # the program's application
 )
 
+# "<including file> <included header>" pairs of a room of plugin/ using a header of a room above or
+# beside it.
+room_allow_list=(
+    "plugin/graph/lua_synth_custom_types.cpp plugin/engines/Object.h" # the graph's own module types hold the resonator effect, a module that hosts a whole engine
+)
+
 find . \( -path ./.git -o -path './build*' -o -path ./tests -o -path ./bench -o -path ./fuzz \) -prune \
     -o -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.c' -o -name '*.cc' -o -name '*.cpp' \) -print |
     sed 's|^\./||' | LC_ALL=C sort |
-    awk -v allowed="${family_allow_list[*]:-}" '
+    awk -v allowed="${family_allow_list[*]:-} ${room_allow_list[*]:-}" '
     function folder(path,   parts, n) {
         n = split(path, parts, "/")
         if (parts[1] == "modules")
@@ -38,6 +50,23 @@ find . \( -path ./.git -o -path './build*' -o -path ./tests -o -path ./bench -o 
         if (f == "tests" || f == "bench" || f == "fuzz") return 8
         return -1
     }
+    # The room of a file of plugin/: "top" for its own files, else its sub-folder.
+    function room(path,   parts, n) {
+        n = split(path, parts, "/")
+        return n > 2 ? parts[2] : "top"
+    }
+    function room_name(r) {
+        return r == "top" ? "plugin/'"'"'s top" : "plugin/" r "/"
+    }
+    function room_level(r) {
+        if (r == "top") return 0
+        if (r == "gui_channel" || r == "sample_files") return 1
+        if (r == "graph") return 2
+        if (r == "engines") return 3
+        if (r == "controller") return 4
+        if (r == "vst2") return 5
+        return -1
+    }
     function report(file, line, text) {
         printf "%s:%d: %s\n", file, line, text
         failures++
@@ -54,6 +83,11 @@ find . \( -path ./.git -o -path './build*' -o -path ./tests -o -path ./bench -o 
             report(file, 1, "folder \"" own "\" is not in the layer order (scripts/check-layering.sh)")
             next
         }
+        own_room = own == "plugin" ? room(file) : ""
+        if (own_room != "" && own_room != "lua" && room_level(own_room) < 0) {
+            report(file, 1, "room \"" room_name(own_room) "\" is not in the room order (scripts/check-layering.sh)")
+            next
+        }
         line = 0
         while ((getline text < file) > 0) {
             line++
@@ -63,6 +97,17 @@ find . \( -path ./.git -o -path './build*' -o -path ./tests -o -path ./bench -o 
             sub(/^[^"]*"/, "", header)
             sub(/".*$/, "", header)
             used = folder(header)
+            if (own_room != "" && own_room != "lua" && used == "plugin") {
+                used_room = room(header)
+                if (used_room == "lua" || used_room == own_room || room_level(used_room) < 0 ||
+                    room_level(used_room) < room_level(own_room) || ((file " " header) in allow))
+                    continue
+                if (room_level(used_room) > room_level(own_room))
+                    report(file, line, "includes \"" header "\" from " room_name(used_room) ", which stands above " room_name(own_room))
+                else
+                    report(file, line, "includes \"" header "\" from " room_name(used_room) ", beside " room_name(own_room) " (add it to the allow-list if it must)")
+                continue
+            }
             if (level(used) < 0 || used == own || level(used) < level(own))
                 continue
             if (level(used) > level(own))
