@@ -1,8 +1,10 @@
 #include "platform/text_scan.h"
 
+#include <charconv>
 #include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 namespace
 {
@@ -57,6 +59,23 @@ int text_printf(char *buffer, size_t size, const char *format, ...)
     const int result = text_vprintf(buffer, size, format, args);
     va_end(args);
     return result;
+}
+
+int text_print_general(char *buffer, size_t size, double v)
+{
+    // to_chars in general form with a precision writes what printf's "%.*g" writes in the "C"
+    // locale, and never looks at a locale.
+    char digits[32];
+    const std::to_chars_result r =
+        std::to_chars(digits, digits + sizeof digits, v, std::chars_format::general, 6);
+    const size_t length = (size_t)(r.ptr - digits);
+    if (size > 0)
+    {
+        const size_t kept = length < size - 1 ? length : size - 1;
+        memcpy(buffer, digits, kept);
+        buffer[kept] = '\0';
+    }
+    return (int)length;
 }
 
 std::string text_format(const char *format, ...)

@@ -16,6 +16,10 @@ int text_printf(char *buffer, size_t size, const char *format, ...)
 int text_vprintf(char *buffer, size_t size, const char *format, va_list args)
     __attribute__((format(printf, 3, 0)));
 
+// snprintf's "%g" of v (six significant digits), with its return and truncation, without the
+// locale switch: for texts that write many numbers at once.
+int text_print_general(char *buffer, size_t size, double v);
+
 // The same, into a std::string of whatever length it takes.
 std::string text_format(const char *format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -35,7 +35,7 @@ size_t append_number(char *text, size_t at, size_t size, float v)
 {
     if (at >= size)
         return at;
-    const int written = text_printf(text + at, size - at, "%g", (double)v);
+    const int written = text_print_general(text + at, size - at, (double)v);
     return written > 0 ? at + (size_t)written : at;
 }
 

@@ -7,6 +7,8 @@
 
 #include <locale.h>
 #include <math.h>
+#include <stdio.h>
+#include <string.h>
 
 TEST(FastExp2, ExactAtIntegersAndNegativeFractionsBorrowFromTheExponent)
 {
@@ -80,6 +82,27 @@ TEST(Rand15, StaysWithin15BitsAndFollowsSrand)
     srand(7);
     for (int v : first)
         EXPECT_EQ(rand15(), v);
+}
+
+TEST(TextScan, GeneralNumbersAreWhatPrintfsGWritesTruncatedAsSnprintfDoes)
+{
+    const double values[] = {0.0,      -0.0,      1.0,      -4.0,    0.08,     -3.92,
+                             0.05,     1e-5,      1.0e-4,   123456., 1234567., 9.999995,
+                             1e300,    -2.5e-300, 4.9e-324, 0.1f,    3.4e38,   -1.17549435e-38,
+                             HUGE_VAL, -HUGE_VAL, NAN,      -NAN,    999999.5, 0.00012345678};
+    for (const double v : values)
+    {
+        char expected[64], got[64];
+        const int n = snprintf(expected, sizeof expected, "%g", v);
+        EXPECT_EQ(text_print_general(got, sizeof got, v), n) << expected;
+        EXPECT_STREQ(got, expected);
+        for (size_t size : {(size_t)0, (size_t)1, (size_t)3})
+        {
+            char cut[4] = {'x', 'x', 'x', 'x'}, cutExpected[4] = {'x', 'x', 'x', 'x'};
+            EXPECT_EQ(text_print_general(cut, size, v), snprintf(cutExpected, size, "%g", v));
+            EXPECT_EQ(memcmp(cut, cutExpected, sizeof cut), 0) << expected << " in " << size;
+        }
+    }
 }
 
 TEST(TextScan, NumbersUseTheCLocaleWhateverTheProcessSet)
