@@ -25,6 +25,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -45,12 +46,16 @@ std::atomic<bool> processEnding{false};
 std::atomic<int> workersInLoop{0};
 constexpr int processEndPatienceMs = 2000;
 
-// The running workers by instance, and whether the process's end took them. Never destroyed: a
-// worker left running at the end may still be stopped by a host thread's close.
+// The running workers by instance, the instance each worker thread inside its loop serves, and
+// whether the process's end took them. Never destroyed: a worker left running at the end may
+// still be stopped by a host thread's close. Which thread is a worker is kept here rather than
+// in a thread_local: the library is loaded with dlopen, and ThreadSanitizer's runtime misreads
+// the size of such a library's thread-local block now and then and dies.
 struct RunningWorkers
 {
     std::mutex mutex;
     std::unordered_map<const QelSynthController *, t_thread *> threads;
+    std::unordered_map<std::thread::id, const QelSynthController *> inLoop;
     bool takenByTheProcessEnd = false;
 };
 
@@ -60,18 +65,24 @@ RunningWorkers &runningWorkers()
     return workers;
 }
 
-// The instance whose worker this thread is, on a worker.
-thread_local const QelSynthController *workerOf = nullptr;
+// The instance whose worker the calling thread is, or null; called with the mutex held.
+const QelSynthController *workerOfThisThread(const RunningWorkers &workers)
+{
+    const auto i = workers.inLoop.find(std::this_thread::get_id());
+    return i != workers.inLoop.end() ? i->second : nullptr;
+}
 
 void endWorkersWithTheProcess()
 {
     const auto start = std::chrono::steady_clock::now();
     processEnding.store(true);
     std::vector<t_thread *> ending;
+    const QelSynthController *workerOf = nullptr;
     {
         RunningWorkers &workers = runningWorkers();
         std::lock_guard<std::mutex> guard(workers.mutex);
         workers.takenByTheProcessEnd = true;
+        workerOf = workerOfThisThread(workers);
         for (auto i = workers.threads.begin(); i != workers.threads.end();)
         {
             // exit called by a script on a worker: that one cannot be waited for.
@@ -237,7 +248,11 @@ void QelSynthController::workerMain(void *self)
 
 void QelSynthController::workerLoop()
 {
-    workerOf = this;
+    RunningWorkers &workers = runningWorkers();
+    {
+        std::lock_guard<std::mutex> guard(workers.mutex);
+        workers.inLoop[std::this_thread::get_id()] = this;
+    }
     while (stopFlag.load() == 0 && !processEnding.load())
     {
         {
@@ -253,6 +268,10 @@ void QelSynthController::workerLoop()
             idleLocked();
         }
         thread_sleep(2);
+    }
+    {
+        std::lock_guard<std::mutex> guard(workers.mutex);
+        workers.inLoop.erase(std::this_thread::get_id());
     }
     workersInLoop.fetch_sub(1);
 }

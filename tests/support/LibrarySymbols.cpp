@@ -43,3 +43,24 @@ std::set<std::string> neededLibraries(const std::string &library)
     }
     return names;
 }
+
+std::set<std::string> programHeaderTypes(const std::string &library)
+{
+    std::set<std::string> types;
+    std::istringstream lines(runCommand("readelf -lW '" + library + "'").printed);
+    std::string line;
+    bool inHeaders = false;
+    while (std::getline(lines, line))
+    {
+        std::istringstream fields(line);
+        std::string first;
+        fields >> first;
+        if (first == "Type")
+            inHeaders = true;
+        else if (first.empty())
+            inHeaders = false;
+        else if (inHeaders && first[0] != '[')
+            types.insert(first);
+    }
+    return types;
+}

@@ -1,5 +1,5 @@
-// What a library's dynamic section says, read with nm and readelf for the tests of exports and
-// imports.
+// What a library's dynamic section and program headers say, read with nm and readelf for the
+// tests of exports, imports and the library's layout.
 #pragma once
 
 #include <set>
@@ -14,3 +14,6 @@ std::set<std::string> dynamicSymbols(const std::string &library, bool defined);
 
 // The shared libraries a library names as NEEDED.
 std::set<std::string> neededLibraries(const std::string &library);
+
+// The types of a library's program headers (LOAD, DYNAMIC, TLS and so on).
+std::set<std::string> programHeaderTypes(const std::string &library);

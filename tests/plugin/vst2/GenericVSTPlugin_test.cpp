@@ -212,6 +212,20 @@ TEST_F(GenericVSTPluginHost, LibraryExportsOnlyItsEntriesAndTheMimeCore)
     EXPECT_TRUE(host.load(shared)) << host.error();
 }
 
+// A thread-local of a library loaded with dlopen lives in a block the C library allocates on
+// each thread's first use; ThreadSanitizer's runtime misjudges that block's size now and then
+// and ends the process, so the sanitized test runs failed at random while the library had one.
+TEST_F(GenericVSTPluginHost, LibraryKeepsNoThreadLocalsSoSanitizedRunsDoNotDieAtRandom)
+{
+    for (const std::string &library :
+         {installedPluginPath(), installedProductFolder() + "/bin64/Oxlin Parvek KP-5 Shared.bin"})
+    {
+        const std::set<std::string> types = programHeaderTypes(library);
+        ASSERT_EQ(types.count("LOAD"), 1u) << library; // readelf did read the headers
+        EXPECT_EQ(types.count("TLS"), 0u) << library;
+    }
+}
+
 TEST_F(GenericVSTPluginHost, LibraryCarriesItsOwnLuaSoAHostsLuaCannotTakeItsCalls)
 {
     const std::set<std::string> needed = dynamicSymbols(installedPluginPath(), false);
