@@ -5,50 +5,23 @@
 // that believes a length its input claims, rather than the bytes it holds, stops the replay.
 #include "fuzz/fuzz_target.h"
 #include "modules/dsp/rand15.h"
+#include "tests/support/NoAllocGuard.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <new>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <vector>
 
-extern "C"
-{
-    void *__real_malloc(size_t size);
-    void *__real_calloc(size_t count, size_t size);
-    void *__real_realloc(void *p, size_t size);
-    void *__wrap_malloc(size_t size);
-    void *__wrap_calloc(size_t count, size_t size);
-    void *__wrap_realloc(void *p, size_t size);
-}
-
 namespace
 {
 
 // Far above what any seed or its mutations holds, far below what a claimed length can ask for.
 const size_t allocationLimit = (size_t)64 << 20;
-
-void checkAllocation(size_t size)
-{
-    if (size <= allocationLimit)
-        return;
-    fprintf(stderr, "an allocation of %zu bytes is beyond the replay's limit of %zu\n", size,
-            allocationLimit);
-    abort();
-}
-
-void *allocate(size_t size)
-{
-    void *p = __wrap_malloc(size != 0 ? size : 1);
-    if (p == nullptr)
-        throw std::bad_alloc();
-    return p;
-}
 
 const int mutationsPerSeed = 400;
 
@@ -105,72 +78,9 @@ void replaySeed(const std::vector<uint8_t> &seed)
 
 } // namespace
 
-// The C allocators of this program and the libraries linked into it (linked with
-// -Wl,--wrap=malloc,--wrap=calloc,--wrap=realloc), and every operator new.
-extern "C"
-{
-    void *__wrap_malloc(size_t size)
-    {
-        checkAllocation(size);
-        return __real_malloc(size);
-    }
-
-    void *__wrap_calloc(size_t count, size_t size)
-    {
-        size_t bytes = 0;
-        checkAllocation(__builtin_mul_overflow(count, size, &bytes) ? SIZE_MAX : bytes);
-        return __real_calloc(count, size);
-    }
-
-    void *__wrap_realloc(void *p, size_t size)
-    {
-        checkAllocation(size);
-        return __real_realloc(p, size);
-    }
-}
-
-void *operator new(size_t size)
-{
-    return allocate(size);
-}
-
-void *operator new[](size_t size)
-{
-    return allocate(size);
-}
-
-void *operator new(size_t size, const std::nothrow_t &) noexcept
-{
-    return __wrap_malloc(size != 0 ? size : 1);
-}
-
-void *operator new[](size_t size, const std::nothrow_t &) noexcept
-{
-    return __wrap_malloc(size != 0 ? size : 1);
-}
-
-void operator delete(void *p) noexcept
-{
-    free(p);
-}
-
-void operator delete[](void *p) noexcept
-{
-    free(p);
-}
-
-void operator delete(void *p, size_t) noexcept
-{
-    free(p);
-}
-
-void operator delete[](void *p, size_t) noexcept
-{
-    free(p);
-}
-
 int main(int argc, char **argv)
 {
+    abortOnAllocationsAbove(allocationLimit);
     LLVMFuzzerInitialize(&argc, &argv);
     srand(1); // the same mutations on every run
     int seeds = 0;

@@ -5,6 +5,7 @@
 #include <new>
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -25,9 +26,16 @@ namespace
 thread_local bool armed = false;
 thread_local long allocations = 0;
 thread_local long long requested = 0;
+size_t allocation_limit = SIZE_MAX;
 
 void note_allocation(size_t size)
 {
+    if (size > allocation_limit)
+    {
+        fprintf(stderr, "an allocation of %zu bytes is beyond the limit of %zu\n", size,
+                allocation_limit);
+        abort();
+    }
     if (!armed)
         return;
     ++allocations;
@@ -49,6 +57,11 @@ void *allocate(size_t size)
     return p;
 }
 } // namespace
+
+void abortOnAllocationsAbove(size_t bytes)
+{
+    allocation_limit = bytes;
+}
 
 NoAllocGuard::NoAllocGuard() : start(allocations), startBytes(requested), wasArmed(armed)
 {
@@ -124,7 +137,8 @@ extern "C"
 
     void *__wrap_calloc(size_t count, size_t size)
     {
-        note_allocation(count * size);
+        size_t bytes = 0;
+        note_allocation(__builtin_mul_overflow(count, size, &bytes) ? SIZE_MAX : bytes);
         return __real_calloc(count, size);
     }
 

@@ -3,6 +3,13 @@
 // -Wl,--wrap=malloc,--wrap=calloc,--wrap=realloc (tests/<folder>/build.cmake).
 #pragma once
 
+#include <stddef.h>
+
+// Ends the process, with a line on the standard error stream, at any allocation of more bytes
+// than the limit, on every thread (the same allocators and wrappers as the counting). Set it
+// before any thread starts.
+void abortOnAllocationsAbove(size_t bytes);
+
 // Makes a loaded shared library's allocations count too: its imports of malloc, calloc,
 // realloc, strdup and strndup are pointed at the counting wrappers. Needs a test program linked
 // with the wrappers (above); answers how many imports it redirected in the libraries whose path
