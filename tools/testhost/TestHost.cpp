@@ -3,13 +3,13 @@
 #include "tools/testhost/EditorWindow.h"
 #include "tools/testhost/Levels.h"
 #include "tools/testhost/MidiFileEvents.h"
+#include "tools/testhost/MostCommonColour.h"
 #include "tools/testhost/PluginHost.h"
 
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <locale>
-#include <map>
 #include <sstream>
 #include <stdio.h>
 
@@ -26,23 +26,6 @@ std::string uniqueIdText(VstInt32 id)
         text += (c >= 0x20 && c < 0x7f) ? c : '?';
     }
     return text;
-}
-
-// The colour most of the pixels show; 0 for none.
-uint32_t mostCommonColour(const std::vector<uint32_t> &pixels)
-{
-    std::map<uint32_t, size_t> counts;
-    for (uint32_t pixel : pixels)
-        ++counts[pixel];
-    uint32_t most = 0;
-    size_t mostCount = 0;
-    for (const auto &[colour, count] : counts)
-        if (count > mostCount)
-        {
-            most = colour;
-            mostCount = count;
-        }
-    return most;
 }
 
 void printPlugin(PluginHost &host, std::ostream &out)

@@ -3,6 +3,7 @@
 // its state and takes a screenshot of its editor.
 #include "platform/window_manager_atoms.h"
 #include "tools/testhost/Levels.h"
+#include "tools/testhost/MostCommonColour.h"
 #include "tools/testhost/NoteList.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -10,7 +11,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <charconv>
-#include <map>
 #include <stdio.h>
 #include <string.h>
 #include <string>
@@ -221,27 +221,24 @@ bool screenshot(juce::AudioPluginInstance &instance, const std::string &path)
     if (image != nullptr)
     {
         juce::Image png(juce::Image::RGB, w, h, false);
-        std::map<unsigned long, int> counts;
+        std::vector<uint32_t> pixels;
+        pixels.reserve(static_cast<size_t>(w) * static_cast<size_t>(h));
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
             {
-                const unsigned long pixel = XGetPixel(image, x, y) & 0xffffff;
-                ++counts[pixel];
+                const auto pixel = static_cast<uint32_t>(XGetPixel(image, x, y) & 0xffffff);
+                pixels.push_back(pixel);
                 png.setPixelAt(x, y, juce::Colour(static_cast<juce::uint32>(0xff000000 | pixel)));
             }
         XDestroyImage(image);
-        auto most = counts.begin();
-        for (auto it = counts.begin(); it != counts.end(); ++it)
-            if (it->second > most->second)
-                most = it;
         juce::File file(juce::String::fromUTF8(path.c_str()));
         file.deleteFile();
         juce::FileOutputStream stream(file);
         juce::PNGImageFormat format;
         saved = stream.openedOk() && format.writeImageToStream(png, stream);
         if (saved)
-            printf("saved a %dx%d screenshot of the editor to %s, mostly colour %06lx\n", w, h,
-                   path.c_str(), most->first);
+            printf("saved a %dx%d screenshot of the editor to %s, mostly colour %06x\n", w, h,
+                   path.c_str(), static_cast<unsigned>(mostCommonColour(pixels)));
     }
     XCloseDisplay(display);
     editor.reset();
