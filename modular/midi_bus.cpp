@@ -29,19 +29,28 @@ static void midi_channel_state_mark(t_midi_channel_state *state, int slot)
 // note is ended already and the new note-off adds nothing.
 static int midi_channel_state_room_for_off(const t_midi_channel_state *state, int note)
 {
+    int latest_on = -1;
     for (int i = state->note_count - 1; i >= 0; --i)
+    {
         if (state->notes[i].note == note)
             return state->notes[i].velocity != 0 ? i : -1;
-    for (int i = state->note_count - 1; i >= 0; --i)
-        if (state->notes[i].velocity != 0)
-            return i;
-    int offs[128] = {};
+        if (latest_on < 0 && state->notes[i].velocity != 0)
+            latest_on = i;
+    }
+    if (latest_on >= 0)
+        return latest_on;
+    // The latest entry with an earlier one of its note is the latest whose note is repeated at
+    // all: a later twin would itself be a later such entry.
+    bool seen[128] = {};
+    int latest_repeat = -1;
     for (int i = 0; i < state->note_count; ++i)
-        ++offs[state->notes[i].note & 0x7F];
-    for (int i = state->note_count - 1; i >= 0; --i)
-        if (offs[state->notes[i].note & 0x7F] > 1)
-            return i;
-    return state->note_count - 1;
+    {
+        const int key = state->notes[i].note & 0x7F;
+        if (seen[key])
+            latest_repeat = i;
+        seen[key] = true;
+    }
+    return latest_repeat >= 0 ? latest_repeat : state->note_count - 1;
 }
 
 // Answers the entries lost (0 or 1). A full table drops a note-on, never a note-off that ends a
