@@ -7,8 +7,8 @@
 struct StandardMidiFile::TrackState
 {
     int list = 0;
-    std::streamoff end = 0;  // position of the chunk's final data byte
-    std::streamoff held = 0; // position of the stream's final byte: a chunk may claim more
+    std::streamoff end = 0;         // position of the chunk's final data byte
+    std::streamoff payloadLast = 0; // the chunk's or the stream's final byte, whichever is first
     bool endOfTrack = false;
     uint32_t sinceStored = 0;
     uint32_t sinceTempo = 0;
@@ -209,8 +209,7 @@ bool StandardMidiFile::readSysex(std::istream &in, TrackState &t)
     const uint32_t len = readVariableLength(in, t.end);
     // The claimed length is checked against the chunk and against the bytes the stream really
     // holds before anything is allocated: a chunk may claim far more than the file has.
-    const std::streamoff last = t.end < t.held ? t.end : t.held;
-    if (in.fail() || (int64_t)where(in) + (int64_t)len > (int64_t)last + 1)
+    if (in.fail() || (int64_t)where(in) + (int64_t)len > (int64_t)t.payloadLast + 1)
     {
         raise(statusTruncated);
         return false;
@@ -297,7 +296,11 @@ bool StandardMidiFile::readTrack(std::istream &in, int list)
     TrackState t;
     t.list = list;
     t.end = where(in) + (std::streamoff)chunkLength - 1;
-    t.held = lastHeldByte(in);
+    // Found once, here rather than in read(): the stream is good once a chunk is found, where
+    // the header's seek may have failed and lastHeldByte's clear() would hide that.
+    if (streamLast < 0)
+        streamLast = lastHeldByte(in);
+    t.payloadLast = t.end < streamLast ? t.end : streamLast;
     bool broken = false;
     while (in.good() && where(in) < t.end)
     {
@@ -355,6 +358,7 @@ bool StandardMidiFile::read(std::istream &in)
 {
     status = 0;
     clear();
+    streamLast = -1;
     runningStatus = 0;
     lastSignatureTick = 0;
     lastSignature = MidiTempoRecord();

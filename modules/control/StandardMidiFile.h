@@ -95,6 +95,7 @@ private:
     void computeLength();
 
     int status = 0;
+    std::streamoff streamLast = -1; // the stream's final byte while read() runs; -1 until known
     uint8_t runningStatus = 0;
     uint32_t lastSignatureTick = 0;
     MidiTempoRecord lastSignature;
