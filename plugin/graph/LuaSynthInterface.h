@@ -55,7 +55,8 @@ public:
     lua_State *luaState() const { return script; }
     CTypeRepository *typeRepository() const { return repository; }
     BufferedGuiQueueWriter *valueWriter() const { return writer; }
-    // Notes the graph's full note tables have dropped since the graph was made.
+    // Note-table entries lost to full tables (each state counts its own), since setSampleRate
+    // made the bus.
     int64_t droppedNotes() const;
     // False, leaving both empty, when no sub-synth type has that name.
     bool findSubSynthType(const char *name, sub_synth_factory &factory,
