@@ -53,6 +53,15 @@ void QelMultiParameterController::EndParameterChange(int index)
         store->endEdit(index);
 }
 
+void QelMultiParameterController::writeNormalised(int index, float normalised)
+{
+    cachedNormalized[(size_t)index].store(normalised);
+    if (automationSuppressed() || !reportToHost)
+        store->setNormalizedValue(index, normalised);
+    else
+        store->setNormalizedValueAndAutomate(index, normalised);
+}
+
 void QelMultiParameterController::SetParameter(int index, float plainValue)
 {
     // A NaN or an infinity would stay in the cache and reach the engine at every read: it is no
@@ -80,11 +89,7 @@ void QelMultiParameterController::SetParameter(int index, float plainValue)
     if (sameValue(normalised, cachedNormalized[(size_t)index].load()) &&
         sameValue(normalised, store->getNormalizedValue(index)))
         return;
-    cachedNormalized[(size_t)index].store(normalised);
-    if (automationSuppressed() || !reportToHost)
-        store->setNormalizedValue(index, normalised);
-    else
-        store->setNormalizedValueAndAutomate(index, normalised);
+    writeNormalised(index, normalised);
 }
 
 float QelMultiParameterController::refresh(int index)
@@ -126,11 +131,7 @@ bool QelMultiParameterController::SetHostValue(int index, float normalised)
         if (!info || info->stepped || !(info->normalisedToPlain(normalised) == plain))
             return false;
     }
-    cachedNormalized[(size_t)index].store(normalised);
-    if (automationSuppressed() || !reportToHost)
-        store->setNormalizedValue(index, normalised);
-    else
-        store->setNormalizedValueAndAutomate(index, normalised);
+    writeNormalised(index, normalised);
     return true;
 }
 

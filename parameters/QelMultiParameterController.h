@@ -47,6 +47,9 @@ private:
     // Refreshes the caches of index when the store's value or record changed since they were
     // taken, telling the listener; answers the plain value.
     float refresh(int index);
+    // Caches the normalised value and writes it to the store, telling the host unless automation
+    // is held back or not reported.
+    void writeNormalised(int index, float normalised);
 
     MultiParameterStorageVST *store = nullptr;
     // Written and read whole by the audio thread and script threads, without a lock.
