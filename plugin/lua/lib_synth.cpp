@@ -100,30 +100,28 @@ int synth_getLuaState(lua_State *L)
     return 2;
 }
 
-int synth_getParameter(lua_State *L)
+// Pushes what get answers for the index in argument 1, or nil.
+int push_parameter_value(lua_State *L, bool (QelSynthController::*get)(uint64_t, float *))
 {
     const lua_Integer index = checkStrictInteger(L, 1);
     QelSynthController *c = controller_of(L);
     uint64_t i = 0;
     float value = 0.0f;
-    if (c == nullptr || !parameter_index(index, &i) || !c->getParameter(i, &value))
+    if (c == nullptr || !parameter_index(index, &i) || !(c->*get)(i, &value))
         lua_pushnil(L);
     else
         lua_pushnumber(L, value);
     return 1;
 }
 
+int synth_getParameter(lua_State *L)
+{
+    return push_parameter_value(L, &QelSynthController::getParameter);
+}
+
 int synth_getHostValue(lua_State *L)
 {
-    const lua_Integer index = checkStrictInteger(L, 1);
-    QelSynthController *c = controller_of(L);
-    uint64_t i = 0;
-    float value = 0.0f;
-    if (c == nullptr || !parameter_index(index, &i) || !c->getHostValue(i, &value))
-        lua_pushnil(L);
-    else
-        lua_pushnumber(L, value);
-    return 1;
+    return push_parameter_value(L, &QelSynthController::getHostValue);
 }
 
 int synth_getSamplingRate(lua_State *L)
