@@ -44,25 +44,20 @@ std::string textOf(const std::vector<unsigned char> &chunk)
     return std::string(chunk.begin(), chunk.end());
 }
 
-// The host values as bit patterns, so that they compare bit for bit.
-std::vector<uint32_t> hostValueBits(PluginHost &host)
-{
-    std::vector<uint32_t> bits;
-    for (int i = 0; i < parameterCount; ++i)
-    {
-        const float value = host.parameter(i);
-        uint32_t pattern = 0;
-        memcpy(&pattern, &value, sizeof pattern);
-        bits.push_back(pattern);
-    }
-    return bits;
-}
-
 std::vector<uint32_t> bitsOf(const std::vector<float> &values)
 {
     std::vector<uint32_t> bits(values.size());
     memcpy(bits.data(), values.data(), values.size() * sizeof(float));
     return bits;
+}
+
+// The host values as bit patterns, so that they compare bit for bit.
+std::vector<uint32_t> hostValueBits(PluginHost &host)
+{
+    std::vector<float> values;
+    for (int i = 0; i < parameterCount; ++i)
+        values.push_back(host.parameter(i));
+    return bitsOf(values);
 }
 
 // The checks of a state after each step: how many saved other bytes, how many gave the host
