@@ -65,14 +65,13 @@ void endWithTheProcess()
     }
     if (!messageThread.joinable())
         return;
+    processEnding.store(true);
     // exit called from a message: the loop cannot be waited for from inside it.
     if (messageThread.get_id() == std::this_thread::get_id())
     {
-        processEnding.store(true);
         messageThread.detach();
         return;
     }
-    processEnding.store(true);
     for (int waited = 0; messageLoopRunning.load() && waited < processEndPatienceMs; waited += 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!messageLoopRunning.load())
