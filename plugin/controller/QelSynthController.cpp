@@ -19,7 +19,6 @@
 #include "plugin/lua/lib_synth.h"
 
 #include <algorithm>
-#include <chrono>
 #include <mutex>
 #include <new>
 #include <stdio.h>
@@ -74,7 +73,7 @@ const QelSynthController *workerOfThisThread(const RunningWorkers &workers)
 
 void endWorkersWithTheProcess()
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = elapsed_seconds();
     processEnding.store(true);
     std::vector<t_thread *> ending;
     const QelSynthController *workerOf = nullptr;
@@ -95,12 +94,7 @@ void endWorkersWithTheProcess()
             i = workers.threads.erase(i);
         }
     }
-    const auto waited = [start]
-    {
-        return (int)std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now() - start)
-            .count();
-    };
+    const auto waited = [start] { return (int)((elapsed_seconds() - start) * 1000); };
     for (t_thread *thread : ending)
         thread_stop_within(thread, std::max(0, processEndPatienceMs - waited()));
     // Workers a close gave up on cannot be joined: they are waited for (the own one is not).
