@@ -54,11 +54,6 @@ int openPrivateFolderIn(int parent, const std::string &name)
     return folder;
 }
 
-int openFolder(const char *path)
-{
-    return open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-}
-
 std::string randomSuffix()
 {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -186,29 +181,23 @@ bool SharedLibraryLoader::openPrivateFolder()
 {
     closePrivateFolder();
     const char *runtime = getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/')
-    {
-        const int parent = open(runtime, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (parent >= 0)
-        {
-            const std::string name = fileName + " 64";
-            if (isPrivateFolder(parent))
-                folderDescriptor = openPrivateFolderIn(parent, name);
-            close(parent);
-            if (folderDescriptor >= 0)
-            {
-                temporaryFolder = std::string(runtime) + "/" + name;
-                return true;
-            }
-        }
-    }
+    if (runtime != nullptr && runtime[0] == '/' &&
+        openPrivateFolderUnder(runtime, O_NOFOLLOW, isPrivateFolder, fileName + " 64"))
+        return true;
     const char *temporary = getenv("TMPDIR");
-    const std::string parentPath = temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp";
-    const int parent = openFolder(parentPath.c_str());
+    return openPrivateFolderUnder(temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp",
+                                  0, isSafeParent, fileName + " 64-" + std::to_string(geteuid()));
+}
+
+// The private folder name inside parentPath, when the parent (opened with parentFlags) passes
+// parentOk.
+bool SharedLibraryLoader::openPrivateFolderUnder(const std::string &parentPath, int parentFlags,
+                                                 bool (*parentOk)(int), const std::string &name)
+{
+    const int parent = open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | parentFlags);
     if (parent < 0)
         return false;
-    const std::string name = fileName + " 64-" + std::to_string(geteuid());
-    if (isSafeParent(parent))
+    if (parentOk(parent))
         folderDescriptor = openPrivateFolderIn(parent, name);
     close(parent);
     if (folderDescriptor < 0)

@@ -36,6 +36,8 @@ private:
         FOLDER_GONE // removed by another process's unload since it was opened
     };
     bool openPrivateFolder();
+    bool openPrivateFolderUnder(const std::string &parentPath, int parentFlags,
+                                bool (*parentOk)(int), const std::string &name);
     void closePrivateFolder();
     CopyResult makeCopy(int source);
     void removeCopy();
