@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <random>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -60,17 +61,17 @@ std::string randomSuffix()
     unsigned char bytes[suffixLength];
     if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes))
     {
-        // Unlikely; the names are only made with O_EXCL, so a repeat costs a retry, no more.
-        struct timespec now;
-        clock_gettime(CLOCK_REALTIME, &now);
-        static unsigned counter = 0;
-        unsigned long mixed = static_cast<unsigned long>(now.tv_nsec) ^
-                              (static_cast<unsigned long>(getpid()) << 20) ^ ++counter;
-        for (unsigned char &byte : bytes)
+        // Unlikely; the names are only made with O_EXCL, so a repeat costs a retry, no more: the
+        // fallback only has to differ between processes.
+        static std::minstd_rand fallback = []
         {
-            byte = static_cast<unsigned char>(mixed);
-            mixed = mixed * 6364136223846793005ul + 1442695040888963407ul;
-        }
+            struct timespec now;
+            clock_gettime(CLOCK_REALTIME, &now);
+            return std::minstd_rand(static_cast<unsigned>(now.tv_nsec) ^
+                                    static_cast<unsigned>(getpid()));
+        }();
+        for (unsigned char &byte : bytes)
+            byte = static_cast<unsigned char>(fallback());
     }
     std::string suffix;
     for (unsigned char byte : bytes)
