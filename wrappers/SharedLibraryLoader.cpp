@@ -259,7 +259,6 @@ SharedLibraryLoader::CopyResult SharedLibraryLoader::makeCopy(int source)
         }
         copyDescriptor = target;
         copyName = name;
-        copyFile = temporaryFolder + "/" + name;
         return CopyResult::MADE;
     }
     return CopyResult::FAILED;
@@ -275,7 +274,6 @@ void SharedLibraryLoader::removeCopy()
     }
     copyDescriptor = -1;
     copyName.clear();
-    copyFile.clear();
 }
 
 void *SharedLibraryLoader::loadSharedLibrary()
@@ -303,6 +301,7 @@ void *SharedLibraryLoader::loadSharedLibrary()
     close(source);
     if (made == CopyResult::MADE)
     {
+        const std::string copyFile = temporaryFolder + "/" + copyName;
         moduleHandle = dlopen(copyFile.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (moduleHandle != nullptr)
         {

@@ -45,8 +45,7 @@ private:
     std::string fileName;
     std::string productFolderName;
     std::string temporaryFolder; // the private folder; empty while none is open
-    std::string copyFile;        // the copy inside it; empty without one
-    std::string copyName;        // its name in the folder
+    std::string copyName;        // the copy's name in it; empty without one
     std::string loaded;
     int folderDescriptor = -1;
     int copyDescriptor = -1; // holds a shared lock on the copy while it is ours
