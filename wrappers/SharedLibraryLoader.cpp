@@ -246,11 +246,13 @@ SharedLibraryLoader::CopyResult SharedLibraryLoader::makeCopy(int source)
             continue;
         }
         const std::string name = fileName + "." + suffix;
-        if (lseek(source, 0, SEEK_SET) != 0 || !copyBytes(source, target) ||
-            renameat2(folderDescriptor, partial.c_str(), folderDescriptor, name.c_str(),
-                      RENAME_NOREPLACE) != 0)
+        const bool copied = lseek(source, 0, SEEK_SET) == 0 && copyBytes(source, target);
+        if (!copied || renameat2(folderDescriptor, partial.c_str(), folderDescriptor, name.c_str(),
+                                 RENAME_NOREPLACE) != 0)
         {
-            const bool taken = errno == EEXIST;
+            // Only the rename tells of a name taken meanwhile; after a failed copy errno may
+            // still hold an earlier call's EEXIST.
+            const bool taken = copied && errno == EEXIST;
             unlinkat(folderDescriptor, partial.c_str(), 0);
             close(target);
             if (taken)
