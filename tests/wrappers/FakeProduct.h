@@ -66,17 +66,6 @@ inline std::vector<std::string> folderEntries(const std::string &folder)
     return entries;
 }
 
-// What is written to the descriptor until its other end is closed; closes it.
-inline std::string readToEnd(int fd)
-{
-    std::string bytes;
-    char buffer[512];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
-        bytes.append(buffer, static_cast<size_t>(n));
-    close(fd);
-    return bytes;
-}
-
 // The record of a fake library that this process has loaded from the file; null when it has not.
 inline fake_effect::Record *loadedFakeRecord(const std::string &file)
 {

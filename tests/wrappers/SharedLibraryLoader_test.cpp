@@ -1,16 +1,16 @@
 // The loader with a fake shared library installed in a temporary product folder: where its copy
 // goes, what it refuses, what it loads without a private folder, which copies left by ended
 // processes it removes, and what unloading leaves.
+#include "tests/wrappers/ChildReporting.h"
 #include "tests/wrappers/FakeProduct.h"
 #include "wrappers/SharedLibraryLoader.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fcntl.h>
+#include <errno.h>
 #include <fstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -43,57 +43,31 @@ void writeFile(const std::string &path, const std::string &bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Another process with the library loaded through a loader of its own, until end(); it ends
-// without unloading, as a killed host does.
-class RunningLoader
+// The body of another process: loads the library through a loader of its own, reports the file
+// it loaded and holds it until told to quit; it ends without unloading, as a killed host does.
+[[noreturn]] void loadAndHold(int report, int commands)
+{
+    SharedLibraryLoader loader("Oxlin Parvek KP-5 Shared.bin", "Oxlin Parvek KP-5");
+    const std::string loaded = loader.loadSharedLibrary() != nullptr ? loader.loadedFile() : "";
+    const ssize_t written = write(report, loaded.data(), loaded.size());
+    close(report);
+    char byte;
+    while (read(commands, &byte, 1) < 0 && errno == EINTR)
+    {
+    }
+    _exit(written == static_cast<ssize_t>(loaded.size()) ? 0 : 1);
+}
+
+// Another process with the library loaded, until end().
+class RunningLoader : public ChildReporting
 {
 public:
-    RunningLoader()
-    {
-        int report[2], hold[2];
-        if (pipe2(report, O_CLOEXEC) != 0 || pipe2(hold, O_CLOEXEC) != 0)
-            return;
-        child = fork();
-        if (child == 0)
-        {
-            close(report[0]);
-            close(hold[1]);
-            SharedLibraryLoader loader("Oxlin Parvek KP-5 Shared.bin", "Oxlin Parvek KP-5");
-            const std::string loaded =
-                loader.loadSharedLibrary() != nullptr ? loader.loadedFile() : "";
-            const ssize_t written = write(report[1], loaded.data(), loaded.size());
-            close(report[1]);
-            char byte;
-            while (read(hold[0], &byte, 1) > 0)
-            {
-            }
-            _exit(written == static_cast<ssize_t>(loaded.size()) ? 0 : 1);
-        }
-        close(report[1]);
-        close(hold[0]);
-        holdEnd = hold[1];
-        copy = readToEnd(report[0]);
-    }
+    RunningLoader() : ChildReporting(loadAndHold) {}
     ~RunningLoader() { end(); }
 
-    void end()
-    {
-        if (holdEnd >= 0)
-            close(holdEnd);
-        holdEnd = -1;
-        int status = 0;
-        if (child > 0)
-        {
-            waitpid(child, &status, 0);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        }
-        child = -1;
-    }
+    void end() { EXPECT_EQ(quit(), 0); }
 
-    std::string copy; // the file it loaded
-private:
-    pid_t child = -1;
-    int holdEnd = -1;
+    const std::string &copy = reported; // the file it loaded
 };
 
 std::string copyLeftByAnEndedProcess()

@@ -2,18 +2,15 @@
 // run in practice: killed while playing, or several at once. The wrapper's private copies of the
 // shared library must neither pile up nor be taken from a host that still runs them.
 #include "tests/wrappers/AudioChecks.h"
+#include "tests/wrappers/ChildReporting.h"
 #include "tests/wrappers/Vst3Process.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 
 #include <algorithm>
-#include <fcntl.h>
 #include <fstream>
 #include <poll.h>
-#include <signal.h>
 #include <stdio.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Steinberg;
@@ -106,66 +103,12 @@ std::string mappedSharedLibrary()
 }
 
 // A host process playing through the VST 3 library; the file it runs once it plays.
-class HostProcess
+class HostProcess : public ChildReporting
 {
 public:
-    HostProcess()
-    {
-        int report[2], commands[2];
-        // A socket for the commands: telling a host that has died fails instead of ending the test.
-        if (pipe2(report, O_CLOEXEC) != 0 ||
-            socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, commands) != 0)
-            return;
-        child = fork();
-        if (child == 0)
-        {
-            close(report[0]);
-            close(commands[1]);
-            runHost(report[1], commands[0]);
-        }
-        close(report[1]);
-        close(commands[0]);
-        commandEnd = commands[1];
-        copy = readToEnd(report[0]);
-        if (!copy.empty() && copy.back() == '\n')
-            copy.pop_back();
-    }
-    ~HostProcess() { kill(); }
-    HostProcess(const HostProcess &) = delete;
-    HostProcess &operator=(const HostProcess &) = delete;
+    HostProcess() : ChildReporting(runHost) {}
 
-    void kill()
-    {
-        if (child > 0)
-            ::kill(child, SIGKILL);
-        wait();
-    }
-    // The exit status of the host once it has closed everything, -1 when it did not exit.
-    int quit()
-    {
-        if (commandEnd >= 0 && send(commandEnd, "q", 1, MSG_NOSIGNAL) != 1)
-            return -1;
-        const int status = wait();
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    std::string copy;
-
-private:
-    int wait()
-    {
-        int status = 0;
-        if (child > 0)
-            waitpid(child, &status, 0);
-        child = -1;
-        if (commandEnd >= 0)
-            close(commandEnd);
-        commandEnd = -1;
-        return status;
-    }
-
-    pid_t child = -1;
-    int commandEnd = -1;
+    const std::string &copy = reported;
 };
 
 class Vst3HostProcesses : public ::testing::Test
