@@ -60,27 +60,11 @@ VirtualDisplay::~VirtualDisplay()
     }
 }
 
-namespace
-{
-VirtualDisplay *shared = nullptr;
-
-void stopShared()
-{
-    delete shared;
-    shared = nullptr;
-}
-} // namespace
-
 bool useVirtualDisplay()
 {
-    static const bool started = []
-    {
-        shared = new VirtualDisplay;
-        if (shared->name().empty())
-            return false;
-        setenv("DISPLAY", shared->name().c_str(), 1);
-        atexit(stopShared);
-        return true;
-    }();
+    // Stopped by its destructor when the test program ends.
+    static VirtualDisplay display;
+    static const bool started =
+        !display.name().empty() && setenv("DISPLAY", display.name().c_str(), 1) == 0;
     return started;
 }
