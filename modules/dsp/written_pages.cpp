@@ -19,27 +19,10 @@ void written_pages_free(t_written_pages *w)
     w->words = w->floats = 0;
 }
 
-void written_pages_mark(t_written_pages *w, size_t first, size_t count)
+void written_pages_mark_pages(t_written_pages *w, size_t first_page, size_t last_page)
 {
-    if (count == 0 || first >= w->floats)
-        return;
-    const size_t last = (count > w->floats - first ? w->floats : first + count) - 1;
-    for (size_t page = first / WRITTEN_PAGE_FLOATS; page <= last / WRITTEN_PAGE_FLOATS; ++page)
+    for (size_t page = first_page; page <= last_page; ++page)
         w->bits[page / 64] |= (uint64_t)1 << (page % 64);
-}
-
-void written_pages_mark_ring(t_written_pages *w, size_t base, size_t length, size_t at,
-                             size_t count)
-{
-    if (length == 0)
-        return;
-    at %= length;
-    if (count > length)
-        count = length;
-    const size_t before_end = length - at;
-    written_pages_mark(w, base + at, count < before_end ? count : before_end);
-    if (count > before_end)
-        written_pages_mark(w, base, count - before_end);
 }
 
 bool written_pages_any(const t_written_pages *w)
