@@ -93,9 +93,7 @@ static size_t keyboard_ring_floats(const t_keyboard_engine *k)
 // Only the pages unison wrote since the last clear: the rest of the rings still reads as zeros.
 static void keyboard_clear_rings(t_keyboard_engine *k)
 {
-    for (float *ring : k->rings)
-        written_pages_zero(&k->ring_pages, ring);
-    written_pages_forget(&k->ring_pages);
+    written_pages_clear(&k->ring_pages, k->rings, 3);
 }
 
 bool keyboard_engine_init(t_keyboard_engine *k, t_module *m, const t_keyboard_text *text,

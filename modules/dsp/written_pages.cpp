@@ -54,3 +54,10 @@ void written_pages_forget(t_written_pages *w)
 {
     memset(w->bits, 0, w->words * sizeof(uint64_t));
 }
+
+void written_pages_clear(t_written_pages *w, float *const *blocks, int count)
+{
+    for (int k = 0; k < count; ++k)
+        written_pages_zero(w, blocks[k]);
+    written_pages_forget(w);
+}

@@ -62,3 +62,6 @@ bool written_pages_any(const t_written_pages *w);
 // marks stay until written_pages_forget.
 void written_pages_zero(const t_written_pages *w, float *block);
 void written_pages_forget(t_written_pages *w);
+// Empties `count` blocks that share these marks (zeros over the marked pages of each), then
+// forgets.
+void written_pages_clear(t_written_pages *w, float *const *blocks, int count);

@@ -12,6 +12,15 @@ bool zeroed_block_init(t_zeroed_block *b, size_t floats)
     return false;
 }
 
+bool zeroed_block_init_lines(t_zeroed_block *b, size_t line_floats, float **const *lines, int count)
+{
+    if (!zeroed_block_init(b, (size_t)count * line_floats))
+        return false;
+    for (int k = 0; k < count; ++k)
+        *lines[k] = b->data + (size_t)k * line_floats;
+    return true;
+}
+
 void zeroed_block_free(t_zeroed_block *b)
 {
     zeroed_reservation_free(b->data, b->floats * sizeof(float));
@@ -22,6 +31,5 @@ void zeroed_block_free(t_zeroed_block *b)
 
 void zeroed_block_clear(t_zeroed_block *b)
 {
-    written_pages_zero(&b->written, b->data);
-    written_pages_forget(&b->written);
+    written_pages_clear(&b->written, &b->data, 1);
 }

@@ -17,6 +17,9 @@ typedef struct t_zeroed_block
 
 // False when memory runs out, with nothing left to free.
 bool zeroed_block_init(t_zeroed_block *b, size_t floats);
+// A block of `count` lines of `line_floats` floats one after another: *lines[k] is set to line k.
+bool zeroed_block_init_lines(t_zeroed_block *b, size_t line_floats, float **const *lines,
+                             int count);
 // Releases the block at once; a block never initialised (all zeros) is ignored.
 void zeroed_block_free(t_zeroed_block *b);
 void zeroed_block_clear(t_zeroed_block *b);

@@ -613,13 +613,12 @@ t_module *create_pm_sync_chorus(const char *text)
     if (x == nullptr)
         return nullptr;
     // Untouched until the chorus plays: a rack's choruses not chosen hold no memory.
-    if (!zeroed_block_init(&x->lines, 2 * CHORUS_LINE_SIZE))
+    float **const lines[] = {&x->left_line, &x->right_line};
+    if (!zeroed_block_init_lines(&x->lines, CHORUS_LINE_SIZE, lines, 2))
     {
         free(x);
         return nullptr;
     }
-    x->left_line = x->lines.data;
-    x->right_line = x->lines.data + CHORUS_LINE_SIZE;
     construct_members(&x->delay, &x->mix, &x->spread, &x->depth, &x->feedback, &x->alt_tempo);
     module_init(&x->module, 3, 2);
     x->sample_rate = sample_rate;

@@ -161,12 +161,12 @@ t_module *create_qel_flanger(const char *text)
     t_qel_flanger *x = (t_qel_flanger *)calloc(1, sizeof *x);
     if (x == nullptr)
         return nullptr;
-    if (!zeroed_block_init(&x->lines, 1 * (size_t)TAP_LINE_SIZE))
+    float **const line[] = {&x->line};
+    if (!zeroed_block_init_lines(&x->lines, TAP_LINE_SIZE, line, 1))
     {
         free(x);
         return nullptr;
     }
-    x->line = x->lines.data;
     construct_members(&x->delay, &x->feedback, &x->depth, &x->mix);
     module_init(&x->module, 2, 1);
     x->module.destroy = qel_flanger_destroy;

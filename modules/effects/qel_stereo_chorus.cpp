@@ -91,12 +91,12 @@ t_module *create_qel_stereo_chorus(const char *text)
     t_qel_stereo_chorus *x = (t_qel_stereo_chorus *)calloc(1, sizeof *x);
     if (x == nullptr)
         return nullptr;
-    if (!zeroed_block_init(&x->lines, 1 * (size_t)TAP_LINE_SIZE))
+    float **const line[] = {&x->line};
+    if (!zeroed_block_init_lines(&x->lines, TAP_LINE_SIZE, line, 1))
     {
         free(x);
         return nullptr;
     }
-    x->line = x->lines.data;
     construct_members(&x->delay, &x->two_four, &x->depth, &x->spread, &x->mix);
     module_init(&x->module, 2, 2);
     x->module.destroy = qel_stereo_chorus_destroy;

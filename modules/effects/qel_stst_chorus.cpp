@@ -107,13 +107,12 @@ t_module *create_qel_stst_chorus(const char *text)
     t_qel_stst_chorus *x = (t_qel_stst_chorus *)calloc(1, sizeof *x);
     if (x == nullptr)
         return nullptr;
-    if (!zeroed_block_init(&x->lines, 2 * (size_t)TAP_LINE_SIZE))
+    float **const lines[] = {&x->left, &x->right};
+    if (!zeroed_block_init_lines(&x->lines, TAP_LINE_SIZE, lines, 2))
     {
         free(x);
         return nullptr;
     }
-    x->left = x->lines.data;
-    x->right = x->lines.data + TAP_LINE_SIZE;
     construct_members(&x->delay, &x->two_four, &x->depth, &x->spread, &x->mix);
     module_init(&x->module, 3, 2);
     x->module.destroy = qel_stst_chorus_destroy;

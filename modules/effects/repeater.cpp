@@ -191,13 +191,12 @@ t_module *create_repeater(const char *text)
     t_repeater *x = (t_repeater *)calloc(1, sizeof *x);
     if (x == nullptr)
         return nullptr;
-    if (!zeroed_block_init(&x->recordings, 2 * (size_t)REPEATER_SIZE))
+    float **const recordings[] = {&x->recording1, &x->recording2};
+    if (!zeroed_block_init_lines(&x->recordings, REPEATER_SIZE, recordings, 2))
     {
         free(x);
         return nullptr;
     }
-    x->recording1 = x->recordings.data;
-    x->recording2 = x->recordings.data + REPEATER_SIZE;
     construct_members(&x->on_off, &x->arm, &x->source, &x->level, &x->level_inv, &x->slope,
                       &x->length, &x->offset);
     module_init(&x->module, 2, 2);

@@ -45,7 +45,6 @@ enum
 #define REVERB_LINE_SIZE   65536
 #define REVERB_MASK        65535
 #define REVERB_LINES       4
-#define REVERB_MEMORY      ((size_t)(REVERB_LINES + 1) * REVERB_LINE_SIZE) // pre-delay, then lines
 #define REVERB_MAX_FRAMES  32767 // the interleaved pre-delay holds this many stereo frames
 #define REVERB_MIN_RATIO   0.25f
 #define REVERB_MAX_RATIO   2.0f
@@ -595,14 +594,13 @@ t_module *create_reverberator(const char *text)
     if (x == nullptr)
         return nullptr;
     // The memory stays untouched until the reverb renders: a reverb never chosen holds none.
-    if (!zeroed_block_init(&x->memory, REVERB_MEMORY))
+    float **const lines[REVERB_LINES + 1] = {&x->pre_delay, &x->lines[0], &x->lines[1],
+                                             &x->lines[2], &x->lines[3]};
+    if (!zeroed_block_init_lines(&x->memory, REVERB_LINE_SIZE, lines, REVERB_LINES + 1))
     {
         free(x);
         return nullptr;
     }
-    x->pre_delay = x->memory.data;
-    for (int k = 0; k < REVERB_LINES; ++k)
-        x->lines[k] = x->pre_delay + (size_t)(k + 1) * REVERB_LINE_SIZE;
     construct_members(&x->decay, &x->cutoff, &x->low_freq_cutoff, &x->diffusion, &x->size, &x->mix);
     module_init(&x->module, 2, 2);
     x->sample_rate = sample_rate;

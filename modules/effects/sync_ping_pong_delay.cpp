@@ -125,9 +125,8 @@ static void ping_pong_post(t_module *m, int id)
 // Both lines take the same writes, so one set of marks serves the pair.
 static void ping_pong_empty_dirty_lines(t_sync_ping_pong_delay *x)
 {
-    written_pages_zero(x->written, x->left_line);
-    written_pages_zero(x->written, x->right_line);
-    written_pages_forget(x->written);
+    float *const lines[] = {x->left_line, x->right_line};
+    written_pages_clear(x->written, lines, 2);
 }
 
 static void ping_pong_zero_lowpass(t_sync_ping_pong_delay *x)

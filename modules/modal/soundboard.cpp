@@ -538,13 +538,13 @@ t_module *create_soundboard(const char *text)
     t_soundboard *x = (t_soundboard *)calloc(1, sizeof *x);
     if (x == nullptr)
         return nullptr;
-    if (!zeroed_block_init(&x->memory, (size_t)SOUNDBOARD_LINES * SOUNDBOARD_LINE_SIZE))
+    float **const lines[SOUNDBOARD_LINES] = {&x->lines[0], &x->lines[1], &x->lines[2],
+                                             &x->lines[3]};
+    if (!zeroed_block_init_lines(&x->memory, SOUNDBOARD_LINE_SIZE, lines, SOUNDBOARD_LINES))
     {
         free(x);
         return nullptr;
     }
-    for (int q = 0; q < SOUNDBOARD_LINES; ++q)
-        x->lines[q] = x->memory.data + (size_t)q * SOUNDBOARD_LINE_SIZE;
     construct_members(&x->decay, &x->cutoff, &x->low_freq_cutoff, &x->diffusion, &x->size, &x->mix,
                       &x->preset, &x->stereo);
     module_init(&x->module, 1, 2);
