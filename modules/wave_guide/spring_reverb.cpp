@@ -24,7 +24,7 @@ static float spring_value(const P &p)
 
 static void spring_clear_lines(t_spring_reverb *x)
 {
-    zeroed_block_clear(&x->main_lines);
+    zeroed_block_clear(&x->lines);
     x->lowpass_memory = 0.0f;
 }
 
@@ -108,8 +108,7 @@ static void spring_reverb_destroy(t_module *m)
     t_spring_reverb *x = (t_spring_reverb *)m;
     destroy_members(&x->length_ratio, &x->surface_ratio, &x->delay, &x->f_cut_off, &x->damping_coef,
                     &x->diff_g, &x->diff_delay);
-    zeroed_block_free(&x->main_lines);
-    zeroed_block_free(&x->diffuser_lines);
+    zeroed_block_free(&x->lines);
 }
 
 t_spring_reverb *spring_reverb_new(float sample_rate)
@@ -120,17 +119,12 @@ t_spring_reverb *spring_reverb_new(float sample_rate)
     if (x == nullptr)
         return nullptr;
     // Untouched until the spring plays.
-    if (!zeroed_block_init(&x->main_lines, 2 * SPRING_LINE_SIZE) ||
-        !zeroed_block_init(&x->diffuser_lines, 2 * SPRING_LINE_SIZE))
+    float **const lines[] = {&x->forward, &x->back, &x->diffuser_input, &x->diffuser_output};
+    if (!zeroed_block_init_lines(&x->lines, SPRING_LINE_SIZE, lines, 4))
     {
-        zeroed_block_free(&x->main_lines);
         free(x);
         return nullptr;
     }
-    x->forward = x->main_lines.data;
-    x->back = x->main_lines.data + SPRING_LINE_SIZE;
-    x->diffuser_input = x->diffuser_lines.data;
-    x->diffuser_output = x->diffuser_lines.data + SPRING_LINE_SIZE;
     construct_members(&x->length_ratio, &x->surface_ratio, &x->delay, &x->f_cut_off,
                       &x->damping_coef, &x->diff_g, &x->diff_delay);
     module_init(&x->module, 1, 1);
@@ -186,7 +180,7 @@ static void spring_reverb_process(t_module *m, int n)
     float memory = x->lowpass_memory;
     // The runs the loop writes into the lines that a change clears: C, A and H forward, the
     // return write and K back.
-    t_written_pages *written = &x->main_lines.written;
+    t_written_pages *written = &x->lines.written;
     for (unsigned from : {fc, fa, fc - ls})
         written_pages_mark_ring(written, 0, SPRING_LINE_SIZE, from & SPRING_LINE_MASK, (size_t)n);
     for (unsigned from : {rd, rb + ls - 1u})

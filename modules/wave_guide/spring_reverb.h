@@ -41,9 +41,10 @@ typedef struct t_spring_reverb
     float lowpass_a_previous;
     float sample_rate;
     float sample_period;
-    t_zeroed_block main_lines;     // forward, then back; marks what the process wrote
-    t_zeroed_block diffuser_lines; // diffuser_input, then diffuser_output; never cleared
-    float *forward;                // SPRING_LINE_SIZE floats each, in the blocks above
+    // forward, back, diffuser_input, diffuser_output: the process marks what it writes in the
+    // first two, and a clear empties those; the diffuser's lines are never marked nor cleared.
+    t_zeroed_block lines;
+    float *forward; // SPRING_LINE_SIZE floats each, in the block above
     float *back;
     float *diffuser_input;
     float *diffuser_output;

@@ -25,7 +25,7 @@ void fill_lines(t_spring_reverb *x)
     for (int i = 0; i < SPRING_LINE_SIZE; ++i)
         x->forward[i] = x->back[i] = x->diffuser_input[i] = x->diffuser_output[i] = 0.5f;
     // As a spring that played in every page of its lines would have noted them.
-    written_pages_mark(&x->main_lines.written, 0, 2 * SPRING_LINE_SIZE);
+    written_pages_mark(&x->lines.written, 0, 2 * SPRING_LINE_SIZE);
     x->lowpass_memory = 0.25f;
 }
 
