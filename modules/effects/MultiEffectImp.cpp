@@ -29,10 +29,9 @@ void MultiEffectImp::freeLines()
 {
     for (float *&line : lines)
     {
-        zeroed_reservation_free(line, (size_t)reservedLength * sizeof(float));
+        zeroed_reservation_free(line, (size_t)lineLength * sizeof(float));
         line = nullptr;
     }
-    reservedLength = 0;
     written_pages_free(&linesWritten);
 }
 
@@ -233,12 +232,11 @@ bool MultiEffectImp::buildContent()
 bool MultiEffectImp::buildRack()
 {
     error.clear();
-    lineLength = delayLineLengthFor(sampleRate());
     freeLines();
+    lineLength = delayLineLengthFor(sampleRate());
     // Untouched until a delay plays: only the pages the running delay writes take memory.
     for (float *&line : lines)
         line = (float *)zeroed_reservation_alloc((size_t)lineLength * sizeof(float));
-    reservedLength = lineLength;
     if (lines[0] == nullptr || lines[1] == nullptr ||
         !written_pages_init(&linesWritten, (size_t)lineLength))
     {

@@ -68,9 +68,8 @@ private:
     t_module *clock = nullptr;
     t_module *selectorVoices[2] = {nullptr, nullptr};
     t_module *output = nullptr;
-    float *lines[2] = {nullptr, nullptr}; // zero-filled reservations of reservedLength floats
+    float *lines[2] = {nullptr, nullptr}; // zero-filled reservations of lineLength floats
     t_written_pages linesWritten{};       // shared by the delays on the lines
     int lineLength = 0;
-    int reservedLength = 0;
     std::string error;
 };
