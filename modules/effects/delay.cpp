@@ -15,6 +15,7 @@
 
 #include <math.h>
 #include <stdarg.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -79,6 +80,16 @@ static bool delay_can_sync(const t_delay *x)
     return x->sync != nullptr && x->sync->canSync();
 }
 
+// A delay that is off empties its line as it goes, but stores only over a value that is not +0
+// already: a line that stays silent is then only read, and its untouched pages stay out of memory.
+static inline void delay_empty(float *sample)
+{
+    uint32_t bits;
+    memcpy(&bits, sample, sizeof bits);
+    if (bits != 0)
+        *sample = 0.0f;
+}
+
 static void delay_tick(t_module *m)
 {
     t_delay *x = (t_delay *)m;
@@ -94,7 +105,7 @@ static void delay_tick(t_module *m)
     else
     {
         module_output(m, 1)[0] = in;
-        x->line[x->write] = 0.0f;
+        delay_empty(&x->line[x->write]);
     }
 }
 
@@ -148,7 +159,7 @@ static void delay_process(t_module *m, int n)
         else
         {
             out[i] = v;
-            line[write] = 0.0f;
+            delay_empty(&line[write]);
         }
     }
     x->read = read;

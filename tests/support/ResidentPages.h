@@ -4,6 +4,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
@@ -20,4 +21,20 @@ inline size_t residentPages(const void *block, size_t bytes)
     for (unsigned char r : resident)
         n += r & 1u;
     return n;
+}
+
+// The anonymous memory the whole process holds, for a test that cannot reach the block it
+// watches; a read of an untouched page maps the shared zero page and adds nothing.
+inline long residentAnonymousBytes()
+{
+    FILE *status = fopen("/proc/self/status", "r");
+    if (status == nullptr)
+        return -1;
+    long kilobytes = -1;
+    char line[256];
+    while (fgets(line, sizeof line, status) != nullptr)
+        if (sscanf(line, "RssAnon: %ld kB", &kilobytes) == 1)
+            break;
+    fclose(status);
+    return kilobytes < 0 ? -1 : kilobytes * 1024;
 }

@@ -1,9 +1,11 @@
 // The feedback delay: free times from messages, the echo spacing, the off state emptying the line,
-// tempo sync through a host-synced port with its halving, refused sync, and values it holds.
+// tempo sync through a host-synced port with its halving, refused sync, values it holds, and an
+// off delay leaving its line out of memory.
 #include "modular/CSyncInputPort.h"
 #include "modular/setup_messages.h"
 #include "modules/effects/creators.h"
 #include "tests/modules/effects/qel_effects_rig.h"
+#include "tests/support/ResidentPages.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +71,17 @@ TEST(Delay, OffPassesTheInputAndEmptiesTheLine)
     EXPECT_EQ(run(b, {in})[0], in);
     b.set(3, MESSAGE_MIDI_INT, 1.0f);
     EXPECT_EQ(peak_from(run(b, {std::vector<float>(4096, 0.0f)})[0], 0), 0.0f);
+}
+
+TEST(Delay, SwitchedOffTakesNoMemoryForItsLine)
+{
+    ModuleBench b(create_delay("44100 512 0.1 0 d")); // off from the start
+    b.process(512);
+    const long before = residentAnonymousBytes();
+    ASSERT_GT(before, 0);
+    for (int block = 0; block < 3 * 44100 / 512; ++block) // past the whole line, 131,072 floats
+        b.process(512);
+    EXPECT_LT(residentAnonymousBytes() - before, 131072 * 4 / 8);
 }
 
 TEST(Delay, SyncedToAHostPortHalvesARatioThatDoesNotFit)
