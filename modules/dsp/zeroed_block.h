@@ -13,6 +13,7 @@ typedef struct t_zeroed_block
     float *data; // `floats` floats, zeros where nothing was written
     size_t floats;
     t_written_pages written; // mark what the module writes, with written_pages_mark(_ring)
+    int in_step;             // lines written at the same positions, the marks covering the first
 } t_zeroed_block;
 
 // False when memory runs out, with nothing left to free.
@@ -20,6 +21,10 @@ bool zeroed_block_init(t_zeroed_block *b, size_t floats);
 // A block of `count` lines of `line_floats` floats one after another: *lines[k] is set to line k.
 bool zeroed_block_init_lines(t_zeroed_block *b, size_t line_floats, float **const *lines,
                              int count);
+// The same, for lines written at the same positions: the marks cover line 0 and stand for all,
+// and a clear empties those pages in each line.
+bool zeroed_block_init_lines_in_step(t_zeroed_block *b, size_t line_floats, float **const *lines,
+                                     int count);
 // Releases the block at once; a block never initialised (all zeros) is ignored.
 void zeroed_block_free(t_zeroed_block *b);
 void zeroed_block_clear(t_zeroed_block *b);

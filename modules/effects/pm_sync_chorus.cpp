@@ -79,7 +79,7 @@ typedef struct t_pm_sync_chorus
     float fine_value;
     float tempo; // BPM
     t_chorus_lfo lfo;
-    t_zeroed_block lines; // the left line, then the right, CHORUS_LINE_SIZE floats each
+    t_zeroed_block lines; // the left line, then the right, CHORUS_LINE_SIZE floats each, in step
     float *left_line;
     float *right_line;
     int32_t write_position;
@@ -279,8 +279,8 @@ static void chorus_process(t_module *m, int n)
         x->delay.value.value * fast_exp2(x->delay.autoModulator.ramp.current), 0.001f, 0.15f);
     int32_t w = x->write_position, r1 = x->read_position_1, r2 = x->read_position_2;
     float last_left = x->last_left_tap, last_right = x->last_right_tap;
-    for (size_t base : {(size_t)0, (size_t)CHORUS_LINE_SIZE})
-        written_pages_mark_ring(&x->lines.written, base, CHORUS_LINE_SIZE, (size_t)w, (size_t)n);
+    // For both lines, written in step.
+    written_pages_mark_ring(&x->lines.written, 0, CHORUS_LINE_SIZE, (size_t)w, (size_t)n);
     for (int i = 0; i < n; ++i)
     {
         chorus_clock_sample(lfo, source, clock[i]);
@@ -614,7 +614,7 @@ t_module *create_pm_sync_chorus(const char *text)
         return nullptr;
     // Untouched until the chorus plays: a rack's choruses not chosen hold no memory.
     float **const lines[] = {&x->left_line, &x->right_line};
-    if (!zeroed_block_init_lines(&x->lines, CHORUS_LINE_SIZE, lines, 2))
+    if (!zeroed_block_init_lines_in_step(&x->lines, CHORUS_LINE_SIZE, lines, 2))
     {
         free(x);
         return nullptr;

@@ -29,7 +29,7 @@ typedef struct t_qel_stst_chorus
     t_modulatable spread;
     t_modulatable mix;
     t_qel_chorus_voices voices;
-    t_zeroed_block lines; // left, then right; marks what the process wrote
+    t_zeroed_block lines; // left, then right, written in step; marks what the process wrote
     float *left;          // TAP_LINE_SIZE floats each
     float *right;
     uint8_t unity_gain;
@@ -55,9 +55,7 @@ static void qel_stst_chorus_process(t_module *m, int n)
     const bool unity = x->unity_gain != 0;
     const float dry_scale = unity ? 1.0f : 0.7f;
     written_pages_mark_ring(&x->lines.written, 0, TAP_LINE_SIZE, (size_t)x->voices.write,
-                            (size_t)n);
-    written_pages_mark_ring(&x->lines.written, TAP_LINE_SIZE, TAP_LINE_SIZE,
-                            (size_t)x->voices.write, (size_t)n);
+                            (size_t)n); // for both lines, written in step
     for (int i = 0; i < n; ++i)
     {
         qel_chorus_voices_count(v, m);
@@ -108,7 +106,7 @@ t_module *create_qel_stst_chorus(const char *text)
     if (x == nullptr)
         return nullptr;
     float **const lines[] = {&x->left, &x->right};
-    if (!zeroed_block_init_lines(&x->lines, TAP_LINE_SIZE, lines, 2))
+    if (!zeroed_block_init_lines_in_step(&x->lines, TAP_LINE_SIZE, lines, 2))
     {
         free(x);
         return nullptr;
