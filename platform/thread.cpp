@@ -30,7 +30,8 @@ t_thread *thread_start(t_thread_function function, void *argument)
 {
     if (function == nullptr)
         return nullptr;
-    auto *handle = new t_thread;
+    // Owned until the thread runs: a thread that cannot be started leaves nothing behind.
+    auto handle = std::make_unique<t_thread>();
     handle->completion = std::make_shared<ThreadCompletion>();
     std::shared_ptr<ThreadCompletion> completion = handle->completion;
     handle->thread = std::thread(
@@ -41,7 +42,7 @@ t_thread *thread_start(t_thread_function function, void *argument)
             completion->done = true;
             completion->ended.notify_all();
         });
-    return handle;
+    return handle.release();
 }
 
 bool thread_stop_within(t_thread *thread, int milliseconds)

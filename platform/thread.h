@@ -7,6 +7,7 @@
 typedef struct t_thread t_thread;
 typedef void (*t_thread_function)(void *argument);
 
+// Throws std::system_error when the system refuses the thread (no room for its stack).
 t_thread *thread_start(t_thread_function function, void *argument);
 // Returns true when the thread ended within the wait; null is ignored (and answers true).
 bool thread_stop(t_thread *thread);

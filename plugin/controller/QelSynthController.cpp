@@ -221,8 +221,21 @@ void QelSynthController::initialize(QelDSPInterface *newEngine,
     (void)endRegistered;
     RunningWorkers &workers = runningWorkers();
     std::lock_guard<std::mutex> guard(workers.mutex);
+    // The entry is made before the worker is counted, and a worker that cannot be started (no
+    // room for its stack) is counted out again: a refused creation leaves the process's end
+    // nothing to wait for.
+    t_thread *&worker = workers.threads[this];
     workersInLoop.fetch_add(1);
-    workers.threads[this] = thread_start(workerMain, this);
+    try
+    {
+        worker = thread_start(workerMain, this);
+    }
+    catch (...)
+    {
+        workersInLoop.fetch_sub(1);
+        workers.threads.erase(this);
+        throw;
+    }
 }
 
 void QelSynthController::callCallback(const char *name)

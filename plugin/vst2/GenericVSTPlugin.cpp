@@ -66,6 +66,20 @@ GenericVSTPlugin::GenericVSTPlugin(audioMasterCallback audioMaster)
       guiRings(new GUIMessageRings)
 {
     LiveObjects<HostServices>::add(this);
+    try
+    {
+        build();
+    }
+    catch (...)
+    {
+        // A refused creation leaves nothing behind: no engine, worker or live entry.
+        release();
+        throw;
+    }
+}
+
+void GenericVSTPlugin::build()
+{
     char product[vst2::nameTextSize] = {};
     if (getHostProductString(product, sizeof product))
     {
@@ -127,6 +141,11 @@ void keepForAbandonedWorker(AbandonedObjects *objects)
 } // namespace
 
 GenericVSTPlugin::~GenericVSTPlugin()
+{
+    release();
+}
+
+void GenericVSTPlugin::release()
 {
     stopNksTimer();
     setEditor(nullptr);

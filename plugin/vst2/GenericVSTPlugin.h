@@ -108,6 +108,10 @@ private:
         GenericVSTPlugin *owner;
     };
 
+    // The constructor's work and the destructor's, which also undoes a creation that failed
+    // part way (no room for the worker, the engine or the editor).
+    void build();
+    void release();
     void createEngine();
     void createController();
     EditorSize editorSize();

@@ -26,3 +26,11 @@ add_executable(host_exiting_open ${CMAKE_CURRENT_LIST_DIR}/host_exiting_open.cpp
 target_link_libraries(host_exiting_open PRIVATE testhost_lib qel_warnings)
 add_dependencies(${target} host_exiting_open)
 target_compile_definitions(${target} PRIVATE QEL_HOST_EXITING_OPEN="$<TARGET_FILE:host_exiting_open>")
+
+# A host program whose second instance is refused for want of memory, that then closes all and
+# ends.
+add_executable(host_refused_instance ${CMAKE_CURRENT_LIST_DIR}/host_refused_instance.cpp)
+target_link_libraries(host_refused_instance PRIVATE testhost_lib qel_warnings)
+add_dependencies(${target} host_refused_instance)
+target_compile_definitions(${target} PRIVATE
+    QEL_HOST_REFUSED_INSTANCE="$<TARGET_FILE:host_refused_instance>")
