@@ -2,6 +2,7 @@
 
 #include "platform/window_manager_atoms.h"
 #include "standalone/NullAudioDeviceType.h"
+#include "standalone/QuitSignals.h"
 #include "standalone/StandaloneSettings.h"
 
 AudioAppExampleApplication::MainWindow::MainWindow(const juce::String &title,
@@ -51,6 +52,7 @@ void AudioAppExampleApplication::initialise(const juce::String &)
     // Before the first window: JUCE's window system reads them once, and a bare display lacks
     // them.
     window_manager_atoms_intern();
+    catchQuitSignals();
     mainWindow = std::make_unique<MainWindow>(
         getApplicationName(), parseStandaloneOptions(getCommandLineParameterArray()));
 }

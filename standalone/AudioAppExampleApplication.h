@@ -1,5 +1,6 @@
 // The standalone application: one main window whose content is the plug-in host component; the
-// Setup dialog opens at start when no valid settings were read. Closing the window quits.
+// Setup dialog opens at start when no valid settings were read. Closing the window quits, and so
+// does SIGTERM or SIGHUP.
 #pragma once
 
 #include "standalone/MainContentComponent.h"

@@ -1,5 +1,6 @@
 // The built program on a virtual display, with the null audio device and a configuration folder
 // of its own.
+#include "plugin/sample_files/AudioSampleFile.h"
 #include "standalone/StandaloneSettings.h"
 #include "tests/support/LibrarySymbols.h"
 #include "tests/support/TempFolder.h"
@@ -15,6 +16,7 @@
 #include <set>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -94,15 +96,26 @@ struct ProgramRun
     bool mainWindow = false;
     bool setupDialog = false;
     int exitStatus = -1;
+    double seconds = 0.0; // from the start to the end
+};
+
+struct RunOptions
+{
+    bool setupExpected = false;
+    int quitSignal = SIGINT; // how it is asked to quit
+    std::string wavFile;     // --null-audio-wav when given, else --null-audio
+    int playSeconds = 0;     // how long it plays once the dialogs are counted
 };
 
 // Starts the program with the null device and the configuration folder given, waits for its main
-// window (titled as named) and for a Setup dialog, then asks it to quit. A dialog that is expected
-// is waited for as long as the main window, since a loaded machine can take seconds to open it.
+// window (titled as named) and for a Setup dialog, lets it play, then asks it to quit. A dialog
+// that is expected is waited for as long as the main window, since a loaded machine can take
+// seconds to open it.
 ProgramRun runProgram(const std::string &program, const std::string &title,
-                      const TempFolder &config, bool setupExpected = false)
+                      const TempFolder &config, const RunOptions &options = RunOptions())
 {
     ProgramRun run;
+    const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid < 0)
         return run;
@@ -111,13 +124,19 @@ ProgramRun runProgram(const std::string &program, const std::string &title,
         unsetenv("APPDATA");
         setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
         setenv("PROGRAMFILES", QEL_TEST_PROGRAMS, 1);
-        execl(program.c_str(), program.c_str(), "--null-audio", (char *)nullptr);
+        if (options.wavFile.empty())
+            execl(program.c_str(), program.c_str(), "--null-audio", (char *)nullptr);
+        else
+            execl(program.c_str(), program.c_str(), "--null-audio-wav", options.wavFile.c_str(),
+                  (char *)nullptr);
         _exit(127);
     }
     run.mainWindow = waitForWindow(title, 60);
-    run.setupDialog = waitForWindow("Setup", !run.mainWindow ? 0 : setupExpected ? 60 : 5);
-    kill(pid, SIGINT);
+    run.setupDialog = waitForWindow("Setup", !run.mainWindow ? 0 : options.setupExpected ? 60 : 5);
+    std::this_thread::sleep_for(std::chrono::seconds(options.playSeconds));
+    kill(pid, options.quitSignal);
     run.exitStatus = waitForExit(pid, 60);
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return run;
 }
 
@@ -132,8 +151,10 @@ TEST(StandaloneProgram, WithoutSettingsOpensSetupQuitsOnRequestAndSavesTheNullDe
 {
     ASSERT_TRUE(useVirtualDisplay());
     TempFolder config;
+    RunOptions firstStart;
+    firstStart.setupExpected = true;
     const ProgramRun run =
-        runProgram(QEL_STANDALONE_PROGRAM, "oxlin_parvek_kp5_standalone", config, true);
+        runProgram(QEL_STANDALONE_PROGRAM, "oxlin_parvek_kp5_standalone", config, firstStart);
     EXPECT_TRUE(run.mainWindow);
     EXPECT_TRUE(run.setupDialog);
     EXPECT_EQ(run.exitStatus, 0);
@@ -152,6 +173,39 @@ TEST(StandaloneProgram, WithoutSettingsOpensSetupQuitsOnRequestAndSavesTheNullDe
     EXPECT_TRUE(again.mainWindow);
     EXPECT_FALSE(again.setupDialog);
     EXPECT_EQ(again.exitStatus, 0);
+}
+
+// SIGTERM (a session's logout, kill) and SIGHUP (the terminal gone) are the system's requests to
+// quit: the program ends as when its window is closed.
+TEST(StandaloneProgram, QuitsOnSigtermOrSighupWritingItsSettingsAndAllItPlayed)
+{
+    ASSERT_TRUE(useVirtualDisplay());
+    for (const int quitSignal : {SIGTERM, SIGHUP})
+    {
+        const std::string name = strsignal(quitSignal);
+        TempFolder config;
+        RunOptions options;
+        options.quitSignal = quitSignal;
+        options.wavFile = config.file("played.wav");
+        options.playSeconds = 2;
+        const ProgramRun run =
+            runProgram(QEL_STANDALONE_PROGRAM, "oxlin_parvek_kp5_standalone", config, options);
+        EXPECT_TRUE(run.mainWindow) << name;
+        EXPECT_EQ(run.exitStatus, 0) << name;
+
+        bool valid = false;
+        const StandaloneSettings saved =
+            savedSettings(config, "oxlin_parvek_kp5_standalone", &valid);
+        EXPECT_TRUE(valid) << name;
+        EXPECT_EQ(saved.audioDevice, "Null Audio") << name;
+
+        // The device closed: the file holds the seconds it played (a late block is skipped, not
+        // caught up), no more than the run lasted and a block.
+        AudioSampleFile<float> played;
+        ASSERT_TRUE(played.load(options.wavFile)) << name;
+        EXPECT_GE(played.getLengthInSeconds(), 1.0) << name;
+        EXPECT_LE(played.getLengthInSeconds(), run.seconds + 0.05) << name;
+    }
 }
 
 TEST(StandaloneProgram, ACopyUnderAnotherNameHasThatTitleAndSettingsOfItsOwn)
