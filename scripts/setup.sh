@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the benchmarks need.
+# Installs every Debian package the build, the tests and the benchmarks need, and never removes
+# one: apt is asked first what an installation would remove, and installs with --no-remove.
 # Fetches the Lua 5.1 and zlib source packages (with their Debian patches applied) into a cache
 # folder outside the tree, where the build compiles them into the libraries we ship.
 # Idempotent; run as root (or with sudo available) on a fresh machine.
@@ -13,9 +14,7 @@ packages=(
     # toolchain
     build-essential cmake ninja-build pkg-config git clang-format
     # tests and benchmarks
-    googletest libgtest-dev libgmock-dev libbenchmark-dev libstk-dev
-    # the synthesis toolkit's rawwave files, which its instruments read in the benchmarks
-    stk
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
     # fuzz preset (libFuzzer)
     clang-14 libclang-rt-14-dev
     # Lua 5.1 (built from Debian's source package, below), LuaSocket; dpkg-dev for apt's source
@@ -34,17 +33,78 @@ packages=(
     xvfb xauth fonts-dejavu-core
 )
 
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+# Only the benchmarks' comparisons use the synthesis toolkit (with the rawwave files its instruments
+# read), and bench/ builds without it. Its JACK 1 development package conflicts with JACK 2, so it
+# is installed only where that removes nothing.
+optional=(libstk-dev stk)
+optional_use="the synthesis toolkit, which only the comparison benchmarks use"
 
-if [ ${#missing[@]} -eq 0 ]; then
+not_installed() {
+    local p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || printf '%s\n' "$p"
+    done
+}
+mapfile -t missing < <(not_installed "${packages[@]}")
+mapfile -t missing_optional < <(not_installed "${optional[@]}")
+
+# What installing the given packages would do, from apt's simulation: sets `removed` to the packages
+# it would remove (empty when none) and answers true, or sets `refusal` to apt's errors and answers
+# false when it cannot install them at all.
+simulate() {
+    local plan
+    removed="" refusal=""
+    if ! plan="$(LC_ALL=C apt-get install -s --no-install-recommends "$@" 2>&1)"; then
+        refusal="$(printf '%s\n' "$plan" | sed -n 's/^E: //p' | paste -sd ';' - | sed 's/;/; /g')"
+        return 1
+    fi
+    removed="$(printf '%s\n' "$plan" | awk '$1 == "Remv" { print $2 }' | paste -sd ' ' -)"
+}
+
+# True when the optional packages can join the required ones without a removal; otherwise says in
+# one line what is skipped and why.
+optional_fits() {
+    local why
+    if simulate "${missing[@]}" "${missing_optional[@]}"; then
+        [ -z "$removed" ] && return 0
+        why="installing them would remove $removed"
+    else
+        why="apt cannot install them ($refusal)"
+    fi
+    echo "setup: skipped ${missing_optional[*]} ($optional_use): $why; the comparison benchmarks are skipped"
+    return 1
+}
+
+if [ ${#missing[@]} -eq 0 ] && [ ${#missing_optional[@]} -eq 0 ]; then
     echo "setup: all packages present"
+elif [ ${#missing[@]} -eq 0 ] && simulate "${missing_optional[@]}" && [ -n "$removed" ]; then
+    # Known already from the lists at hand: no update (and no network) on every run.
+    optional_fits || true
+    echo "setup: all required packages present"
 else
     $SUDO apt-get update -qq
-    $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-    echo "setup: installed ${missing[*]}"
+    if ! simulate "${missing[@]}"; then
+        echo "setup: apt cannot install the required packages ${missing[*]}: $refusal" >&2
+        exit 1
+    fi
+    if [ -n "$removed" ]; then
+        echo "setup: installing the required packages ${missing[*]} would remove $removed;" \
+            "nothing was installed or removed (remove those yourself if you mean to, then run" \
+            "the setup again)" >&2
+        exit 1
+    fi
+    install=("${missing[@]}")
+    if [ ${#missing_optional[@]} -gt 0 ] && optional_fits; then
+        install+=("${missing_optional[@]}")
+    fi
+    if [ ${#install[@]} -gt 0 ]; then
+        # --no-remove: should the archive have changed since the simulation, apt stops rather than
+        # removes.
+        $SUDO apt-get install -y -qq --no-install-recommends --no-remove "${install[@]}"
+        echo "setup: installed ${install[*]}"
+    else
+        echo "setup: all required packages present"
+    fi
 fi
 
 # Source packages built into our libraries, each at the source version of its installed -dev
