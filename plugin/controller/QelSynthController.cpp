@@ -148,6 +148,11 @@ lua_State *QelSynthController::getLuaState()
         CriticalSectionLock guard(lock);
         runLuaBootstrap(L, scriptPath.empty() ? nullptr : scriptPath.c_str(),
                         luaPrologue.empty() ? nullptr : luaPrologue.c_str());
+        // A library copied without its product folder: say where the scripts were looked for,
+        // once per instance, rather than in the errors of each script call that finds nothing.
+        const std::string missing = missingSupportScript(L);
+        if (!missing.empty())
+            fprintf(stderr, "%s\n", missingProductFolderLine(scriptPath.c_str(), missing).c_str());
         runLuaString(L, "require 'synth_controller'", 0, true);
     }
     return L;

@@ -2,6 +2,7 @@
 
 #include "plugin/lua/LuaCalls.h"
 #include "plugin/lua/LuaLibraries.h"
+#include "plugin/lua/LuaState.h"
 #include "plugin/vst2/StandaloneFlag.h"
 
 #include <stdlib.h>
@@ -117,18 +118,39 @@ bool call_protected(lua_State *L, lua_CFunction function)
     return protectedLuaCall(L, 0, 0);
 }
 
-// The support script chunk; the path goes between long brackets of a level it does not contain.
-std::string support_chunk(const char *path)
+// The support script path in x, its $(NAME) parts replaced; the path goes between long brackets
+// of a level it does not contain.
+std::string expanded_path_chunk(const char *path)
 {
     std::string level;
     while (std::string(path).find("]" + level + "]") != std::string::npos)
         level += "=";
     std::string chunk = "local x=([" + level + "[" + path + "]" + level + "])";
     chunk += ":gsub('$%b()', function(s) return os.getenv(s:sub(3, -2)) end); \n";
-    chunk +=
-        "loadstring((io.open(x:gsub('%.lua', '.lbin'), 'rb') or io.open(x, 'r')):read('*a'))()\n";
-    chunk += "require 'qel_env_setup'\n";
     return chunk;
+}
+
+const char *const openSupportScript =
+    "(io.open(x:gsub('%.lua', '.lbin'), 'rb') or io.open(x, 'r'))";
+
+std::string support_chunk(const char *path)
+{
+    return expanded_path_chunk(path) + "loadstring(" + openSupportScript +
+           ":read('*a'))()\nrequire 'qel_env_setup'\n";
+}
+
+// Opens the support script as its chunk does: the expanded path when neither it nor its twin
+// opens, else empty.
+std::string missing_support_script(lua_State *L, const char *path)
+{
+    const std::string probe = expanded_path_chunk(path) + "local f = " + openSupportScript +
+                              "\nif f then f:close() return nil end\nreturn x\n";
+    const int top = lua_gettop(L);
+    std::string missing;
+    if (runLuaString(L, probe.c_str(), 1, true) && lua_type(L, -1) == LUA_TSTRING)
+        missing = lua_tostring(L, -1);
+    lua_settop(L, top);
+    return missing;
 }
 } // namespace
 
@@ -169,8 +191,38 @@ void setupLuaEnvironment(lua_State *L, const char *scriptPath, const char *prolo
     const char *development = getenv("QEL_LOAD_FROM_BUILD_DIRECTORY");
     if (development != nullptr && development[0] != '\0')
         loadSupport = !runDevelopmentChunk(L, QEL_DEVELOPMENT_ROOT);
-    if (loadSupport && scriptPath != nullptr)
+    if (!loadSupport || scriptPath == nullptr)
+        return;
+    const std::string missing = missing_support_script(L, scriptPath);
+    if (!missing.empty())
+        markSupportScriptMissing(L, missing); // its chunk would only fail at the first open
+    else
         runLuaString(L, support_chunk(scriptPath).c_str(), 0, true);
+}
+
+std::string missingProductFolderLine(const char *scriptPath, const std::string &expandedPath)
+{
+    const std::string path = scriptPath != nullptr ? scriptPath : "";
+    const size_t slash = expandedPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : expandedPath.substr(0, slash);
+    std::string source = expandedPath.substr(slash + 1);
+    std::string twin = source;
+    for (size_t at = twin.find(".lua"); at != std::string::npos; at = twin.find(".lua", at + 5))
+        twin.replace(at, 4, ".lbin");
+    std::string line = "no product scripts in \"" + folder + "\" (neither " + twin + " nor " +
+                       source + " is there)";
+    // The variable that moves the folder, and what the folder is below it.
+    const size_t open = path.find("$(");
+    const size_t close = open == std::string::npos ? open : path.find(')', open);
+    if (close != std::string::npos)
+    {
+        const size_t held = path.find_first_not_of('/', close + 1);
+        const size_t last = path.rfind('/');
+        line += "; set " + path.substr(open + 2, close - open - 2) + " to the folder";
+        if (held != std::string::npos && last != std::string::npos && last > held)
+            line += " that holds \"" + path.substr(held, last - held) + "\"";
+    }
+    return line;
 }
 
 std::string buildHostPrologue(const char *hostProductString)

@@ -16,7 +16,8 @@ extern const char *const baseLuaPrologue;
 // The system's globals and libraries (utf8, zlib, qel, uuid, socket, mime, libqel) in a state
 // whose standard libraries are open.
 void registerLuaExtensions(lua_State *L);
-// The whole bootstrap; the path and the prologue may be null.
+// The whole bootstrap; the path and the prologue may be null. A support script that is not there
+// (nor its twin) marks the state (markSupportScriptMissing).
 void setupLuaEnvironment(lua_State *L, const char *scriptPath, const char *prologue);
 inline void runLuaBootstrap(lua_State *L, const char *scriptPath, const char *prologue)
 {
@@ -30,3 +31,7 @@ std::string buildHostPrologue(const char *hostProductString);
 // The development chunk run under QEL_LOAD_FROM_BUILD_DIRECTORY: puts the script tree under root
 // first on the search path. True when the tree was found and set up.
 bool runDevelopmentChunk(lua_State *L, const char *root);
+
+// The one line that names the folder a missing support script was looked for in and the variable
+// of scriptPath that moves it, from the path and its expanded form.
+std::string missingProductFolderLine(const char *scriptPath, const std::string &expandedPath);

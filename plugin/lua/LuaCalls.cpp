@@ -1,6 +1,7 @@
 #include "plugin/lua/LuaCalls.h"
 
 #include "platform/critical_section_lock.h"
+#include "plugin/lua/LuaState.h"
 
 #include <stdio.h>
 
@@ -180,8 +181,11 @@ LuaCallResult runLuaChunk(lua_State *L, t_critical_section *lock, const char *te
     if (!ok)
     {
         const char *message = lua_tostring(L, -1);
-        printf("Error: %s\n", message != nullptr ? message : "(error object is not a string)");
-        fflush(stdout);
+        if (missingSupportScript(L).empty())
+        {
+            printf("Error: %s\n", message != nullptr ? message : "(error object is not a string)");
+            fflush(stdout);
+        }
         lua_settop(L, top);
         result.failed = true;
         return result;

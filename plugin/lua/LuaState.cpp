@@ -4,8 +4,9 @@
 
 namespace
 {
-const char ownerKey = 0; // its address is the registry key
-}
+const char ownerKey = 0;                // its address is the registry key
+const char missingSupportScriptKey = 0; // as ownerKey
+} // namespace
 
 lua_State *createLuaState(void *owner)
 {
@@ -37,4 +38,26 @@ void closeLuaState(lua_State *L)
 {
     if (L != nullptr)
         lua_close(L);
+}
+
+void markSupportScriptMissing(lua_State *L, const std::string &expandedPath)
+{
+    if (L == nullptr)
+        return;
+    lua_pushlightuserdata(L, (void *)&missingSupportScriptKey);
+    lua_pushlstring(L, expandedPath.data(), expandedPath.size());
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+std::string missingSupportScript(lua_State *L)
+{
+    if (L == nullptr)
+        return std::string();
+    lua_pushlightuserdata(L, (void *)&missingSupportScriptKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    size_t length = 0;
+    const char *path = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
+    std::string result = path != nullptr ? std::string(path, length) : std::string();
+    lua_pop(L, 1);
+    return result;
 }

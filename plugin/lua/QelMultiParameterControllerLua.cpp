@@ -1,5 +1,6 @@
 #include "plugin/lua/QelMultiParameterControllerLua.h"
 
+#include "plugin/lua/LuaState.h"
 #include "plugin/lua/binding/LuaBinding.h"
 #include "plugin/lua/binding/LuaErrors.h"
 #include "plugin/lua/binding/LuaFunctions.h"
@@ -244,10 +245,11 @@ void Init(lua_State *L, const QelMultiParameterController &controller)
         }
         catch (const std::exception &e)
         {
-            fprintf(
-                stderr,
-                "Caught exception calling Lua from QelMultiParameterControllerLua::Init(): %s\n",
-                e.what());
+            if (missingSupportScript(L).empty())
+                fprintf(stderr,
+                        "Caught exception calling Lua from QelMultiParameterControllerLua::Init(): "
+                        "%s\n",
+                        e.what());
         }
         lua_settop(L, top);
         return;

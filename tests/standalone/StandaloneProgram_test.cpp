@@ -2,6 +2,7 @@
 // of its own.
 #include "plugin/sample_files/AudioSampleFile.h"
 #include "standalone/StandaloneSettings.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/LibrarySymbols.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VirtualDisplay.h"
@@ -240,4 +241,35 @@ TEST(StandaloneProgram, OnlyTheProgramLinksTheAudioDevices)
                         "/Tevrin Sound Labs/Oxlin Parvek KP-5/bin64/oxlin_parvek_kp5_vst.so");
     ASSERT_EQ(plugin.count("libc.so.6"), 1u); // the table was read
     EXPECT_EQ(plugin.count("libasound.so.2"), 0u);
+}
+
+// Started where no product folder is, the program says so in one line that names the folder and
+// the variable that moves it, prints no script errors, and plays silence until it is asked to quit.
+TEST(StandaloneProgram, WithoutTheProductFolderNamesItOnceAndPlaysSilence)
+{
+    ASSERT_TRUE(useVirtualDisplay());
+    TempFolder config, programs;
+    const std::string wav = config.file("played.wav");
+    const CommandOutput run =
+        runCommand("env -u APPDATA XDG_CONFIG_HOME='" + config.path() + "' PROGRAMFILES='" +
+                   programs.path() + "' timeout --preserve-status -k 30 -s INT 6 '" +
+                   QEL_STANDALONE_PROGRAM + "' --null-audio-wav '" + wav + "' 2>&1");
+    const std::string &printed = run.printed;
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << printed;
+    const std::string line = "no product scripts in \"" + programs.path() +
+                             "/Tevrin Sound Labs/Oxlin Parvek KP-5\" (neither support.lbin nor "
+                             "support.lua is there); set PROGRAMFILES to the folder that holds "
+                             "\"Tevrin Sound Labs/Oxlin Parvek KP-5\"\n";
+    const size_t first = printed.find(line);
+    EXPECT_NE(first, std::string::npos) << printed;
+    EXPECT_EQ(printed.find(line, first + 1), std::string::npos) << printed;
+    for (const char *error : {"Error: ", "Caught exception", "attempt to"})
+        EXPECT_EQ(printed.find(error), std::string::npos) << error << "\n" << printed;
+
+    AudioSampleFile<float> played;
+    ASSERT_TRUE(played.load(wav)) << printed;
+    ASSERT_GT(played.getNumSamplesPerChannel(), 0);
+    for (const std::vector<float> &channel : played.samples)
+        for (float x : channel)
+            ASSERT_EQ(x, 0.0f);
 }

@@ -1,4 +1,5 @@
 #include "plugin/lua/LuaBootstrap.h"
+#include "plugin/lua/LuaCalls.h"
 #include "plugin/lua/LuaState.h"
 #include "plugin/vst2/StandaloneFlag.h"
 #include "tests/support/LuaTestState.h"
@@ -134,6 +135,40 @@ TEST(LuaBootstrap, MissingOrFailingSupportScriptRaisesNothing)
         EXPECT_EQ(lua.eval("FIRST, SUPPORT_DONE, ENV_SETUP_RAN"), c.expected) << c.support;
         EXPECT_EQ(lua.eval("type(utf8.open), zlib ~= nil"), "function,true") << c.support;
     }
+}
+
+// A library copied without its product folder: the state knows where it looked, so the one line
+// that says so can be printed, and the calls that then find nothing report nothing each.
+TEST(LuaBootstrap, AStateWithoutItsSupportScriptKnowsTheFolderItLookedIn)
+{
+    TempFolder programs;
+    ScopedEnvironment env("PROGRAMFILES", programs.path().c_str());
+    const std::string folder = programs.file("Tevrin Sound Labs/Oxlin Parvek KP-5");
+    {
+        LuaTestState lua(supportScriptPath, baseLuaPrologue);
+        EXPECT_EQ(missingSupportScript(lua.get()), folder + "/support.lua");
+        EXPECT_EQ(missingProductFolderLine(supportScriptPath, missingSupportScript(lua.get())),
+                  "no product scripts in \"" + folder +
+                      "\" (neither support.lbin nor support.lua is there); set PROGRAMFILES to "
+                      "the folder that holds \"Tevrin Sound Labs/Oxlin Parvek KP-5\"");
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(runLuaChunk(lua.get(), nullptr, "return appInfo.defaultViewWidth").failed);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    }
+    // Either file is a product folder, whatever its script then does.
+    for (const char *present : {"support.lua", "support.lbin"})
+    {
+        TempFolder other;
+        ScopedEnvironment moved("PROGRAMFILES", other.path().c_str());
+        other.write(std::string(productPath) + present, "error('broken')");
+        LuaTestState lua(supportScriptPath, nullptr);
+        EXPECT_EQ(missingSupportScript(lua.get()), "") << present;
+    }
+    // A path without a variable names the folder alone.
+    EXPECT_EQ(
+        missingProductFolderLine("/nowhere/scripts/support.lua", "/nowhere/scripts/support.lua"),
+        "no product scripts in \"/nowhere/scripts\" (neither support.lbin nor support.lua is "
+        "there)");
 }
 
 TEST(LuaBootstrap, StandaloneFlagReachesNewStates)

@@ -1,11 +1,14 @@
 // The installed plug-in with controller scripts of the test's own: NKS through the host, the
-// editor size from appInfo, and the state the host saves.
+// editor size from appInfo, the state the host saves, and no scripts at all.
 #include "tests/plugin/InstalledPlugin.h"
+#include "tests/support/CommandOutput.h"
+#include "tests/support/VirtualDisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -29,6 +32,14 @@ function callbacks.nksMainThreadCallback()
     host.setNKSNotePressed(ticks, false)
 end
 )";
+
+size_t timesFound(const std::string &text, const std::string &part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
 
 std::vector<HostCall> vendorCalls(const PluginHost &host, VstInt32 index)
 {
@@ -224,4 +235,33 @@ end
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(scratch.read("returned"), "returned");
     std::this_thread::sleep_for(std::chrono::seconds(1)); // and stops
+}
+
+// The library copied where a host finds it, without its product folder: it loads, its editor
+// opens and it plays silence, and all it prints about that is one line naming the folder it
+// looked in and the variable that moves it, not the errors of the script calls that find nothing.
+TEST(PluginScripts, WithoutItsProductFolderItNamesTheFolderOnceAndPlaysSilence)
+{
+    ASSERT_TRUE(useVirtualDisplay());
+    TempFolder programs, out;
+    const CommandOutput run = runCommand(
+        "PROGRAMFILES='" + programs.path() + "' '" + QEL_TESTHOST + "' '" + installedPluginPath() +
+        "' --notes 0:60:100:0.5 --duration 1 --screenshot '" + out.file("editor.png") + "' 2>&1");
+    const std::string &printed = run.printed;
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << printed;
+    EXPECT_EQ(
+        timesFound(printed, "no product scripts in \"" + programs.path() +
+                                "/Tevrin Sound Labs/Oxlin Parvek KP-5\" (neither support.lbin "
+                                "nor support.lua is there); set PROGRAMFILES to the folder "
+                                "that holds \"Tevrin Sound Labs/Oxlin Parvek KP-5\"\n"),
+        1u)
+        << printed;
+    for (const char *error : {"Error: ", "Caught exception", "attempt to"})
+        EXPECT_EQ(printed.find(error), std::string::npos) << error << "\n" << printed;
+    EXPECT_NE(printed.find("saved a 200x200 screenshot of the editor"), std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("channel 1: peak 0.000000 (-inf dBFS), rms 0.000000"), std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("channel 2: peak 0.000000 (-inf dBFS), rms 0.000000"), std::string::npos)
+        << printed;
 }
