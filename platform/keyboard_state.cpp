@@ -1,5 +1,7 @@
 #include "platform/keyboard_state.h"
 
+#include "platform/x_connection.h"
+
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -24,12 +26,20 @@ bool keyboard_key_is_down(t_keyboard_key key)
             symbol = XK_space;
             break;
     }
-    Display *display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return false;
-    char keys[32] = {};
-    XQueryKeymap(display, keys);
-    const KeyCode code = XKeysymToKeycode(display, symbol);
-    XCloseDisplay(display);
-    return code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0;
+    struct Query
+    {
+        KeySym symbol;
+        bool down;
+    } query{symbol, false};
+    x_connection_query(
+        [](Display *display, void *context)
+        {
+            Query *q = static_cast<Query *>(context);
+            char keys[32] = {};
+            XQueryKeymap(display, keys);
+            const KeyCode code = XKeysymToKeycode(display, q->symbol);
+            q->down = code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0;
+        },
+        &query);
+    return query.down;
 }

@@ -1,5 +1,7 @@
 #include "platform/screen_dpi.h"
 
+#include "platform/x_connection.h"
+
 #include <X11/Xlib.h>
 #include <locale.h>
 #include <math.h>
@@ -25,24 +27,25 @@ double settingNumber(const char *text)
 
 void screen_logical_dpi(int *horizontal, int *vertical)
 {
-    int x = defaultDpi, y = defaultDpi;
-    Display *display = XOpenDisplay(nullptr);
-    if (display != nullptr)
-    {
-        const char *setting = XGetDefault(display, "Xft", "dpi");
-        const double configured = setting != nullptr ? settingNumber(setting) : 0.0;
-        if (configured > 0.0 && configured < 10000.0) // beyond that it is no density
-            x = y = (int)lround(configured);
-        else
+    int dpi[2] = {defaultDpi, defaultDpi};
+    x_connection_query(
+        [](Display *display, void *context)
         {
-            const int screen = DefaultScreen(display);
-            x = dpiOf(DisplayWidth(display, screen), DisplayWidthMM(display, screen));
-            y = dpiOf(DisplayHeight(display, screen), DisplayHeightMM(display, screen));
-        }
-        XCloseDisplay(display);
-    }
+            int *xy = static_cast<int *>(context);
+            const char *setting = XGetDefault(display, "Xft", "dpi");
+            const double configured = setting != nullptr ? settingNumber(setting) : 0.0;
+            if (configured > 0.0 && configured < 10000.0) // beyond that it is no density
+                xy[0] = xy[1] = (int)lround(configured);
+            else
+            {
+                const int screen = DefaultScreen(display);
+                xy[0] = dpiOf(DisplayWidth(display, screen), DisplayWidthMM(display, screen));
+                xy[1] = dpiOf(DisplayHeight(display, screen), DisplayHeightMM(display, screen));
+            }
+        },
+        dpi);
     if (horizontal != nullptr)
-        *horizontal = x;
+        *horizontal = dpi[0];
     if (vertical != nullptr)
-        *vertical = y;
+        *vertical = dpi[1];
 }

@@ -1,7 +1,6 @@
 #include "platform/window_manager_atoms.h"
 
 #include <X11/Xlib.h>
-#include <stdlib.h>
 
 namespace
 {
@@ -22,15 +21,10 @@ const char *const names[] = {"WM_CHANGE_STATE",
                              "_NET_WM_WINDOW_TYPE_NORMAL"};
 } // namespace
 
-void window_manager_atoms_intern()
+void window_manager_atoms_intern(_XDisplay *display)
 {
-    const char *name = getenv("DISPLAY");
-    Display *display = XOpenDisplay(name != nullptr && name[0] != '\0' ? name : ":0.0");
-    if (display == nullptr)
-        return;
     Atom atoms[sizeof names / sizeof names[0]];
     // One round trip for all of them; an intern that may create a name raises no error.
     XInternAtoms(display, const_cast<char **>(names), (int)(sizeof names / sizeof names[0]), False,
                  atoms);
-    XCloseDisplay(display);
 }

@@ -2,9 +2,10 @@
 // them) look up only if they exist and then use without checking: on a display without a window
 // manager (a bare Xvfb, a render server, a kiosk) they are missing, and setting or reading a
 // window property by them is a BadAtom error, which ends a host that keeps Xlib's default error
-// handler. Interned once, they exist for every client of that display until the server resets.
+// handler. Interned once, they exist for every client of that display until the server resets,
+// which it does when its last client leaves: platform/x_connection.h keeps a connection for them.
 #pragma once
 
-// Interns them on the display that DISPLAY names (":0.0" when unset, as JUCE takes it); does
-// nothing when that display cannot be opened.
-void window_manager_atoms_intern();
+struct _XDisplay;
+
+void window_manager_atoms_intern(_XDisplay *display);

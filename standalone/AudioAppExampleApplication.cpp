@@ -1,6 +1,6 @@
 #include "standalone/AudioAppExampleApplication.h"
 
-#include "platform/window_manager_atoms.h"
+#include "platform/x_connection.h"
 #include "standalone/NullAudioDeviceType.h"
 #include "standalone/QuitSignals.h"
 #include "standalone/StandaloneSettings.h"
@@ -49,9 +49,9 @@ const juce::String AudioAppExampleApplication::getApplicationName()
 
 void AudioAppExampleApplication::initialise(const juce::String &)
 {
-    // Before the first window: JUCE's window system reads them once, and a bare display lacks
-    // them.
-    window_manager_atoms_intern();
+    // Before the first window: JUCE's window system reads the window manager's names once, and a
+    // bare display lacks them; they last as long as the connection that interned them.
+    connectionHeld = x_connection_hold();
     catchQuitSignals();
     mainWindow = std::make_unique<MainWindow>(
         getApplicationName(), parseStandaloneOptions(getCommandLineParameterArray()));
@@ -62,6 +62,9 @@ void AudioAppExampleApplication::shutdown()
     if (mainWindow != nullptr)
         mainWindow->removeFromDesktop();
     mainWindow.reset();
+    if (connectionHeld)
+        x_connection_release();
+    connectionHeld = false;
 }
 
 juce::JUCEApplicationBase *createApplication()

@@ -38,6 +38,7 @@ public:
 
 private:
     std::unique_ptr<MainWindow> mainWindow;
+    bool connectionHeld = false; // the library's X connection, from initialise to shutdown
 };
 
 juce::JUCEApplicationBase *createApplication();

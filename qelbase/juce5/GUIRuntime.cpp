@@ -1,7 +1,9 @@
 #include "qelbase/juce5/GUIRuntime.h"
 
-#include "platform/window_manager_atoms.h"
+#include "platform/x_connection.h"
+#include "platform/x_error_filter.h"
 #include "qelbase/juce5/FreetypeLookAndFeel.h"
+#include "qelbase/juce5/JuceDisplay.h"
 
 #include <atomic>
 #include <chrono>
@@ -32,21 +34,54 @@ std::atomic<bool> messageLoopRunning{false};
 // How long the process's end waits for the loop to leave; a loop that does not (a modal loop of
 // a script, a message that never returns) is left running.
 constexpr int processEndPatienceMs = 2000;
+// While the runtime runs, the library's own X connection is held, so the window manager's names
+// interned on it stay (JUCE's window system reads them once, as it starts, and a bare display
+// lacks them), and its errors and those of JUCE's connection are kept from the host's handler.
+struct XConnections
+{
+    bool held = false;
+    _XDisplay *juce = nullptr;
+
+    void start() { held = x_connection_hold(); }
+    // On the message thread, once JUCE has started.
+    void markJuce()
+    {
+        juce = juceDisplay();
+        if (juce != nullptr)
+            x_error_filter_add(juce);
+    }
+    // Once JUCE's connection is closed, or no longer the runtime's.
+    void end()
+    {
+        if (juce != nullptr)
+            x_error_filter_remove(juce);
+        juce = nullptr;
+        if (held)
+            x_connection_release();
+        held = false;
+    }
+};
+// Those of a runtime that runs on the process's own message loop.
+XConnections processLoopConnections;
 
 void runMessageLoop(std::promise<void> *started)
 {
     messageLoopRunning.store(true);
-    // Before JUCE's window system starts: it reads them once, and a bare display lacks them.
-    window_manager_atoms_intern();
+    XConnections connections;
+    connections.start();
     juce::initialiseJuce_GUI();
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    connections.markJuce();
     started->set_value();
     while (!messageLoopEnding.load() && !processEnding.load() &&
            juce::MessageManager::getInstance()->runDispatchLoopUntil(100))
     {
     }
     if (!processEnding.load())
+    {
         juce::shutdownJuce_GUI();
+        connections.end();
+    }
     messageLoopRunning.store(false);
 }
 
@@ -115,6 +150,11 @@ void acquireGUIRuntime()
         messageThread = std::thread(runMessageLoop, &started);
         started.get_future().wait();
     }
+    else
+    {
+        processLoopConnections.start();
+        runOnMessageThread([] { processLoopConnections.markJuce(); });
+    }
     runOnMessageThread(startLookAndFeel);
 }
 
@@ -125,7 +165,11 @@ void releaseGUIRuntime()
         return;
     runOnMessageThread(endLookAndFeel);
     if (!messageThread.joinable())
+    {
+        // The process's own loop goes on, with JUCE's connection.
+        processLoopConnections.end();
         return;
+    }
     // Asked before the loop is told to end: after that the message manager may be gone.
     const bool onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
     messageLoopEnding.store(true);

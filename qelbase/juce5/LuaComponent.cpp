@@ -2,7 +2,7 @@
 
 #include "platform/critical_section_lock.h"
 #include "platform/screen_dpi.h"
-#include "platform/window_manager_atoms.h"
+#include "platform/x_connection.h"
 #include "plugin/lua/LuaBootstrap.h"
 #include "plugin/lua/LuaCalls.h"
 #include "plugin/lua/LuaState.h"
@@ -56,8 +56,9 @@ LuaComponent::LuaComponent(const char *scriptPath, const char *prologue, const c
       self(this)
 {
     // In a process that runs JUCE itself, before the component's first window: JUCE's window
-    // system reads them once, when it starts, and a bare display lacks them.
-    window_manager_atoms_intern();
+    // system reads the window manager's names once, when it starts, and a bare display lacks
+    // them; they last while a connection of ours is open.
+    holdsXConnection = x_connection_hold();
     defaultFont.verticalOffset = -0.5f;
     getLookAndFeel().setColour(popupMenuBackground, juce::Colours::black);
     if (lock == nullptr)
@@ -143,6 +144,8 @@ LuaComponent::~LuaComponent()
     releaseTextFields();
     if (ownsLock)
         critical_section_delete(lock);
+    if (holdsXConnection)
+        x_connection_release();
 }
 
 bool LuaComponent::callScript(const char *name, int arguments, int results, bool printErrors)

@@ -176,6 +176,7 @@ private:
     bool ownsLuaState = false;
     t_critical_section *lock = nullptr;
     bool ownsLock = false; // created here for a state given without one
+    bool holdsXConnection = false;
     std::string supportScriptPath, luaPrologue;
     QelGUIImp *guiHost = nullptr;
     double timerIntervalMs = 0, lastTimerTime = 0, timerCarry = 0;

@@ -2,7 +2,7 @@
 // started by the first call and kept until the program ends.
 #pragma once
 
-#include "platform/window_manager_atoms.h"
+#include "platform/x_connection.h"
 #include "tests/support/VirtualDisplay.h"
 
 #include <juce_events/juce_events.h>
@@ -16,8 +16,8 @@ inline bool startJuceOnThisThread()
     {
         if (!useVirtualDisplay())
             return false;
-        // As the application does before its first window.
-        window_manager_atoms_intern();
+        // As the application does before its first window; never released either.
+        x_connection_hold();
         // Never ended: JUCE's singletons outlive the tests.
         static auto *const initialiser = new juce::ScopedJuceInitialiser_GUI();
         (void)initialiser;

@@ -14,6 +14,8 @@
 #include <X11/Xutil.h>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <signal.h>
 #include <stdlib.h>
@@ -25,7 +27,8 @@
 
 namespace
 {
-bool hasWindowNamed(Display *display, Window window, const std::string &name)
+// The first window of that name at or below the window; 0 when there is none.
+Window windowNamed(Display *display, Window window, const std::string &name)
 {
     // The name is a UTF-8 string property, which XFetchName does not answer.
     XTextProperty property{};
@@ -34,15 +37,15 @@ bool hasWindowNamed(Display *display, Window window, const std::string &name)
         const bool same = name == std::string((const char *)property.value, property.nitems);
         XFree(property.value);
         if (same)
-            return true;
+            return window;
     }
     Window root = 0, parent = 0, *children = nullptr;
     unsigned int count = 0;
     if (XQueryTree(display, window, &root, &parent, &children, &count) == 0)
-        return false;
-    bool found = false;
-    for (unsigned int i = 0; i < count && !found; ++i)
-        found = hasWindowNamed(display, children[i], name);
+        return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i)
+        found = windowNamed(display, children[i], name);
     if (children != nullptr)
         XFree(children);
     return found;
@@ -65,7 +68,7 @@ bool waitForWindow(const std::string &name, int patienceSeconds)
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(patienceSeconds);
     while (!found && std::chrono::steady_clock::now() < end)
     {
-        found = hasWindowNamed(display, DefaultRootWindow(display), name);
+        found = windowNamed(display, DefaultRootWindow(display), name) != 0;
         if (!found)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -207,6 +210,130 @@ TEST(StandaloneProgram, QuitsOnSigtermOrSighupWritingItsSettingsAndAllItPlayed)
         EXPECT_GE(played.getLengthInSeconds(), 1.0) << name;
         EXPECT_LE(played.getLengthInSeconds(), run.seconds + 0.05) << name;
     }
+}
+
+namespace
+{
+// How many pixels of the screen show the colour, read from the screen file of a server started
+// with a screen folder (an XWD image: big-endian header, colour table, then the pixels); 0 when
+// it cannot be read.
+size_t screenPixelsOf(const std::string &screenFile, uint32_t colour)
+{
+    std::ifstream file(screenFile, std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
+                                           std::istreambuf_iterator<char>());
+    auto word = [&bytes](size_t at)
+    {
+        return at + 4 <= bytes.size() ? (uint32_t)bytes[at] << 24 | (uint32_t)bytes[at + 1] << 16 |
+                                            (uint32_t)bytes[at + 2] << 8 | bytes[at + 3]
+                                      : 0u;
+    };
+    const uint32_t headerSize = word(0), width = word(16), height = word(20),
+                   mostSignificantFirst = word(28), bitsPerPixel = word(44),
+                   bytesPerLine = word(48), colours = word(76);
+    if (bitsPerPixel != 32)
+        return 0;
+    size_t count = 0;
+    const size_t pixels = (size_t)headerSize + (size_t)colours * 12;
+    for (size_t y = 0; y < height; ++y)
+        for (size_t x = 0; x < width; ++x)
+        {
+            const size_t at = pixels + y * bytesPerLine + x * 4;
+            if (at + 4 > bytes.size())
+                return count;
+            const uint32_t pixel = mostSignificantFirst != 0
+                                       ? word(at)
+                                       : (uint32_t)bytes[at] | (uint32_t)bytes[at + 1] << 8 |
+                                             (uint32_t)bytes[at + 2] << 16 |
+                                             (uint32_t)bytes[at + 3] << 24;
+            count += (pixel & 0xFFFFFFu) == colour;
+        }
+    return count;
+}
+
+// Asks the top-level window of that name to close as a window manager does: WM_DELETE_WINDOW in
+// a WM_PROTOCOLS message. Answers whether the window said it takes that request.
+bool sendDeleteRequest(const std::string &displayName, const std::string &title)
+{
+    Display *display = XOpenDisplay(displayName.c_str());
+    if (display == nullptr)
+        return false;
+    XSetErrorHandler(ignoreXError);
+    const Window window = windowNamed(display, DefaultRootWindow(display), title);
+    // Only if they exist: the program's window speaks the protocol only if it found them.
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", True);
+    const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", True);
+    bool taken = false;
+    Atom *spoken = nullptr;
+    int count = 0;
+    if (window != 0 && XGetWMProtocols(display, window, &spoken, &count) != 0)
+    {
+        for (int i = 0; i < count; ++i)
+            taken = taken || (deleteWindow != None && spoken[i] == deleteWindow);
+        XFree(spoken);
+    }
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long)deleteWindow;
+    event.xclient.data.l[1] = CurrentTime;
+    if (window != 0 && protocols != None && deleteWindow != None)
+        XSendEvent(display, window, False, NoEventMask, &event);
+    XCloseDisplay(display);
+    return taken;
+}
+} // namespace
+
+// An X server started for the program alone (as xvfb-run starts one) resets, forgetting every
+// name interned on it, whenever its last client leaves. The test holds no connection to it until
+// the editor has painted, watching the screen through the server's screen file instead; the
+// window must then take the window manager's delete request and the program end as when closed.
+TEST(StandaloneProgram, AloneOnItsDisplayClosesOnTheDeleteRequestAndWritesItsSettings)
+{
+    TempFolder screen, config;
+    const VirtualDisplay bare(VirtualDisplay::Options{true, screen.path()});
+    ASSERT_FALSE(bare.name().empty());
+    // Valid settings, so that no Setup dialog opens; made old, to see them written again.
+    const std::string settingsFile = config.file(
+        "Tevrin Sound Labs/oxlin_parvek_kp5_standalone/Settings/Standalone Settings.json");
+    StandaloneSettings settings;
+    settings.audioDevice = "Null Audio";
+    settings.audioOutput = "Null Output";
+    settings.samplingRate = 44100.0;
+    settings.bufferSize = 512;
+    ASSERT_TRUE(writeStandaloneSettingsFile(settingsFile, formatStandaloneSettings(settings)));
+    const auto old = std::filesystem::last_write_time(settingsFile) - std::chrono::hours(1);
+    std::filesystem::last_write_time(settingsFile, old);
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        unsetenv("APPDATA");
+        setenv("DISPLAY", bare.name().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        setenv("PROGRAMFILES", QEL_TEST_PROGRAMS, 1);
+        execl(QEL_STANDALONE_PROGRAM, QEL_STANDALONE_PROGRAM, "--null-audio", (char *)nullptr);
+        _exit(127);
+    }
+    // app.lua's panel colour covers most of the editor's 640 x 400.
+    bool painted = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!painted && std::chrono::steady_clock::now() < end)
+    {
+        painted = screenPixelsOf(screen.file("Xvfb_screen0"), 0x181A1E) > 640 * 400 / 2;
+        if (!painted)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(painted);
+    EXPECT_TRUE(sendDeleteRequest(bare.name(), "oxlin_parvek_kp5_standalone"));
+    EXPECT_EQ(waitForExit(pid, 30), 0);
+    EXPECT_GT(std::filesystem::last_write_time(settingsFile), old);
+    bool valid = false;
+    readStandaloneSettingsFile(settingsFile, &valid);
+    EXPECT_TRUE(valid);
 }
 
 TEST(StandaloneProgram, ACopyUnderAnotherNameHasThatTitleAndSettingsOfItsOwn)

@@ -6,12 +6,25 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
-VirtualDisplay::VirtualDisplay()
+VirtualDisplay::VirtualDisplay(const Options &options)
 {
     int fds[2];
     if (pipe(fds) != 0)
         return;
+    // Made before the fork: the child of a threaded program must not allocate.
+    const std::string fd = std::to_string(fds[1]);
+    std::vector<const char *> arguments = {"Xvfb", "-displayfd",   fd.c_str(),  "-screen",
+                                           "0",    "1600x1200x24", "-nolisten", "tcp"};
+    if (!options.resetsWhenLastClientLeaves)
+        arguments.push_back("-noreset");
+    if (!options.screenFolder.empty())
+    {
+        arguments.push_back("-fbdir");
+        arguments.push_back(options.screenFolder.c_str());
+    }
+    arguments.push_back(nullptr);
     const pid_t parent = getpid();
     server = fork();
     if (server < 0)
@@ -36,9 +49,7 @@ VirtualDisplay::VirtualDisplay()
             close(null);
         }
         close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
-               "-nolisten", "tcp", "-noreset", (char *)nullptr);
+        execvp("Xvfb", const_cast<char *const *>(arguments.data()));
         _exit(127);
     }
     close(fds[1]);

@@ -133,10 +133,12 @@ TEST_F(JuceVst3Host, StateSavedByOneRunRestoresTheNextWithTheSameBytesAndSound)
 }
 
 // A display without a window manager, fresh, so no client has interned the window manager's
-// names on it; the host keeps Xlib's default error handler, which ends it on any X error.
+// names on it, and started for the host alone, as xvfb-run starts one: it resets, forgetting
+// every name, whenever its last client leaves; the host keeps Xlib's default error handler, which
+// ends it on any X error.
 TEST_F(JuceVst3Host, TheEditorOpensOnABareDisplayAndShowsThePanelWithoutAnXError)
 {
-    VirtualDisplay bare;
+    VirtualDisplay bare(VirtualDisplay::Options{true, ""});
     ASSERT_FALSE(bare.name().empty());
     const std::string png = work.file("editor.png");
     const CommandOutput run =

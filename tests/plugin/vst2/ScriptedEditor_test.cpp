@@ -73,10 +73,12 @@ protected:
 };
 
 // A display without a window manager, fresh, so no client has interned the window manager's
-// names on it; the test host keeps Xlib's default error handler, which ends it on any X error.
+// names on it, and started for the host alone, as xvfb-run starts one: it resets, forgetting
+// every name, whenever its last client leaves; the test host keeps Xlib's default error handler,
+// which ends it on any X error.
 TEST_F(ScriptedEditor, TestHostScreenshotOnABareDisplayShowsThePanelWithoutAnXError)
 {
-    VirtualDisplay bare;
+    VirtualDisplay bare(VirtualDisplay::Options{true, ""});
     ASSERT_FALSE(bare.name().empty());
     TempFolder folder;
     const std::string png = folder.file("editor.png");

@@ -1,7 +1,7 @@
 // A VST 3 host on JUCE's own VST 3 hosting classes, as JUCE-based hosts load a bundle: scans it,
 // or creates its first class, plays notes through it, lists its parameters, saves and restores
 // its state and takes a screenshot of its editor.
-#include "platform/window_manager_atoms.h"
+#include "platform/x_connection.h"
 #include "tools/testhost/Levels.h"
 #include "tools/testhost/MostCommonColour.h"
 #include "tools/testhost/NoteList.h"
@@ -245,6 +245,16 @@ bool screenshot(juce::AudioPluginInstance &instance, const std::string &path)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
     return saved;
 }
+// Released after this host's JUCE has ended: declared before it.
+struct HeldConnection
+{
+    bool held;
+    ~HeldConnection()
+    {
+        if (held)
+            x_connection_release();
+    }
+};
 } // namespace
 
 int main(int argc, char **argv)
@@ -261,10 +271,10 @@ int main(int argc, char **argv)
         fputs(usage, stdout);
         return 0;
     }
-    // This host's own JUCE takes the window manager's names for granted as the plug-in's does;
-    // it keeps Xlib's default error handler, so on a bare display it needs them as well.
-    if (!options.screenshot.empty())
-        window_manager_atoms_intern();
+    // This host's own JUCE takes the window manager's names for granted as the plug-in's does,
+    // and its window system starts before the plug-in's: it keeps Xlib's default error handler,
+    // so on a bare display it needs them as well, on a connection that outlives its JUCE's start.
+    const HeldConnection connection{!options.screenshot.empty() && x_connection_hold()};
     juce::ScopedJuceInitialiser_GUI juce;
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
