@@ -57,6 +57,9 @@ bool GenericVSTPluginEditor::getRect(ERect **rectangle)
 
 bool GenericVSTPluginEditor::open(void *window)
 {
+    // JUCE would make its window a child of it, an X error that ends the host.
+    if (window != nullptr && !services.isWindow(window))
+        return false;
     AEffEditor::open(window);
     parentWindow = window;
     if (gui != nullptr)

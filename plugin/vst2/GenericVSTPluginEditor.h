@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/keyboard_state.h"
+#include "platform/native_window.h"
 #include "platform/vst2/AEffEditor.h"
 #include "plugin/gui_channel/QelGUIImp.h"
 
@@ -26,6 +27,7 @@ struct EditorServices
     void (*release)(QelGUIImp *) = freeQelGUIImp;
     lua_State *(*luaState)(QelGUIImp *) = getQelGUIImpLuaState;
     bool (*keyIsDown)(t_keyboard_key) = keyboard_key_is_down;
+    bool (*isWindow)(void *) = native_window_exists;
 };
 
 class GenericVSTPluginEditor : public AEffEditor
@@ -36,7 +38,7 @@ public:
     ~GenericVSTPluginEditor() override;
 
     bool getRect(ERect **rect) override;
-    // False when no GUI can be created.
+    // False when no GUI can be created, or the parent given is not a window.
     bool open(void *window) override;
     void close() override;
     // Pumps the user-interface thread's timers (the NKS timer among them).

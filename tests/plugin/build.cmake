@@ -34,3 +34,10 @@ target_link_libraries(host_refused_instance PRIVATE testhost_lib qel_warnings)
 add_dependencies(${target} host_refused_instance)
 target_compile_definitions(${target} PRIVATE
     QEL_HOST_REFUSED_INSTANCE="$<TARGET_FILE:host_refused_instance>")
+
+# A host program that destroys the editor's parent window before it closes the editor, or hands
+# it an id that is no window, with an X error handler of its own.
+add_executable(host_with_odd_parent ${CMAKE_CURRENT_LIST_DIR}/host_with_odd_parent.cpp)
+target_link_libraries(host_with_odd_parent PRIVATE testhost_player qel_warnings X11::X11)
+add_dependencies(${target} host_with_odd_parent)
+target_compile_definitions(${target} PRIVATE QEL_HOST_WITH_ODD_PARENT="$<TARGET_FILE:host_with_odd_parent>")

@@ -50,6 +50,11 @@ bool fakeKeyIsDown(t_keyboard_key key)
 {
     return commaHeld && key == KEYBOARD_COMMA;
 }
+int notAWindow = 0; // the one parent the display does not know
+bool fakeIsWindow(void *window)
+{
+    return window != &notAWindow;
+}
 
 EditorServices fakeServices()
 {
@@ -61,6 +66,7 @@ EditorServices fakeServices()
     services.release = fakeRelease;
     services.luaState = fakeLuaState;
     services.keyIsDown = fakeKeyIsDown;
+    services.isWindow = fakeIsWindow;
     return services;
 }
 
@@ -111,6 +117,19 @@ TEST_F(Editor, FirstOpenCreatesLaterOpensReparentAndCloseOnlyHides)
     }
     // Destroyed while open: hidden and detached before the GUI object goes.
     EXPECT_EQ(guiCalls, (std::vector<std::string>{"hide", "free"}));
+}
+
+TEST_F(Editor, AParentThatIsNoWindowIsRefusedWhetherTheGuiExistsOrNot)
+{
+    GenericVSTPluginEditor editor(&plugin, 640, 480, fakeServices());
+    EXPECT_FALSE(editor.open(&notAWindow));
+    EXPECT_FALSE(editor.hasGui());
+    EXPECT_EQ(editor.parent(), nullptr);
+    ASSERT_TRUE(editor.open(&parentA));
+    editor.close();
+    EXPECT_FALSE(editor.open(&notAWindow));
+    EXPECT_EQ(editor.parent(), nullptr);
+    EXPECT_EQ(guiCalls, (std::vector<std::string>{"create 640x480 1", "hide"}));
 }
 
 TEST_F(Editor, FirstOpenBindsTheGuiScriptToTheSynth)
