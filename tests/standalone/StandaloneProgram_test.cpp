@@ -2,7 +2,6 @@
 // of its own.
 #include "plugin/sample_files/AudioSampleFile.h"
 #include "standalone/StandaloneSettings.h"
-#include "tests/support/CommandOutput.h"
 #include "tests/support/LibrarySymbols.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VirtualDisplay.h"
@@ -13,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -106,9 +106,11 @@ struct ProgramRun
 struct RunOptions
 {
     bool setupExpected = false;
-    int quitSignal = SIGINT; // how it is asked to quit
-    std::string wavFile;     // --null-audio-wav when given, else --null-audio
-    int playSeconds = 0;     // how long it plays once the dialogs are counted
+    int quitSignal = SIGINT;                      // how it is asked to quit
+    std::string wavFile;                          // --null-audio-wav when given, else --null-audio
+    int playSeconds = 0;                          // how long it plays once the dialogs are counted
+    std::string programFiles = QEL_TEST_PROGRAMS; // where it looks for the product folder
+    std::string outputFile; // its standard output and error streams go there when given
 };
 
 // Starts the program with the null device and the configuration folder given, waits for its main
@@ -127,7 +129,13 @@ ProgramRun runProgram(const std::string &program, const std::string &title,
     {
         unsetenv("APPDATA");
         setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-        setenv("PROGRAMFILES", QEL_TEST_PROGRAMS, 1);
+        setenv("PROGRAMFILES", options.programFiles.c_str(), 1);
+        if (!options.outputFile.empty())
+        {
+            const int output = open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (output < 0 || dup2(output, 1) < 0 || dup2(output, 2) < 0)
+                _exit(127);
+        }
         if (options.wavFile.empty())
             execl(program.c_str(), program.c_str(), "--null-audio", (char *)nullptr);
         else
@@ -376,13 +384,16 @@ TEST(StandaloneProgram, WithoutTheProductFolderNamesItOnceAndPlaysSilence)
 {
     ASSERT_TRUE(useVirtualDisplay());
     TempFolder config, programs;
-    const std::string wav = config.file("played.wav");
-    const CommandOutput run =
-        runCommand("env -u APPDATA XDG_CONFIG_HOME='" + config.path() + "' PROGRAMFILES='" +
-                   programs.path() + "' timeout --preserve-status -k 30 -s INT 6 '" +
-                   QEL_STANDALONE_PROGRAM + "' --null-audio-wav '" + wav + "' 2>&1");
-    const std::string &printed = run.printed;
-    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << printed;
+    RunOptions options;
+    options.programFiles = programs.path();
+    options.outputFile = config.file("printed.txt");
+    options.wavFile = config.file("played.wav");
+    options.playSeconds = 1;
+    const ProgramRun run =
+        runProgram(QEL_STANDALONE_PROGRAM, "oxlin_parvek_kp5_standalone", config, options);
+    const std::string printed = config.read("printed.txt");
+    EXPECT_TRUE(run.mainWindow) << printed;
+    EXPECT_EQ(run.exitStatus, 0) << printed;
     const std::string line = "no product scripts in \"" + programs.path() +
                              "/Tevrin Sound Labs/Oxlin Parvek KP-5\" (neither support.lbin nor "
                              "support.lua is there); set PROGRAMFILES to the folder that holds "
@@ -394,7 +405,7 @@ TEST(StandaloneProgram, WithoutTheProductFolderNamesItOnceAndPlaysSilence)
         EXPECT_EQ(printed.find(error), std::string::npos) << error << "\n" << printed;
 
     AudioSampleFile<float> played;
-    ASSERT_TRUE(played.load(wav)) << printed;
+    ASSERT_TRUE(played.load(options.wavFile)) << printed;
     ASSERT_GT(played.getNumSamplesPerChannel(), 0);
     for (const std::vector<float> &channel : played.samples)
         for (float x : channel)
