@@ -46,7 +46,11 @@ std::string showModal(LuaReference argument)
     juce::DialogWindow *window = options.launchAsync();
     if (opener != nullptr)
         opener->setOpenModalDialog(window);
-    const int result = window->runModalLoop();
+    int result = 0;
+    {
+        const qel::MessageLoopInsideAScript loop;
+        result = window->runModalLoop();
+    }
     if (opener != nullptr)
         opener->setOpenModalDialog(nullptr);
     std::string text = result != 0 ? content.getText().toStdString() : original;

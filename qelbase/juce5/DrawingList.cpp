@@ -1,5 +1,6 @@
 #include "qelbase/juce5/DrawingList.h"
 
+#include "qelbase/juce5/GUIRuntime.h"
 #include "qelbase/juce5/ScriptNumbers.h"
 #include "qelbase/juce5/ScriptValues.h"
 
@@ -405,7 +406,8 @@ void runDrawingList(lua_State *L, juce::Graphics &g, bool softwareRenderer)
     const int64_t n = readListInteger(L, -1);
     lua_pop(L, 1);
     const int64_t filled = (int64_t)lua_objlen(L, list);
-    for (int64_t i = 1; i <= n;)
+    // A process that ends under the message thread stops its painting at once.
+    for (int64_t i = 1; i <= n && !processEndsUnderTheMessageThread();)
     {
         lua_rawgeti(L, list, (int)i);
         const bool missing = lua_isnil(L, -1) && i > filled;

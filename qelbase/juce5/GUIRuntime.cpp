@@ -13,6 +13,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <thread>
+#include <unistd.h>
 
 namespace qel
 {
@@ -31,8 +32,15 @@ std::atomic<bool> messageLoopEnding{false};
 // open): the loop leaves without shutting JUCE down, the editors being still alive.
 std::atomic<bool> processEnding{false};
 std::atomic<bool> messageLoopRunning{false};
-// How long the process's end waits for the loop to leave; a loop that does not (a modal loop of
-// a script, a message that never returns) is left running.
+std::atomic<std::thread::id> messageThreadId{};
+// Set by the message thread when it has stopped for good at the process's end.
+std::atomic<bool> messageThreadStopped{false};
+// Script calls the message thread is inside, less those set aside by a loop run inside them.
+std::atomic<int> scriptCallsRunning{0};
+// Set when the process's end gave up waiting for a message thread inside a script call.
+std::atomic<bool> endStoppedWaiting{false};
+// How long the process's end waits for a message thread that is inside a script call; one that
+// has not come out by then is left to stop when it does.
 constexpr int processEndPatienceMs = 2000;
 // While the runtime runs, the library's own X connection is held, so the window manager's names
 // interned on it stay (JUCE's window system reads them once, as it starts, and a bare display
@@ -64,8 +72,19 @@ struct XConnections
 // Those of a runtime that runs on the process's own message loop.
 XConnections processLoopConnections;
 
+// At the end's message, or where a script call returns after the end stopped waiting for it.
+void stopHereIfTheProcessEnds()
+{
+    if (!processEnding.load() || messageThreadId.load() != std::this_thread::get_id())
+        return;
+    messageThreadStopped.store(true);
+    for (;;)
+        pause();
+}
+
 void runMessageLoop(std::promise<void> *started)
 {
+    messageThreadId.store(std::this_thread::get_id());
     messageLoopRunning.store(true);
     XConnections connections;
     connections.start();
@@ -100,6 +119,7 @@ void endWithTheProcess()
     }
     if (!messageThread.joinable())
         return;
+    // From here no paint, tick or script call starts on the message thread.
     processEnding.store(true);
     // exit called from a message: the loop cannot be waited for from inside it.
     if (messageThread.get_id() == std::this_thread::get_id())
@@ -107,16 +127,32 @@ void endWithTheProcess()
         messageThread.detach();
         return;
     }
-    for (int waited = 0; messageLoopRunning.load() && waited < processEndPatienceMs; waited += 10)
+    // Whichever loop the thread is in, its own or a dialog's, it stops at this message.
+    juce::MessageManager::callAsync(stopHereIfTheProcessEnds);
+    // A paint or other work of the library or JUCE ends, however slow the machine: it is waited
+    // for. A script may not end: the wait inside one is bounded.
+    int waitedInAScript = 0;
+    while (messageLoopRunning.load() && !messageThreadStopped.load() &&
+           waitedInAScript < processEndPatienceMs)
+    {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (scriptCallsRunning.load() > 0)
+            waitedInAScript += 10;
+    }
+    if (messageThreadStopped.load())
+    {
+        messageThread.detach(); // it waits for good, holding nothing
+        return;
+    }
     if (!messageLoopRunning.load())
     {
         messageThread.join();
         return;
     }
+    endStoppedWaiting.store(true);
     fprintf(stderr,
             "The GUI message thread did not end within %d ms of the process's end and was "
-            "left running\n",
+            "left running in a script call; it stops when the call returns\n",
             processEndPatienceMs);
     messageThread.detach();
 }
@@ -202,5 +238,29 @@ void runOnMessageThread(const std::function<void()> &work)
 juce::LookAndFeel *sharedLookAndFeel()
 {
     return lookAndFeel.get();
+}
+
+bool processEndsUnderTheMessageThread()
+{
+    return processEnding.load();
+}
+
+MessageThreadScriptCall::MessageThreadScriptCall()
+{
+    scriptCallsRunning.fetch_add(1);
+}
+
+MessageThreadScriptCall::~MessageThreadScriptCall()
+{
+    scriptCallsRunning.fetch_sub(1);
+    if (endStoppedWaiting.load())
+        stopHereIfTheProcessEnds();
+}
+
+MessageLoopInsideAScript::MessageLoopInsideAScript() : setAside(scriptCallsRunning.exchange(0)) {}
+
+MessageLoopInsideAScript::~MessageLoopInsideAScript()
+{
+    scriptCallsRunning.fetch_add(setAside);
 }
 } // namespace qel

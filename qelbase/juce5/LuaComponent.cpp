@@ -151,7 +151,8 @@ LuaComponent::~LuaComponent()
 bool LuaComponent::callScript(const char *name, int arguments, int results, bool printErrors)
 {
     // The callback goes below the arguments already pushed.
-    if (stopped || !hasLuaFunction(luaState, name, "callbacks"))
+    if (stopped || processEndsUnderTheMessageThread() ||
+        !hasLuaFunction(luaState, name, "callbacks"))
     {
         lua_pop(luaState, arguments);
         return false;
@@ -169,7 +170,9 @@ bool LuaComponent::callScript(const char *name, int arguments, int results, bool
 
 void LuaComponent::paint(juce::Graphics &g)
 {
-    if (luaState == nullptr || stopped)
+    // The end of the process stops painting and ticks, and the message thread with them once it
+    // is back in its loop: JUCE's timers call both, and its timer thread must see them return.
+    if (luaState == nullptr || stopped || processEndsUnderTheMessageThread())
         return;
     CriticalSectionLock held(lock);
     const int top = lua_gettop(luaState);
@@ -358,7 +361,7 @@ void LuaComponent::timerCallback()
 
 void LuaComponent::timerTick(double now)
 {
-    if (luaState == nullptr || stopped)
+    if (luaState == nullptr || stopped || processEndsUnderTheMessageThread())
         return;
     CriticalSectionLock held(lock);
     if (warpPending && warpTarget.x >= 0 && warpTarget.y >= 0)
@@ -377,7 +380,8 @@ void LuaComponent::timerTick(double now)
     lastTimerTime = now;
     timerCarry = (now - due) - timerIntervalMs * missed;
     const ScriptCall running(*this);
-    for (int call = 0; call <= (int)missed && !stopped; ++call)
+    for (int call = 0; call <= (int)missed && !stopped && !processEndsUnderTheMessageThread();
+         ++call)
     {
         CriticalSectionLock again(lock);
         if (!hasLuaFunction(luaState, "onTimer", "callbacks"))

@@ -35,6 +35,7 @@ void dragWithJuce(const std::string &path)
     if (!juce::DragAndDropContainer::performExternalDragDropOfFiles(
             {file.getFullPathName()}, false, nullptr, [ended] { *ended = true; }))
         return;
+    const MessageLoopInsideAScript loop;
     while (!*ended && juce::MessageManager::getInstance()->runDispatchLoopUntil(10))
     {
     }

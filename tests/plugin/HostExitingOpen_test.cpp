@@ -12,25 +12,67 @@
 
 using HostExitingOpen = InstalledPlugin;
 
+namespace
+{
+// host_exiting_open on the library given, with the editor open or not. With the editor open JUCE's
+// timer thread is left running at the end, by design: the thread checker is told of that one
+// thread's lock alone.
+CommandOutput runHostExitingOpen(const std::string &library, const std::string &what)
+{
+    const std::string checkerOptions =
+        what == "editor" ? std::string("TSAN_OPTIONS=\"${TSAN_OPTIONS:+$TSAN_OPTIONS:}"
+                                       "suppressions=") +
+                               QEL_SOURCE_DIR + "/tests/plugin/juce_timer_left_running.supp\" "
+                         : std::string();
+    return runCommand(checkerOptions + "'" + QEL_HOST_EXITING_OPEN + "' '" + library + "' " + what +
+                      " 2>&1");
+}
+
+// An editor whose every paint lasts for seconds: thousands of lines of text, each in a size of its
+// own, so that no glyph comes from a cache.
+const char *const slowPaintApp = R"(
+callbacks = callbacks or {}
+local list = { n = 0 }
+local function add(...)
+    for k = 1, select('#', ...) do
+        list.n = list.n + 1
+        list[list.n] = (select(k, ...))
+    end
+end
+for i = 1, 4000 do
+    add(410, 0, (i * 37) % 360, 640, 200, 204, 212, 255,
+        'The quick brown fox jumps over the lazy dog', 1,
+        platformGUI.createFont(1, 0, 40 + i % 400), 0, 0, 1, '', false, false, 1)
+end
+function callbacks.onPaint() return list end
+)";
+} // namespace
+
 TEST_F(HostExitingOpen, KeepsTheHostsExitStatusWithTheInstanceOrItsEditorOpen)
 {
     ASSERT_TRUE(useVirtualDisplay());
     for (const std::string what : {"instance", "editor"})
     {
-        // With the editor open JUCE's timer thread is left running at the end, by design: the
-        // thread checker is told of that one thread's lock alone.
-        const std::string checkerOptions =
-            what == "editor" ? std::string("TSAN_OPTIONS=\"${TSAN_OPTIONS:+$TSAN_OPTIONS:}"
-                                           "suppressions=") +
-                                   QEL_SOURCE_DIR + "/tests/plugin/juce_timer_left_running.supp\" "
-                             : std::string();
-        const CommandOutput run = runCommand(checkerOptions + "'" + QEL_HOST_EXITING_OPEN + "' '" +
-                                             installedPluginPath() + "' " + what + " 2>&1");
+        const CommandOutput run = runHostExitingOpen(installedPluginPath(), what);
         EXPECT_NE(run.printed.find("exiting with the " + what + " open"), std::string::npos)
             << what << ": " << run.printed;
         EXPECT_TRUE(WIFEXITED(run.status)) << what << ": " << run.printed;
         EXPECT_EQ(WEXITSTATUS(run.status), 3) << what << ": " << run.printed;
     }
+}
+
+// However long a paint lasts, the end neither gives up on it (and destroys the static objects
+// under the thread still painting) nor waits for all of it: the paint stops at once.
+TEST_F(HostExitingOpen, StopsTheEditorsPaintWhenTheHostExitsDuringIt)
+{
+    ASSERT_TRUE(useVirtualDisplay());
+    FixtureProduct product;
+    product.write("app.lua", slowPaintApp);
+    const CommandOutput run = runHostExitingOpen(product.pluginPath(), "editor");
+    EXPECT_NE(run.printed.find("exiting with the editor open"), std::string::npos) << run.printed;
+    EXPECT_EQ(run.printed.find("did not end"), std::string::npos) << run.printed;
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.printed;
+    EXPECT_EQ(WEXITSTATUS(run.status), 3) << run.printed;
 }
 
 using HostProcessEnd = InstalledPlugin;
