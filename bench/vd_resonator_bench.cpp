@@ -3,8 +3,8 @@
 // impulse with the damper lifted, to be read beside BM_StkModalBarMarimba (the toolkit's modal bar
 // struck as often) in the same program.
 #include "bench/modal_bench_runs.h"
-#include "modular/DenormalGuard.h"
 #include "modules/modal/creators.h"
+#include "platform/DenormalGuard.h"
 
 namespace
 {

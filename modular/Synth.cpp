@@ -1,6 +1,5 @@
 #include "modular/Synth.h"
 
-#include "modular/DenormalGuard.h"
 #include "modular/QelGuiQueueWriter.h"
 #include "modular/QelSynthQueue.h"
 #include "modular/controller_map.h"
@@ -9,6 +8,7 @@
 #include "modular/signal_pool.h"
 #include "modular/state_text.h"
 #include "modular/time_saver.h"
+#include "platform/DenormalGuard.h"
 
 #include <sstream>
 #include <stdlib.h>

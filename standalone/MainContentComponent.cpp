@@ -1,5 +1,6 @@
 #include "standalone/MainContentComponent.h"
 
+#include "platform/DenormalGuard.h"
 #include "platform/vst2/plugin_entry.h"
 #include "standalone/SetupDialog.h"
 
@@ -209,6 +210,7 @@ void MainContentComponent::releaseResources()
 
 void MainContentComponent::getNextAudioBlock(const juce::AudioSourceChannelInfo &bufferToFill)
 {
+    DenormalGuard denormals; // the device's thread gets its own floating-point mode back
     bufferToFill.clearActiveBufferRegion();
     if (effect == nullptr || midiEvents == nullptr || midiEventRecords == nullptr)
         return;

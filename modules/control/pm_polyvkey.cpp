@@ -5,13 +5,13 @@
 // sample), "pm_polyvkey_with_midi_input_wire" (MIDI from input 2), and two unregistered members:
 // one that gives a re-struck note a new voice, and the version-1 keyboard whose tuning is an
 // absolute reference frequency. Every member stores the type name "pm_polyvkey".
-#include "modular/DenormalGuard.h"
 #include "modular/module.h"
 #include "modular/module_members.h"
 #include "modular/module_parameters.h"
 #include "modular/signals.h"
 #include "modules/control/creators.h"
 #include "modules/control/keyboard_engine.h"
+#include "platform/DenormalGuard.h"
 
 #include <math.h>
 #include <stdlib.h>

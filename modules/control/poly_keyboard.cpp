@@ -3,7 +3,6 @@
 // notes), master and mixer fine tuning, a modulatable fine tuning and unison detune, and a
 // selectable pitch-bend source. "poly_keyboard_with_midi_input" reads MIDI from input 2 instead
 // of the graph's bus; both store the type name "poly_keyboard".
-#include "modular/DenormalGuard.h"
 #include "modular/module.h"
 #include "modular/module_members.h"
 #include "modular/module_parameters.h"
@@ -12,6 +11,7 @@
 #include "modules/control/keyboard_engine.h"
 #include "parameters/DirectParameter.h"
 #include "parameters/ModulatableParameter.h"
+#include "platform/DenormalGuard.h"
 
 #include <math.h>
 #include <stdlib.h>

@@ -1,6 +1,7 @@
 #include "plugin/vst2/GenericVSTPlugin.h"
 
 #include "parameters/QelMultiParameterController.h"
+#include "platform/DenormalGuard.h"
 #include "platform/screen_dpi.h"
 #include "platform/text_scan.h"
 #include "plugin/LiveObjects.h"
@@ -330,6 +331,9 @@ void GenericVSTPlugin::processReplacing(float **, float **outputs, VstInt32 samp
 {
     if (sampleFrames <= 0)
         return;
+    // The whole call flushes denormals, the controller's meters and clip included: the idle
+    // output is tiny enough that its squares would be denormal.
+    DenormalGuard denormals;
     const VstInt32 level = getCurrentProcessLevel();
     const bool realtime = level != vst2::processLevelUser && level != kVstProcessLevelOffline;
 

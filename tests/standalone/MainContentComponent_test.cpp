@@ -3,6 +3,7 @@
 #include "tests/standalone/FakeMidiInputPorts.h"
 #include "tests/standalone/JuceTestLoop.h"
 #include "tests/standalone/RecordingEffect.h"
+#include "tests/support/HostFloatingPointModes.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,20 @@ TEST_F(HostComponentTest, AFullMidiRingKeepsTheOlderMessagesAndDropsTheNewest)
     send(juce::MidiMessage::noteOff(1, 60));
     device()->render(64);
     EXPECT_EQ(effect().eventBlocks.at(1), (std::vector<Event>{Event{0x80, 60, 0, 0}}));
+}
+
+TEST_F(HostComponentTest, ThePluginRendersWithDenormalsFlushedAndTheDeviceGetsItsOwnModeBack)
+{
+    open();
+    juce::AudioBuffer<float> buffer(2, 256);
+    const juce::AudioSourceChannelInfo block(&buffer, 0, 256);
+    for (const HostFloatingPointMode &mode : hostFloatingPointModes)
+    {
+        SCOPED_TRACE(mode.name);
+        effect().mxcsrAtProcess = 0;
+        EXPECT_EQ(mxcsrLeftBy(mode.mxcsr, [&] { content->getNextAudioBlock(block); }), mode.mxcsr);
+        EXPECT_EQ(effect().mxcsrAtProcess & ~mxcsrFlagBits, mxcsrInsideFor(mode.mxcsr));
+    }
 }
 
 TEST_F(HostComponentTest, AOneChannelDeviceGetsTheLeftChannelAndNothingPastItsBuffer)

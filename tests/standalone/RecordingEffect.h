@@ -8,6 +8,7 @@
 #include <array>
 #include <string>
 #include <vector>
+#include <xmmintrin.h>
 
 struct RecordingEffect
 {
@@ -19,6 +20,7 @@ struct RecordingEffect
     std::vector<int> deltaFrames;
     std::vector<int> processedFrames;
     bool closed = false;
+    unsigned mxcsrAtProcess = 0; // the floating-point mode of the last processReplacing
 
     // The effect the entry made last (kept after effClose so the test can read it).
     static RecordingEffect *&last()
@@ -89,6 +91,7 @@ private:
         RecordingEffect *self = of(effect);
         self->log.push_back(inputs == nullptr ? "process" : "process with inputs");
         self->processedFrames.push_back(frames);
+        self->mxcsrAtProcess = _mm_getcsr();
         for (VstInt32 i = 0; i < frames; ++i)
         {
             outputs[0][i] = 0.25f;

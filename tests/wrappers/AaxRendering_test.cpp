@@ -1,6 +1,8 @@
 // Rendering of the AAX instance around the fake effect (which plays its first two parameters'
 // values, 0.25 and 0.5, on its left and right outputs): MIDI packets as VST 2 events, the bypass,
-// mono output stems and the time info from the host's transport.
+// mono output stems, the time info from the host's transport and the floating-point mode of the
+// render.
+#include "tests/support/HostFloatingPointModes.h"
 #include "tests/wrappers/AaxHost.h"
 
 #include <cmath>
@@ -139,5 +141,22 @@ TEST_F(AaxLibrary, TransportGivesFlagsTempoAndACountedPositionAtTheHostsRate)
         EXPECT_NEAR(record->time.ppqPos, steps[i].position, 1e-12) << i;
         EXPECT_EQ(record->time.tempo, steps[i].tempo) << i;
         EXPECT_EQ(record->time.sampleRate, 48000.0) << i;
+    }
+}
+
+TEST_F(AaxLibrary, TheEffectRendersWithDenormalsFlushedAndTheHostGetsItsOwnModeBack)
+{
+    AaxInstance instance = createInstance();
+    ASSERT_NE(instance, nullptr);
+    fake_effect::Record *record = fakeRecord();
+    ASSERT_NE(record, nullptr);
+    for (const HostFloatingPointMode &mode : hostFloatingPointModes)
+    {
+        SCOPED_TRACE(mode.name);
+        record->mxcsrAtProcess = 0;
+        EXPECT_EQ(
+            mxcsrLeftBy(mode.mxcsr, [&] { render(*instance, 64, {midiPacket(0, 0x90, 60, 100)}); }),
+            mode.mxcsr);
+        EXPECT_EQ(record->mxcsrAtProcess & ~mxcsrFlagBits, mxcsrInsideFor(mode.mxcsr));
     }
 }

@@ -1,6 +1,8 @@
 // Processing calls of a VST 3 instance around the fake effect: note events and MIDI-parameter
 // changes as VST 2 MIDI events in offset order, automation of the effect's parameters before its
-// audio, the time info the effect reads, and the event block's limit.
+// audio, the time info the effect reads, the event block's limit, and the floating-point mode of
+// the call.
+#include "tests/support/HostFloatingPointModes.h"
 #include "tests/wrappers/Vst3Process.h"
 
 #include <cmath>
@@ -258,4 +260,20 @@ TEST_F(Vst3Processing, WithoutAContextTheTimeInfoKeepsItsStartingValues)
     EXPECT_EQ(record->time.timeSigNumerator, 4);
     EXPECT_EQ(record->processCalls, 1);
     EXPECT_EQ(record->lastSamples, 64);
+}
+
+TEST_F(Vst3Processing, TheEffectRunsWithDenormalsFlushedAndTheHostGetsItsOwnModeBack)
+{
+    EventList events({noteOn(0, 0, 60, 1.0f)});
+    for (const HostFloatingPointMode &mode : hostFloatingPointModes)
+    {
+        SCOPED_TRACE(mode.name);
+        record->mxcsrAtProcess = 0;
+        EXPECT_EQ(mxcsrLeftBy(mode.mxcsr,
+                              [&] {
+                                  processBlock(*processor, {64, &events});
+                              }),
+                  mode.mxcsr);
+        EXPECT_EQ(record->mxcsrAtProcess & ~mxcsrFlagBits, mxcsrInsideFor(mode.mxcsr));
+    }
 }

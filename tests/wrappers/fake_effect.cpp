@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <vector>
+#include <xmmintrin.h>
 
 #define FAKE_EXPORT __attribute__((visibility("default")))
 // The build without the entry keeps it to itself.
@@ -194,6 +195,7 @@ void processReplacing(AEffect *effect, float **inputs, float **outputs, int samp
     const float right = fake->count > 1 ? fake->params[1] : 0.0f;
     ++record.processCalls;
     record.lastSamples = samples;
+    record.mxcsrAtProcess = _mm_getcsr();
     record.paramsAtProcess[0] = left;
     record.paramsAtProcess[1] = right;
     const auto *time = reinterpret_cast<const VstTimeInfo *>(

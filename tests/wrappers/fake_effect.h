@@ -73,6 +73,7 @@ struct Record
     int processCalls;            // processReplacing calls
     int lastSamples;             // the sample count of the last one
     float paramsAtProcess[2];    // the first two values as that call began
+    uint32_t mxcsrAtProcess;     // the floating-point mode that call ran with
     Time time;                   // the host's time info as that call began
     int setChunkCalls;
     intptr_t lastChunkSize;

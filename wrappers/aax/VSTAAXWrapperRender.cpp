@@ -1,5 +1,6 @@
 // Rendering of one buffer: MIDI packets become the effect's events, the host's transport its time
 // info, and the effect's stereo output fills the output stem (mixed down for a mono one).
+#include "platform/DenormalGuard.h"
 #include "wrappers/aax/VSTAAXWrapper.h"
 
 #include <cmath>
@@ -118,6 +119,7 @@ void VSTAAXWrapper::renderMono(float *const *inputs, float *output, int32_t samp
 
 void VSTAAXWrapper::RenderAudio(AAX_SInstrumentRenderInfo *info)
 {
+    DenormalGuard denormals; // the host gets its own floating-point mode back
     const int32_t samples = info->mNumSamples != nullptr ? *info->mNumSamples : 0;
     const bool bypassed = masterBypass != nullptr && masterBypass->GetValue();
     AAX_EStemFormat format = AAX_eStemFormat_Stereo;

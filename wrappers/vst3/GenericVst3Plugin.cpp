@@ -1,5 +1,6 @@
 #include "wrappers/vst3/GenericVst3Plugin.h"
 
+#include "platform/DenormalGuard.h"
 #include "wrappers/SharedLibraryLoader.h"
 #include "wrappers/vst3/GenericParameter.h"
 #include "wrappers/vst3/MidiParameter.h"
@@ -227,6 +228,7 @@ tresult PLUGIN_API GenericVst3Plugin::process(ProcessData &data)
 {
     if (effect == nullptr)
         return kResultFalse;
+    DenormalGuard denormals; // the host gets its own floating-point mode back
     auto *events = reinterpret_cast<VstEvents *>(eventBlock.data());
     events->numEvents = 0;
     if (data.processContext != nullptr)
