@@ -3,15 +3,21 @@
 // and the equaliser-compressor, with the chain as the instrument starts (one slot on) or with
 // all five slots on. The real-time factor is the audio time rendered per second of wall-clock
 // time; the cost of a voice is the time at N voices minus the time with none held, per frame and
-// per voice.
+// per voice. Then the instrument at its defaults idle, with one note and with 16 notes, under a
+// host that leaves the floating-point mode at its default and under one that sets flush-to-zero
+// and denormals-are-zero, in processor time per frame: the plug-in flushes by itself, so both
+// cost the same.
 #include "tools/testhost/PluginHost.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdlib.h>
 #include <string>
+#include <time.h>
 #include <vector>
+#include <xmmintrin.h>
 
 namespace
 {
@@ -32,29 +38,49 @@ void switchEverySlotOn(PluginHost &host)
     }
 }
 
-void PluginProductInstrumentHeldVoices(benchmark::State &state)
+// Loads the installed library and starts it at 48 kHz in blocks of 512; false (the benchmark
+// skipped) when it cannot.
+bool startInstalledProduct(PluginHost &host, benchmark::State &state)
 {
-    const int voices = (int)state.range(0);
-    const int everySlot = (int)state.range(1);
     setenv("PROGRAMFILES", QEL_TEST_PROGRAMS, 1);
-    HostSettings settings;
-    settings.processLevel = kVstProcessLevelRealtime; // as a host plays live
-    PluginHost host(settings);
     const std::string library =
         std::string(QEL_TEST_PROGRAMS) +
         "/Tevrin Sound Labs/Oxlin Parvek KP-5/bin64/oxlin_parvek_kp5_vst.so";
     if (!host.load(library))
     {
         state.SkipWithError(host.error().c_str());
-        return;
+        return false;
     }
     host.start(sampleRate, 512);
+    return true;
+}
+
+HostSettings liveHost()
+{
+    HostSettings settings;
+    settings.processLevel = kVstProcessLevelRealtime; // as a host plays live
+    return settings;
+}
+
+// Notes 30, 31, ... held from the start of the next render.
+std::vector<ScheduledMidi> heldNotes(int count)
+{
+    std::vector<ScheduledMidi> notes;
+    for (int v = 0; v < count; ++v)
+        notes.push_back({0, 0x90, (unsigned char)(30 + v), 100});
+    return notes;
+}
+
+void PluginProductInstrumentHeldVoices(benchmark::State &state)
+{
+    const int voices = (int)state.range(0);
+    const int everySlot = (int)state.range(1);
+    PluginHost host(liveHost());
+    if (!startInstalledProduct(host, state))
+        return;
     if (everySlot != 0)
         switchEverySlotOn(host);
-    std::vector<ScheduledMidi> notes;
-    for (int v = 0; v < voices; ++v)
-        notes.push_back({0, 0x90, (unsigned char)(30 + v), 100});
-    host.render(notes, 512); // the voices start, and stay held from here on
+    host.render(heldNotes(voices), 512); // the voices start, and stay held from here on
     const int64_t frames = (int64_t)(renderSeconds * sampleRate);
     const auto began = std::chrono::steady_clock::now();
     for (auto _ : state)
@@ -72,7 +98,49 @@ void PluginProductInstrumentHeldVoices(benchmark::State &state)
         state.counters["ns_per_voice_frame"] =
             (seconds - idleSecondsPerRender[everySlot]) * 1e9 / ((double)frames * voices);
 }
+
+// Processor time of the calling thread, which renders: other load on a shared machine does not
+// count into it as it does into wall-clock time.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
+}
+
+// The host's mode is set around everything it calls, from the first note on, and given back to
+// the benchmark's thread afterwards.
+void PluginProductInstrumentHostFloatingPointMode(benchmark::State &state)
+{
+    const int notes = (int)state.range(0);
+    const bool hostFlushes = state.range(1) != 0;
+    PluginHost host(liveHost());
+    if (!startInstalledProduct(host, state))
+        return;
+    const unsigned own = _mm_getcsr();
+    _mm_setcsr(hostFlushes ? 0x9fc0 : 0x1f80); // flush-to-zero and denormals-are-zero, or none
+    host.render(heldNotes(notes), 512);
+    const int64_t frames = (int64_t)(2.0 * sampleRate);
+    const double began = threadSeconds();
+    for (auto _ : state)
+    {
+        const AudioChannels audio = host.render({}, frames);
+        benchmark::DoNotOptimize(audio.data());
+    }
+    const double seconds = threadSeconds() - began;
+    _mm_setcsr(own);
+    state.counters["ns_per_frame"] = seconds * 1e9 / ((double)frames * (double)state.iterations());
+}
 } // namespace
+
+BENCHMARK(PluginProductInstrumentHostFloatingPointMode)
+    ->ArgNames({"notes", "host_flushes"})
+    ->ArgsProduct({{0, 1, 16}, {0, 1}})
+    // With repetitions, the least of them: the figure least disturbed by other load.
+    ->ComputeStatistics("min", [](const std::vector<double> &v)
+                        { return *std::min_element(v.begin(), v.end()); })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(PluginProductInstrumentHeldVoices)
     ->ArgNames({"voices", "every_slot"})
