@@ -27,11 +27,13 @@ int MultiEffectImp::delayLineLengthFor(int rate)
 
 void MultiEffectImp::freeLines()
 {
-    for (float *&line : lines)
+    for (int side = 0; side < 2; ++side)
     {
-        zeroed_reservation_free(line, (size_t)lineLength * sizeof(float));
-        line = nullptr;
+        page_prefault_unlist(&linesAhead[side]);
+        zeroed_reservation_free(lines[side], (size_t)lineLength * sizeof(float));
+        lines[side] = nullptr;
     }
+    lastPlayed = -1;
     written_pages_free(&linesWritten);
 }
 
@@ -244,6 +246,8 @@ bool MultiEffectImp::buildRack()
         freeLines();
         return false;
     }
+    for (int side = 0; side < 2; ++side)
+        page_prefault_list(&linesAhead[side], lines[side], (size_t)lineLength * sizeof(float));
     input = add("AudioIn", create_stereo_audio_in, false, nullptr);
     clock = add("Clock", create_transport, true, nullptr);
     if (input == nullptr || clock == nullptr)
@@ -301,6 +305,14 @@ bool MultiEffectImp::processSubBlock(int numFrames)
     int type = (int)parameterValue(selectorVoices[0]->index, 1);
     if (type < 0 || type >= RACK_EFFECT_COUNT)
         type = 0;
+    // A delay that starts to play would otherwise fault in each page of the lines it reaches.
+    if (type != lastPlayed)
+    {
+        lastPlayed = type;
+        if (rows[type].lentLines)
+            for (t_page_prefault &line : linesAhead)
+                page_prefault_request(&line);
+    }
     run(input, numFrames);
     run(clock, numFrames);
     run(effects[type].module, numFrames);

@@ -1,11 +1,13 @@
 // The multi-effect rack: a graph of 25 stereo effects behind a 25-way stereo selector, between a
 // stereo input and output, with a transport clock for the synchronised ones. Only the selected
-// effect runs; the others keep their state. The three delays share two lines the rack owns.
+// effect runs; the others keep their state. The three delays share two lines the rack owns, which
+// a worker brings into memory when a delay starts to play (it writes them whole as it runs).
 #pragma once
 
 #include "modular/SimpleSynth.h"
 #include "modules/dsp/written_pages.h"
 #include "modules/effects/rack_effects.h"
+#include "platform/page_prefault.h"
 
 #include <string>
 
@@ -70,6 +72,8 @@ private:
     t_module *output = nullptr;
     float *lines[2] = {nullptr, nullptr}; // zero-filled reservations of lineLength floats
     t_written_pages linesWritten{};       // shared by the delays on the lines
+    t_page_prefault linesAhead[2];        // the lines, for a worker to bring in
     int lineLength = 0;
+    int lastPlayed = -1; // the effect of the latest sub-block; -1 before the first
     std::string error;
 };

@@ -4,6 +4,7 @@
 #include "parameters/QelMultiParameterController.h"
 #include "platform/clock.h"
 #include "platform/critical_section_lock.h"
+#include "platform/page_prefault.h"
 #include "platform/thread.h"
 #include "plugin/LiveObjects.h"
 #include "plugin/QelDSPInterface.h"
@@ -279,6 +280,8 @@ void QelSynthController::workerLoop()
                 synthEnd->receive();
             idleLocked();
         }
+        // Outside the lock: bringing a module's memory in takes milliseconds and no script.
+        page_prefault_serve();
         thread_sleep(2);
     }
     {

@@ -1,11 +1,12 @@
 // How many pages of a block are in memory (mincore), for tests that check a reservation stays
-// untouched until it is used.
+// untouched until it is used, and the page faults a thread has taken.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -37,4 +38,12 @@ inline long residentAnonymousBytes()
             break;
     fclose(status);
     return kilobytes < 0 ? -1 : kilobytes * 1024;
+}
+
+// Minor page faults the calling thread has taken so far: the first touch of an anonymous page,
+// or of one the system has not mapped for this process yet, is one.
+inline long threadMinorFaults()
+{
+    rusage usage{};
+    return getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_minflt : -1;
 }

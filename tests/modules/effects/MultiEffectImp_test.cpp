@@ -3,6 +3,7 @@
 #include "modular/FloatBufferAudioInSource.h"
 #include "modular/signals.h"
 #include "modules/effects/MultiEffectImp.h"
+#include "platform/page_prefault.h"
 #include "tests/support/ResidentPages.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <map>
 #include <math.h>
+#include <string.h>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,49 @@ TEST(MultiEffectRack, DelayLinesTakeMemoryOnlyForWhatADelayPlays)
     for (int side = 0; side < 2; ++side)
         for (int i = 0; i < r.rack.delayLineLength(); ++i)
             ASSERT_EQ(r.rack.delayLine(side)[i], 0.0f) << "reset empties the lines: " << i;
+}
+
+// A delay that starts to play asks a worker to bring the lines in: one serve brings both in whole,
+// and the rack sounds as one whose request nobody served; a chorus asks for nothing.
+TEST(MultiEffectRack, ADelayStartingToPlayHasItsLinesBroughtInWithoutChangingItsSound)
+{
+    Rack served(48000), unserved(48000);
+    ASSERT_TRUE(served.built) << served.rack.buildError();
+    ASSERT_TRUE(unserved.built) << unserved.rack.buildError();
+    const size_t lineBytes = (size_t)served.rack.delayLineLength() * sizeof(float);
+    const auto resident = [&](const Rack &r)
+    {
+        return residentPages(r.rack.delayLine(0), lineBytes) +
+               residentPages(r.rack.delayLine(1), lineBytes);
+    };
+    for (Rack *r : {&served, &unserved})
+    {
+        r->select(1);
+        r->play(ramp(480), ramp(480));
+    }
+    page_prefault_serve();
+    EXPECT_EQ(resident(served), 0u) << "a chorus asks for nothing";
+
+    served.select(5);
+    const auto first = served.play(ramp(480), ramp(480));
+    page_prefault_serve();
+    EXPECT_EQ(resident(served), 2 * lineBytes / 4096) << "both lines, whole";
+    const auto sameBits = [](const std::pair<std::vector<float>, std::vector<float>> &a,
+                             const std::pair<std::vector<float>, std::vector<float>> &b)
+    {
+        const size_t bytes = a.first.size() * sizeof(float);
+        return memcmp(a.first.data(), b.first.data(), bytes) == 0 &&
+               memcmp(a.second.data(), b.second.data(), bytes) == 0;
+    };
+    unserved.select(5);
+    bool same = sameBits(first, unserved.play(ramp(480), ramp(480)));
+    for (int block = 0; block < 100; ++block)
+    {
+        const auto a = served.play(ramp(480), ramp(480));
+        same = sameBits(a, unserved.play(ramp(480), ramp(480))) && same;
+    }
+    EXPECT_TRUE(same) << "the lines' contents are what the delay wrote";
+    EXPECT_LT(resident(unserved), resident(served));
 }
 
 TEST(MultiEffectRack, ASubBlockRunsOnlyTheSelectedEffectsPath)

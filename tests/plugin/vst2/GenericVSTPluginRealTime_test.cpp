@@ -1,14 +1,18 @@
 // The installed plug-in on a host's audio thread over a long run: notes, a parameter change
 // every block and a state save in between allocate nothing on that thread, and the graph's Lua
-// state, whose collector is stopped while it renders, does not grow.
+// state, whose collector is stopped while it renders, does not grow. A delay switched on takes no
+// page fault there once it has settled, and the delays that are off take no memory.
 #include "plugin/engines/OldSchoolSynthWrapper.h"
 #include "plugin/vst2/GenericVSTPlugin.h"
 #include "tests/plugin/InstalledPlugin.h"
 #include "tests/support/NoAllocGuard.h"
+#include "tests/support/ResidentPages.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <math.h>
+#include <thread>
 #include <vector>
 
 namespace
@@ -44,6 +48,33 @@ struct BlockEvents
     alignas(VstEvents) unsigned char bytes[sizeof(VstEvents) + 4 * sizeof(VstEvent *)] = {};
     VstEvents *list = reinterpret_cast<VstEvents *>(bytes);
 };
+
+constexpr int blockFrames = 512;
+constexpr int fx1Effect = 14; // the first slot's effect; the slot is on at the defaults
+
+// Blocks of the plug-in's own processReplacing into buffers that stay in memory.
+void renderBlocks(AEffect *effect, int blocks)
+{
+    static float left[blockFrames], right[blockFrames];
+    float *outputs[2] = {left, right};
+    for (int b = 0; b < blocks; ++b)
+        effect->processReplacing(effect, nullptr, outputs, blockFrames);
+}
+
+// A sanitizer pages its shadow of the program's memory in as the checked code reads it, and
+// holds freed blocks back: counts of faults and resident bytes are then its own as much as ours.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
+HostSettings realTimeHost()
+{
+    HostSettings settings;
+    settings.processLevel = kVstProcessLevelRealtime;
+    return settings;
+}
 } // namespace
 
 using PluginRealTime = InstalledPlugin;
@@ -112,4 +143,55 @@ TEST_F(PluginRealTime, LongRunAllocatesNothingOnTheAudioThreadAndKeepsLuaMemoryF
     EXPECT_EQ(graphLuaBytes(effect), luaBefore);
     EXPECT_TRUE(finite);
     EXPECT_GT(peak, 0.01f) << "the notes sounded";
+}
+
+// A running delay writes its whole line: switched on in a fresh instance and given 100 ms, its
+// lines are in memory, and the audio thread takes no page fault as the delay advances.
+TEST_F(PluginRealTime, ADelaySwitchedOnTakesNoPageFaultOnTheAudioThreadOnceSettled)
+{
+    const struct
+    {
+        int type;
+        const char *display;
+    } delays[] = {{5, "Ping Po"}, {6, "Digital"}, {7, "Tape De"}};
+    for (const auto &d : delays)
+    {
+        auto host = loadPlugin(realTimeHost());
+        AEffect *effect = host->effect();
+        ASSERT_NE(effect, nullptr);
+        host->start(48000.0f, blockFrames);
+        renderBlocks(effect, 100); // the rest settles, the first slot's chorus filling its lines
+        host->setParameter(fx1Effect, (float)d.type / 24.0f);
+        ASSERT_EQ(host->parameterText(fx1Effect).display, d.display);
+        renderBlocks(effect, 1); // the delay starts
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const long before = threadMinorFaults();
+        renderBlocks(effect, 400); // 4.3 s, 200 new pages of each line
+        const long faults = threadMinorFaults() - before;
+        // Under a sanitizer the lines are still brought in beside the render, for its checks.
+        if (!sanitized)
+        {
+            EXPECT_EQ(faults, 0) << d.display;
+        }
+    }
+}
+
+// Two of the five slots hold a delay that is off at the defaults: their lines stay out of memory,
+// so a second instance, settled, adds less than one slot's two lines (16 MB at 48 kHz).
+TEST_F(PluginRealTime, AnInstanceWhoseDelaysAreOffAddsAtMostSixteenMegabytes)
+{
+    if (sanitized)
+        GTEST_SKIP() << "the sanitizer's shadow memory and quarantine count as resident";
+    auto first = loadPlugin(realTimeHost());
+    ASSERT_NE(first->effect(), nullptr);
+    first->start(48000.0f, blockFrames);
+    renderBlocks(first->effect(), 10);
+    const long before = residentAnonymousBytes();
+    auto second = loadPlugin(realTimeHost());
+    ASSERT_NE(second->effect(), nullptr);
+    second->start(48000.0f, blockFrames);
+    renderBlocks(second->effect(), 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    renderBlocks(second->effect(), 10);
+    EXPECT_LT(residentAnonymousBytes() - before, 16l << 20);
 }
