@@ -12,6 +12,9 @@ bool native_window_exists(void *window)
         Window id;
         bool exists;
     } query{(Window)(uintptr_t)window, false};
+    // Held for the query, to ask the display that JUCE will put the editor on.
+    if (!x_connection_hold())
+        return false;
     x_connection_query(
         [](Display *display, void *context)
         {
@@ -21,5 +24,6 @@ bool native_window_exists(void *window)
             q->exists = q->id != 0 && XGetWindowAttributes(display, q->id, &attributes) != 0;
         },
         &query);
+    x_connection_release();
     return query.exists;
 }
