@@ -108,34 +108,52 @@ double threadSeconds()
     return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
 }
 
-// The host's mode is set around everything it calls, from the first note on, and given back to
-// the benchmark's thread afterwards.
+// Two instances holding the same notes, one called under each host mode, render block by block
+// in turn, so that both meet the same load from the rest of the machine; each block's time is
+// counted to its mode. The host's mode is set around each of its calls and the benchmark
+// thread's own mode comes back after it.
 void PluginProductInstrumentHostFloatingPointMode(benchmark::State &state)
 {
     const int notes = (int)state.range(0);
-    const bool hostFlushes = state.range(1) != 0;
-    PluginHost host(liveHost());
-    if (!startInstalledProduct(host, state))
-        return;
+    constexpr unsigned modes[2] = {0x1f80, 0x9fc0}; // default; flush-to-zero, denormals-are-zero
+    PluginHost hosts[2] = {PluginHost(liveHost()), PluginHost(liveHost())};
+    std::vector<float> left(512), right(512);
+    float *outputs[2] = {left.data(), right.data()};
     const unsigned own = _mm_getcsr();
-    _mm_setcsr(hostFlushes ? 0x9fc0 : 0x1f80); // flush-to-zero and denormals-are-zero, or none
-    host.render(heldNotes(notes), 512);
-    const int64_t frames = (int64_t)(2.0 * sampleRate);
-    const double began = threadSeconds();
-    for (auto _ : state)
+    for (int m = 0; m < 2; ++m)
     {
-        const AudioChannels audio = host.render({}, frames);
-        benchmark::DoNotOptimize(audio.data());
+        if (!startInstalledProduct(hosts[m], state))
+            return;
+        _mm_setcsr(modes[m]);
+        hosts[m].render(heldNotes(notes), 512);
+        _mm_setcsr(own);
     }
-    const double seconds = threadSeconds() - began;
-    _mm_setcsr(own);
-    state.counters["ns_per_frame"] = seconds * 1e9 / ((double)frames * (double)state.iterations());
+    constexpr int blocksPerRound = 94; // about a second of audio for each
+    double seconds[2] = {0.0, 0.0};
+    for (auto _ : state)
+        for (int b = 0; b < blocksPerRound; ++b)
+            for (int m = 0; m < 2; ++m)
+            {
+                AEffect *effect = hosts[m].effect();
+                const double began = threadSeconds();
+                _mm_setcsr(modes[m]);
+                effect->processReplacing(effect, nullptr, outputs, 512);
+                _mm_setcsr(own);
+                seconds[m] += threadSeconds() - began;
+                benchmark::DoNotOptimize(left[511]);
+            }
+    const double frames = 512.0 * blocksPerRound * (double)state.iterations();
+    state.counters["ns_per_frame_host_default"] = seconds[0] * 1e9 / frames;
+    state.counters["ns_per_frame_host_flushes"] = seconds[1] * 1e9 / frames;
+    state.counters["flushing_over_default"] = seconds[1] / seconds[0];
 }
 } // namespace
 
 BENCHMARK(PluginProductInstrumentHostFloatingPointMode)
-    ->ArgNames({"notes", "host_flushes"})
-    ->ArgsProduct({{0, 1, 16}, {0, 1}})
+    ->ArgNames({"notes"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(16)
     // With repetitions, the least of them: the figure least disturbed by other load.
     ->ComputeStatistics("min", [](const std::vector<double> &v)
                         { return *std::min_element(v.begin(), v.end()); })
