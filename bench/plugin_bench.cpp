@@ -6,7 +6,9 @@
 // per voice. Then the instrument at its defaults idle, with one note and with 16 notes, under a
 // host that leaves the floating-point mode at its default and under one that sets flush-to-zero
 // and denormals-are-zero, in processor time per frame: the plug-in flushes by itself, so both
-// cost the same.
+// cost the same. Last, a MIDI flood of 65,536, 100,000 or 200,000 note events in one block:
+// past the host list's 65,536 events its note-offs still get in, in place of its note-ons, at a
+// cost per event that must stay flat.
 #include "tools/testhost/PluginHost.h"
 
 #include <benchmark/benchmark.h>
@@ -147,7 +149,70 @@ void PluginProductInstrumentHostFloatingPointMode(benchmark::State &state)
     state.counters["ns_per_frame_host_flushes"] = seconds[1] * 1e9 / frames;
     state.counters["flushing_over_default"] = seconds[1] / seconds[0];
 }
+
+// One block of note events, half of them note-ons and half note-offs 31 frames later, spread
+// over the block in time order as a host sends them: the processor time to take them
+// (effProcessEvents) and render the block, per event. Between blocks the notes release
+// unmeasured.
+void PluginNoteFloodInOneBlock(benchmark::State &state)
+{
+    const int count = (int)state.range(0);
+    PluginHost host(liveHost());
+    if (!startInstalledProduct(host, state))
+        return;
+    std::vector<VstMidiEvent> midi((size_t)count);
+    auto event = [](int frame, unsigned char status, unsigned char note, unsigned char velocity)
+    {
+        VstMidiEvent e{};
+        e.type = kVstMidiType;
+        e.byteSize = sizeof e;
+        e.deltaFrames = frame;
+        e.midiData[0] = (char)status;
+        e.midiData[1] = (char)note;
+        e.midiData[2] = (char)velocity;
+        return e;
+    };
+    for (int k = 0; k < count / 2; ++k)
+    {
+        const auto note = (unsigned char)(36 + (k * 7) % 88);
+        const int on = (int)((int64_t)k * 480 / (count / 2));
+        midi[(size_t)(2 * k)] = event(on, 0x90, note, 100);
+        midi[(size_t)(2 * k + 1)] = event(on + 31, 0x80, note, 0);
+    }
+    std::stable_sort(midi.begin(), midi.end(),
+                     [](const VstMidiEvent &a, const VstMidiEvent &b)
+                     { return a.deltaFrames < b.deltaFrames; });
+    std::vector<unsigned char> block(sizeof(VstEvents) + midi.size() * sizeof(VstEvent *));
+    auto *events = reinterpret_cast<VstEvents *>(block.data());
+    events->numEvents = count;
+    for (size_t i = 0; i < midi.size(); ++i)
+        events->events[i] = reinterpret_cast<VstEvent *>(&midi[i]);
+    AEffect *effect = host.effect();
+    std::vector<float> left(512), right(512);
+    float *outputs[2] = {left.data(), right.data()};
+    for (auto _ : state)
+    {
+        const double began = threadSeconds();
+        effect->dispatcher(effect, effProcessEvents, 0, 0, events, 0.0f);
+        effect->processReplacing(effect, nullptr, outputs, 512);
+        state.SetIterationTime(threadSeconds() - began);
+        benchmark::DoNotOptimize(left.data());
+        host.render({}, (int64_t)(2.0 * sampleRate)); // the releases
+    }
+    state.counters["ns_per_event"] =
+        benchmark::Counter((double)count * (double)state.iterations(),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 } // namespace
+
+BENCHMARK(PluginNoteFloodInOneBlock)
+    ->ArgName("events")
+    ->Arg(65536)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(PluginProductInstrumentHostFloatingPointMode)
     ->ArgNames({"notes"})

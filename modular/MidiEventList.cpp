@@ -1,5 +1,6 @@
 #include "modular/MidiEventList.h"
 
+#include <algorithm>
 #include <stdlib.h>
 #include <string.h>
 
@@ -55,7 +56,6 @@ MidiEventList &MidiEventList::operator=(const MidiEventList &other)
 void MidiEventList::init(int64_t newCapacity)
 {
     release();
-    count = 0;
     dummy = t_midi_event{};
     if (newCapacity > MIDI_EVENT_LIST_INLINE)
     {
@@ -75,6 +75,7 @@ void MidiEventList::copyFrom(const MidiEventList &other)
 {
     if (this == &other)
         return;
+    other.settle();
     init(other.count > MIDI_EVENT_LIST_INLINE ? other.capacity : MIDI_EVENT_LIST_INLINE);
     // A failed heap allocation leaves the inline room: copy as many as fit.
     const int64_t n = other.count < capacity ? other.count : capacity;
@@ -88,7 +89,14 @@ void MidiEventList::release()
         free(data);
     data = inlineRoom;
     capacity = MIDI_EVENT_LIST_INLINE;
+    clear();
+}
+
+void MidiEventList::clear()
+{
     count = 0;
+    endingFrom = -1;
+    floodRunCount = 0;
 }
 
 bool MidiEventList::grow()
@@ -99,6 +107,7 @@ bool MidiEventList::grow()
     auto *heap = (t_midi_event *)calloc((size_t)newCapacity, sizeof(t_midi_event));
     if (heap == nullptr)
         return false;
+    settle();
     memcpy(heap, data, (size_t)count * sizeof(t_midi_event));
     if (data != inlineRoom)
         free(data);
@@ -116,26 +125,107 @@ bool MidiEventList::endsNotes(const t_midi_event &event)
            (kind == 0xB0 && (event.data1 == 120 || event.data1 == 123));
 }
 
-// A full list: an event that ends notes takes the place of the latest event that does not.
-bool MidiEventList::makeRoomFor(const t_midi_event &event)
+namespace
+{
+// As the list keeps it: a note-on of velocity 0 on the first channel becomes a note-off of
+// velocity 64.
+t_midi_event stored(const t_midi_event &event)
+{
+    t_midi_event e = event;
+    if (e.status == 0x90 && e.data2 == 0)
+    {
+        e.status = 0x80;
+        e.data2 = 64;
+    }
+    return e;
+}
+} // namespace
+
+// A full list: an event that ends notes takes the place of the latest event that does not, and
+// goes in time order as any other. One that comes no earlier than the list's last event (as
+// hosts send them) is written over that event, and the slots so written are put in order when
+// the list is next read: moving the events behind it for each one made a flood of 100,000 cost
+// seconds. An earlier one is placed as before, moving the events behind it.
+bool MidiEventList::takeWhenFull(const t_midi_event &event)
 {
     ++dropped; // one event is lost either way
     if (!endsNotes(event))
         return false;
-    for (int64_t i = count - 1; i >= 0; --i)
-        if (!endsNotes(data[i]))
-        {
-            removeAt(i);
-            return true;
-        }
-    return false;
+    const int64_t index = latestNotEnding();
+    if (index < 0)
+        return false;
+    const t_midi_event e = stored(event);
+    const uint32_t lastTime =
+        floodRunCount > 0 ? data[floodRuns[floodRunCount - 1].start].time : data[count - 1].time;
+    if (e.time >= lastTime)
+    {
+        data[index] = e;
+        endingFrom = index;
+        addFloodRun(index);
+        return true;
+    }
+    settle();
+    erase(index);
+    place(e);
+    endingFrom = index + 1; // the events behind the one removed still all end notes
+    return true;
+}
+
+// Walks back only over slots not walked before, so a whole flood walks the list once.
+int64_t MidiEventList::latestNotEnding()
+{
+    int64_t i = endingFrom < 0 ? count : endingFrom;
+    while (i > 0 && endsNotes(data[i - 1]))
+        --i;
+    endingFrom = i;
+    return i - 1;
+}
+
+void MidiEventList::addFloodRun(int64_t start)
+{
+    if (floodRunCount == floodRunRoom)
+        mergeLowestRuns();
+    floodRuns[floodRunCount++] = FloodRun{start, 1};
+    while (floodRunCount > 1 &&
+           floodRuns[floodRunCount - 1].added == floodRuns[floodRunCount - 2].added)
+        mergeLowestRuns();
+}
+
+// The lower run's events taken in the flood are the later ones: both runs' taken events go
+// first, latest first, then both runs' earlier events in order.
+void MidiEventList::mergeLowestRuns() const
+{
+    const FloodRun low = floodRuns[floodRunCount - 1];
+    FloodRun &high = floodRuns[floodRunCount - 2];
+    std::rotate(data + low.start + low.added, data + high.start, data + high.start + high.added);
+    high.start = low.start;
+    high.added += low.added;
+    --floodRunCount;
+}
+
+// As if each event of the flood had been placed at the end in its turn: the events that were
+// there before it, then the flood's in the order they came.
+void MidiEventList::settle() const
+{
+    if (floodRunCount == 0)
+        return;
+    while (floodRunCount > 1)
+        mergeLowestRuns();
+    const FloodRun run = floodRuns[0];
+    std::rotate(data + run.start, data + run.start + run.added, data + count);
+    std::reverse(data + count - run.added, data + count);
+    floodRunCount = 0;
 }
 
 void MidiEventList::insert(const t_midi_event &event)
 {
-    if (count >= capacity && !grow() && !makeRoomFor(event))
+    if (count >= capacity && !grow())
+    {
+        takeWhenFull(event);
         return;
+    }
     place(event);
+    endingFrom = -1;
 }
 
 int MidiEventList::insertWithoutGrowing(const t_midi_event &event)
@@ -143,22 +233,16 @@ int MidiEventList::insertWithoutGrowing(const t_midi_event &event)
     if (count < capacity)
     {
         place(event);
+        endingFrom = -1;
         return 0;
     }
-    if (makeRoomFor(event))
-        place(event);
+    takeWhenFull(event);
     return 1;
 }
 
 void MidiEventList::place(const t_midi_event &event)
 {
-    t_midi_event e = event;
-    // Note-on with velocity 0 on the first channel is stored as a note-off with velocity 64.
-    if (e.status == 0x90 && e.data2 == 0)
-    {
-        e.status = 0x80;
-        e.data2 = 64;
-    }
+    const t_midi_event e = stored(event);
     int64_t position = count;
     while (position > 0 && data[position - 1].time > e.time)
         --position;
@@ -185,6 +269,13 @@ void MidiEventList::removeAt(int64_t index)
 {
     if (index < 0 || index >= count)
         return;
+    settle();
+    erase(index);
+    endingFrom = -1;
+}
+
+void MidiEventList::erase(int64_t index)
+{
     memmove(data + index, data + index + 1, (size_t)(count - index - 1) * sizeof(t_midi_event));
     --count;
 }
@@ -193,6 +284,8 @@ int MidiEventList::move(int64_t from, int64_t to)
 {
     if (from < 0 || to < 0 || from >= count || to >= count)
         return 0;
+    settle();
+    endingFrom = -1;
     const t_midi_event moving = data[from];
     if (from < to)
         memmove(data + from, data + from + 1, (size_t)(to - from) * sizeof(t_midi_event));
@@ -206,6 +299,8 @@ void MidiEventList::advance(uint32_t n)
 {
     if (count == 0)
         return;
+    settle();
+    endingFrom = -1;
     if (data[count - 1].time < n)
     {
         count = 0;
@@ -228,6 +323,9 @@ t_midi_event &MidiEventList::at(int64_t index)
         dummy = t_midi_event{}; // a caller may have written into it
         return dummy;
     }
+    if (floodRunCount > 0)
+        settle();
+    endingFrom = -1; // the caller may write any event here
     return data[index];
 }
 
@@ -235,5 +333,7 @@ const t_midi_event &MidiEventList::eventAt(int64_t index) const
 {
     if (index < 0 || index >= count)
         return dummy;
+    if (floodRunCount > 0) // a branch, not a call, on every read
+        settle();
     return data[index];
 }

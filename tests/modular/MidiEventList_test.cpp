@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace
@@ -158,6 +160,174 @@ TEST(MidiEventList, FullListKeepsNoteOffsAndAllNotesOffAheadOfOtherEvents)
     EXPECT_EQ(offs->insertWithoutGrowing(offs->eventAt(0)), 1);
     EXPECT_EQ(offs->size(), MIDI_EVENT_LIST_MAX);
     EXPECT_EQ(offs->droppedCount(), 1);
+}
+
+namespace
+{
+// The rule a full list keeps, over a plain vector: every event past the room is counted as lost,
+// but one that ends notes removes the latest event that does not and goes in in time order.
+struct FullListRule
+{
+    static bool endsNotes(const t_midi_event &e)
+    {
+        const int kind = e.status & 0xF0;
+        return kind == 0x80 || (kind == 0x90 && e.data2 == 0) ||
+               (kind == 0xB0 && (e.data1 == 120 || e.data1 == 123));
+    }
+
+    int insert(t_midi_event e)
+    {
+        if (e.status == 0x90 && e.data2 == 0)
+        {
+            e.status = 0x80;
+            e.data2 = 64;
+        }
+        int lost = 0;
+        if (events.size() >= room)
+        {
+            ++dropped;
+            lost = 1;
+            auto latest = std::find_if(events.rbegin(), events.rend(),
+                                       [](const t_midi_event &x) { return !endsNotes(x); });
+            if (!endsNotes(e) || latest == events.rend())
+                return lost;
+            events.erase(std::next(latest).base());
+        }
+        events.insert(std::upper_bound(events.begin(), events.end(), e,
+                                       [](const t_midi_event &a, const t_midi_event &b)
+                                       { return a.time < b.time; }),
+                      e);
+        return lost;
+    }
+
+    size_t room = MIDI_EVENT_LIST_INLINE;
+    std::vector<t_midi_event> events;
+    int64_t dropped = 0;
+};
+
+// Whether the list holds exactly the rule's events, in its order; a failure names the first
+// difference.
+::testing::AssertionResult holdsTheSame(const MidiEventList &list, const FullListRule &rule)
+{
+    if (list.size() != (int64_t)rule.events.size() || list.droppedCount() != rule.dropped)
+        return ::testing::AssertionFailure()
+               << list.size() << " events, " << list.droppedCount() << " dropped; the rule has "
+               << rule.events.size() << " and " << rule.dropped;
+    for (size_t i = 0; i < rule.events.size(); ++i)
+    {
+        const t_midi_event &a = list.eventAt((int64_t)i);
+        const t_midi_event &b = rule.events[i];
+        if (a.time != b.time || a.status != b.status || a.data1 != b.data1 || a.data2 != b.data2 ||
+            a.extra != b.extra || a.value != b.value)
+            return ::testing::AssertionFailure()
+                   << "event " << i << " is #" << a.value << " at " << a.time << "; the rule has #"
+                   << b.value << " at " << b.time;
+    }
+    return ::testing::AssertionSuccess();
+}
+} // namespace
+
+// Floods of three to six times a full list's room, in time order (as hosts send them), with
+// times that go back now and then, or in any order, with few or many events that end notes:
+// the list keeps and orders its events as the rule does, whenever it is read.
+TEST(MidiEventList, FullListFloodsKeepTheRuleWhateverTheirOrder)
+{
+    enum Order
+    {
+        inTime,
+        oneTime,
+        backNowAndThen,
+        anyOrder
+    };
+    const struct
+    {
+        const char *what;
+        Order order;
+        int endingPercent; // of the events, the ones that end notes
+        int readEvery;     // 0: read only when the flood has ended
+    } cases[] = {
+        {"in time order", inTime, 50, 0},
+        {"in time order, read as it goes", inTime, 50, 97},
+        {"in time order, mostly note-offs", inTime, 85, 0},
+        {"in time order, few note-offs", inTime, 10, 0},
+        {"all at one time", oneTime, 50, 0},
+        {"all at one time, read as it goes", oneTime, 60, 301},
+        {"going back now and then", backNowAndThen, 50, 0},
+        {"going back now and then, read as it goes", backNowAndThen, 50, 131},
+        {"in any order", anyOrder, 50, 0},
+    };
+    for (const auto &c : cases)
+        for (unsigned seed = 1; seed <= 12; ++seed)
+        {
+            std::mt19937 random(seed);
+            MidiEventList list;
+            FullListRule rule;
+            const int events = MIDI_EVENT_LIST_INLINE * (3 + (int)(seed % 4));
+            uint32_t time = 0;
+            for (int k = 0; k < events; ++k)
+            {
+                if (c.order == inTime || (c.order == backNowAndThen && random() % 10 != 0))
+                    time += random() % 3 == 0 ? 1 : 0;
+                else if (c.order != oneTime)
+                    time = (uint32_t)(random() % 512);
+                t_midi_event e{};
+                e.time = time;
+                e.value = k; // every event can be told apart
+                e.extra = (uint8_t)(random() % 4);
+                e.data1 = (uint8_t)(random() % 128);
+                e.data2 = (uint8_t)(1 + random() % 127);
+                const int kind = (int)(random() % 100);
+                if (kind < c.endingPercent)
+                {
+                    const int ending = (int)(random() % 10);
+                    e.status = ending < 6 ? 0x80 : 0x90; // note-off, or note-on of velocity 0
+                    e.status = (uint8_t)(e.status | (ending % 2 == 0 ? 0 : 3));
+                    if (ending >= 6)
+                        e.data2 = 0;
+                    if (ending == 9)
+                    {
+                        e.status = 0xB1;
+                        e.data1 = random() % 2 == 0 ? 120 : 123;
+                    }
+                }
+                else
+                {
+                    const uint8_t others[] = {0x90, 0x93, 0xB0, 0xE0, 0xD2};
+                    e.status = others[random() % 5];
+                    if (e.status == 0xB0 && (e.data1 == 120 || e.data1 == 123))
+                        e.data1 = 7;
+                }
+                ASSERT_EQ(list.insertWithoutGrowing(e), rule.insert(e))
+                    << c.what << ", seed " << seed << ", event " << k;
+                if (c.readEvery > 0 && k % c.readEvery == 0)
+                {
+                    ASSERT_TRUE(holdsTheSame(list, rule))
+                        << c.what << ", seed " << seed << ", event " << k;
+                }
+            }
+            ASSERT_TRUE(holdsTheSame(list, rule)) << c.what << ", seed " << seed;
+            // The list goes on as any other once read: advanced, filled again, read again.
+            list.advance(40);
+            std::vector<t_midi_event> advanced;
+            for (t_midi_event e : rule.events)
+                if (e.time >= 40)
+                {
+                    e.time -= 40;
+                    advanced.push_back(e);
+                }
+            rule.events = advanced;
+            for (int k = 0; k < 3000; ++k)
+            {
+                t_midi_event e{};
+                e.time = (uint32_t)(k / 8);
+                e.value = events + k;
+                e.status = k % 3 == 0 ? 0x80 : 0x90;
+                e.data2 = 100;
+                list.insertWithoutGrowing(e);
+                rule.insert(e);
+            }
+            ASSERT_TRUE(holdsTheSame(list, rule)) << c.what << ", seed " << seed << ", refilled";
+        }
 }
 
 TEST(MidiEventList, ReadsOutsideGiveTheZeroedDummyEvenAfterAWriteIntoIt)
