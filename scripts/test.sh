@@ -1,32 +1,58 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and runs the whole test suite: once in the release build,
-# once more under AddressSanitizer and UndefinedBehaviorSanitizer (skip that with QEL_SKIP_ASAN=1),
-# and the test programs with threads under ThreadSanitizer (skip that with QEL_SKIP_TSAN=1).
-# The release build also compiles every header of the project alone (target header_check).
+# Sets up the machine, builds everything and runs the whole test suite, in three stages:
+#   release: every target (product, tools, tests, fuzz replays, benchmarks), then every header of
+#     the project compiled alone (target header_check), then the whole suite;
+#   asan: AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/): the test programs and what
+#     they run, no benchmarks, then the whole suite (skip the stage with QEL_SKIP_ASAN=1);
+#   tsan: ThreadSanitizer (build-tsan/): the four test programs with threads and what they run,
+#     then their tests (skip the stage with QEL_SKIP_TSAN=1).
+# Each step prints its duration when it ends, so a slow stage shows in every log. Any failing
+# check, build or test fails the command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
-bash scripts/check-format.sh
-bash scripts/check-layering.sh
+# step <name> <command...>: runs the command and prints how long it took, failed or not.
+step() {
+    local name="$1" start=$SECONDS status=0
+    shift
+    "$@" || status=$?
+    local took=$((SECONDS - start))
+    printf '== %s: %s after %dm%02ds (%dm%02ds since the start)\n' "$name" \
+        "$([ $status -eq 0 ] && echo done || echo FAILED)" $((took / 60)) $((took % 60)) \
+        $((SECONDS / 60)) $((SECONDS % 60))
+    return $status
+}
+# (A function run by step runs without set -e: its commands are chained.)
+checks() {
+    bash scripts/setup.sh && bash scripts/check-format.sh && bash scripts/check-layering.sh
+}
+# tests <build dir> <timeout> [ctest options...]
+tests() {
+    local dir="$1" timeout="$2"
+    shift 2
+    (cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout "$timeout" "$@")
+}
 
 jobs="$(nproc)"
+step "set-up, format and layering checks" checks
+
 cmake --preset default >/dev/null
-cmake --build build --parallel "$jobs"
-cmake --build build --parallel "$jobs" --target header_check
-(cd build && ctest --output-on-failure --parallel "$jobs" --timeout 300)
+step "release build" cmake --build build --parallel "$jobs"
+step "release header check" cmake --build build --parallel "$jobs" --target header_check
+step "release tests" tests build 300
 
 if [ "${QEL_SKIP_ASAN:-0}" != "1" ]; then
     cmake --preset asan >/dev/null
-    cmake --build build-asan --parallel "$jobs"
-    (cd build-asan && ctest --output-on-failure --parallel "$jobs" --timeout 600)
+    step "asan build" cmake --build build-asan --parallel "$jobs"
+    step "asan tests" tests build-asan 600
 fi
 
 if [ "${QEL_SKIP_TSAN:-0}" != "1" ]; then
     cmake --preset tsan >/dev/null
-    cmake --build build-tsan --parallel "$jobs" --target test_platform test_parameters test_plugin test_threads
+    step "tsan build" cmake --build build-tsan --parallel "$jobs" \
+        --target test_platform test_parameters test_plugin test_threads
     # The stuck-worker test leaves a detached thread behind on purpose; ThreadSanitizer cannot
     # order its last reads before the process's exit, so that test runs in the other two stages.
-    (cd build-tsan && ctest --output-on-failure --parallel "$jobs" --timeout 600 \
-        -L '^(platform|parameters|plugin|threads)$' -E 'CloseWhileTheWorkerIsStuck')
+    step "tsan tests" tests build-tsan 600 \
+        -L '^(platform|parameters|plugin|threads)$' -E 'CloseWhileTheWorkerIsStuck'
 fi

@@ -41,3 +41,10 @@ add_executable(host_with_odd_parent ${CMAKE_CURRENT_LIST_DIR}/host_with_odd_pare
 target_link_libraries(host_with_odd_parent PRIVATE testhost_player qel_warnings X11::X11)
 add_dependencies(${target} host_with_odd_parent)
 target_compile_definitions(${target} PRIVATE QEL_HOST_WITH_ODD_PARENT="$<TARGET_FILE:host_with_odd_parent>")
+
+# These files read HostPlaying.h, whose rate at file scope a later file's headers would shadow in
+# a batch: they are compiled alone.
+foreach(file GenericVSTPluginStateRestore GenericVSTPluginPlaying GenericVSTPluginBadInput)
+    set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/vst2/${file}_test.cpp
+        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endforeach()

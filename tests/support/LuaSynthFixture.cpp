@@ -17,7 +17,7 @@ static std::string name_of(const t_module *m)
 
 static int probe_handle_message(t_module *m, int kind, ...)
 {
-    ProbeLog &log = probeLog;
+    ScriptProbeLog &log = probeLog;
     log.kind = kind;
     log.module = name_of(m);
     log.modules.clear();
@@ -156,7 +156,7 @@ t_module *create_audio_probe(const char *text)
 
 LuaSynthFixture::LuaSynthFixture(const char *script)
 {
-    probeLog = ProbeLog{};
+    probeLog = ScriptProbeLog{};
     register_test_types(repository);
     repository.getCategory("Test")->addModuleType("probe")->setCreator(create_probe);
     repository.getCategory("Test")->addModuleType("audio_probe")->setCreator(create_audio_probe);

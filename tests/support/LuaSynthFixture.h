@@ -14,7 +14,7 @@
 #include <vector>
 
 // What the probe modules last received, across all probes.
-struct ProbeLog
+struct ScriptProbeLog
 {
     int kind = -1;
     std::string module; // receiving instance name
@@ -31,7 +31,7 @@ struct ProbeLog
     int messages = 0;
 };
 
-inline ProbeLog probeLog;
+inline ScriptProbeLog probeLog;
 
 t_module *create_probe(const char *text);
 // Takes the graph's audio input (kind 2) and reads its first stereo frame into the log.

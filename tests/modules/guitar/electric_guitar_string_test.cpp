@@ -55,7 +55,7 @@ int32_t behind(int32_t from, int32_t to)
 TEST(ElectricGuitarString, SetUpPlacesTheJunctionAndDesignsTheFilters)
 {
     ModuleBench b(make_electric());
-    const t_guitar_string *x = record(b);
+    const t_guitar_string *x = string_record(b);
     EXPECT_NEAR(x->half_period, 84.28f, 0.005f);
     EXPECT_EQ(x->write_at, 102);
     EXPECT_EQ(x->junction[0][0].write_a, 17);
@@ -84,7 +84,7 @@ TEST(ElectricGuitarString, FrettingFollowsTheOpenStringRules)
     // Fret input 0 on the open string: open loss set, junction at 84.2809 - 2 - 0.0013.
     {
         ModuleBench b(make_electric());
-        const t_guitar_string *x = record(b);
+        const t_guitar_string *x = string_record(b);
         hold(b, 0.0f);
         b.process(1);
         ASSERT_EQ(x->string_state, 1);
@@ -108,7 +108,7 @@ TEST(ElectricGuitarString, FrettingFollowsTheOpenStringRules)
     for (const auto &c : cases)
     {
         ModuleBench b(make_electric("-5"));
-        const t_guitar_string *x = record(b);
+        const t_guitar_string *x = string_record(b);
         hold(b, (s + c.semitones) / 12.0f);
         b.process(1);
         EXPECT_EQ(x->open_string, c.open) << c.semitones;
@@ -127,7 +127,7 @@ TEST(ElectricGuitarString, MutingRampsAndThePluckDuringASwitch)
 {
     ModuleBench b(make_electric());
     b.set(GS_PLECTRUM_TYPE, MESSAGE_VALUE, 1.0f); // a contact that lasts beyond its sample
-    t_guitar_string *x = record(b);
+    t_guitar_string *x = string_record(b);
     hold(b, 0.0f);
     settle(b, 2);
     ASSERT_EQ(x->mute_mode, 0);
@@ -175,7 +175,7 @@ TEST(ElectricGuitarString, MutingRampsAndThePluckDuringASwitch)
 TEST(ElectricGuitarString, PlucksRedesignAtTheEdgeAndTypeZeroHitsEveryLineOnce)
 {
     ModuleBench b(make_electric());
-    t_guitar_string *x = record(b);
+    t_guitar_string *x = string_record(b);
     hold(b, 0.0f);
     settle(b, 2);
     // A Gamma change waits for the next pluck edge.
@@ -227,7 +227,7 @@ TEST(ElectricGuitarString, PlucksRedesignAtTheEdgeAndTypeZeroHitsEveryLineOnce)
 TEST(ElectricGuitarString, BendReaderAndOutputsUnderBalanceAndCoupling)
 {
     ModuleBench b(make_electric());
-    t_guitar_string *x = record(b);
+    t_guitar_string *x = string_record(b);
     hold(b, 0.0f);
     settle(b, 2);
     // An octave up asks for a delay of -V; it is reached one sample per ten samples.
@@ -306,9 +306,9 @@ TEST(ElectricGuitarString, QuietSamplesInAndAfterATypeOneContactMatchTheSamplesO
             b->process(512);
             out.insert(out.end(), b->out[0].begin(), b->out[0].end());
             if (block == 20)
-                contact_held = contact_held || record(*b)->plectrum_free == 0;
+                contact_held = contact_held || string_record(*b)->plectrum_free == 0;
         }
-        EXPECT_NE(record(*b)->plectrum_free, 0);
+        EXPECT_NE(string_record(*b)->plectrum_free, 0);
     }
     EXPECT_TRUE(contact_held);
     EXPECT_GT(peak_from(want, 0), 1e-3f);

@@ -27,7 +27,8 @@ TEST(GtrAmp, StagesOffLeaveTheOutputGainAlone)
     for (float db : {0.0f, 6.0f, -10.0f})
     {
         ModuleBench b(create_gtr_amp("44100 1024 amp"));
-        load_lines(b.m, "  tone_on_off 0\n  spkr_on_off 0\n  amp_amp_dB " + std::to_string(db));
+        load_guitar_lines(b.m,
+                          "  tone_on_off 0\n  spkr_on_off 0\n  amp_amp_dB " + std::to_string(db));
         fill_noise(b, 1, 9);
         const std::vector<float> out = render(b, 512);
         for (int i = 0; i < 512; ++i)
@@ -43,7 +44,7 @@ TEST(GtrAmp, StagesOffLeaveTheOutputGainAlone)
 TEST(GtrAmp, FirstTickBuildsTheSpeakerFromTheDefaults)
 {
     ModuleBench b(create_gtr_amp("44100 1024 amp"));
-    load_lines(b.m, "  tone_on_off 0");
+    load_guitar_lines(b.m, "  tone_on_off 0");
     b.process(1);
     t_gtr_amp *x = record(b);
     const float T = tanf(3.1415927f * 100.0f / 44100.0f);
@@ -82,7 +83,7 @@ TEST(GtrAmp, TogglingTheSpeakerClearsItsMemoriesAtTheNextTick)
     // Switched back on, it starts from rest whatever its memories held.
     ModuleBench quiet(create_gtr_amp("44100 1024 quiet"));
     t_gtr_amp *q = record(quiet);
-    load_lines(quiet.m, "  spkr_on_off 0");
+    load_guitar_lines(quiet.m, "  spkr_on_off 0");
     quiet.process(20);
     q->highpass_s = q->lowpass_w1 = q->lowpass_w2 = 5.0f;
     quiet.set(AMP_SPKR_ON_OFF, MESSAGE_MIDI_INT, 1.0f);
@@ -133,7 +134,7 @@ TEST(GtrAmp, MessagesRampOverFourThousandSamplesAndLoadsSnap)
     b.process(10);
     EXPECT_EQ(x->output_gain, powf(10.0f, 6.0f / 20.0f));
     b.process(4);
-    load_lines(b.m, "  amp_amp_dB -6");
+    load_guitar_lines(b.m, "  amp_amp_dB -6");
     b.process(1);
     EXPECT_EQ(x->output_gain, powf(10.0f, -6.0f / 20.0f));
 }
@@ -154,7 +155,7 @@ TEST(GtrAmp, ResetClearsEveryFilter)
 TEST(GtrAmp, SpeakerCornerAboveHalfALowRateIsHeldBelowIt)
 {
     ModuleBench b(create_gtr_amp("12000 1024 amp"));
-    load_lines(b.m, "  spkr_high_freq 10000\n  spkr_high_Q 8");
+    load_guitar_lines(b.m, "  spkr_high_freq 10000\n  spkr_high_Q 8");
     EXPECT_LT(noise_peak(b, 40), 100.0f);
 }
 

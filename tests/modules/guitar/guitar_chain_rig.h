@@ -83,7 +83,7 @@ inline void expect_chain_type_round_trips(const char *type, const char *args, in
 }
 
 // Loads parameter lines into a lone module as a state block would (the text ends with "}").
-inline void load_lines(t_module *m, const std::string &lines)
+inline void load_guitar_lines(t_module *m, const std::string &lines)
 {
     std::istringstream in(lines + "\n}\n");
     m->load_state(m, in);

@@ -185,7 +185,7 @@ TEST(GuitarPickup, MessagesRampOverFourThousandSamplesWhileCreationAndLoadsSnap)
 
     b.set(GP_Q1, MESSAGE_VALUE, 1.5f);
     b.process(3);
-    load_lines(b.m, "  Q1 0.7");
+    load_guitar_lines(b.m, "  Q1 0.7");
     b.process(1);
     EXPECT_EQ(x->neck.q_ramp.current, 0.7f);
     EXPECT_EQ(x->control.countdown, 9);

@@ -28,7 +28,7 @@ const struct
 void step_to_contact(ModuleBench &b)
 {
     std::fill(b.in[2].begin(), b.in[2].end(), 1.0f);
-    for (int i = 0; i < 400 && record(b)->plectrum_free != 0; ++i)
+    for (int i = 0; i < 400 && string_record(b)->plectrum_free != 0; ++i)
         b.process(1);
 }
 } // namespace
@@ -90,10 +90,10 @@ TEST(GuitarStringAcoustic, VelocityScalesThePlectrumAndTheHammerByTheirDepths)
             settle(b, 2);
             std::fill(b.in[3].begin(), b.in[3].end(), 1.0f);
             b.process(1);
-            *hammer = record(b)->hammer_state[1];
+            *hammer = string_record(b)->hammer_state[1];
             step_to_contact(b);
-            *damping = record(b)->plectrum_r;
-            return record(b)->plectrum_k;
+            *damping = string_record(b)->plectrum_r;
+            return string_record(b)->plectrum_k;
         };
         float hammer = 0.0f, hammer_offset = 0.0f, damping = 0.0f, damping_offset = 0.0f;
         const float k = contact(0.0f, &hammer, &damping);
@@ -115,7 +115,7 @@ TEST(GuitarStringAcoustic, AHammerTriggerWhileOneRingsIsIgnored)
         settle(b, 2);
         std::fill(b.in[3].begin(), b.in[3].end(), 1.0f);
         b.process(1);
-        const t_guitar_string *x = record(b);
+        const t_guitar_string *x = string_record(b);
         ASSERT_EQ(x->hammer_active, 1) << t.name;
         const float started = x->hammer_state[1];
         std::fill(b.in[3].begin(), b.in[3].end(), 0.0f);
@@ -141,7 +141,7 @@ TEST(GuitarStringAcoustic, PlectrumPointsStayThreeSamplesFromTheBridge)
             settle(b, 1);
             std::fill(b.in[2].begin(), b.in[2].end(), 1.0f);
             b.process(1);
-            const t_guitar_string *x = record(b);
+            const t_guitar_string *x = string_record(b);
             for (int p = 0; p < 2; ++p)
             {
                 const int32_t a = (x->write_at - x->tap_a[p]) & GS_LINE_MASK;
@@ -159,7 +159,7 @@ TEST(GuitarStringAcoustic, ABendIsPlacedAtOnceAndThenMovesOneSamplePerTenSamples
         ModuleBench b(t.create("44100 1024 0 s"));
         hold(b, 0.0f);
         settle(b, 2);
-        const t_guitar_string *x = record(b);
+        const t_guitar_string *x = string_record(b);
         // From 0, a bend of -1/12 octave is placed in one sample.
         std::fill(b.in[5].begin(), b.in[5].end(), -1.0f / 12.0f);
         b.process(1);

@@ -65,7 +65,7 @@ int steps_to_contact(ModuleBench &b, int limit)
     for (int i = 0; i < limit; ++i)
     {
         b.process(1);
-        if (record(b)->plectrum_free == 0 || record(b)->plectrum_y != 0.0f)
+        if (string_record(b)->plectrum_free == 0 || string_record(b)->plectrum_y != 0.0f)
             return i;
     }
     return -1;
@@ -75,7 +75,7 @@ int steps_to_contact(ModuleBench &b, int limit)
 TEST(GuitarStringHt3, SetUpGainsLossSetsAndBodyDips)
 {
     ModuleBench b(make_ht3());
-    const t_guitar_string *x = record(b);
+    const t_guitar_string *x = string_record(b);
     for (int k = 0; k < 2; ++k)
     {
         EXPECT_NEAR(x->output_gains[k].current, 3.0f, 1e-5f) << k;
@@ -141,7 +141,7 @@ TEST(GuitarStringHt3, OutputsCarryTheBridgeSignalUnderTheDryWetGains)
 {
     ModuleBench b(make_ht3());
     b.set(GS_DRY_WET_BALANCE, MESSAGE_VALUE, 1.0f);
-    const t_guitar_string *x = record(b);
+    const t_guitar_string *x = string_record(b);
     EXPECT_EQ(x->output_gains[0].remaining, 500);
     hold(b, 0.0f);
     settle(b, 2);
@@ -187,7 +187,7 @@ TEST(GuitarStringHt3, PluckDelayAndTheForcesAtThePlectrumPoints)
     b.set(GS_PLECTRUM_TYPE, MESSAGE_VALUE, 1.0f);
     hold(b, 0.0f);
     settle(b, 20);
-    ASSERT_EQ(record(b)->string_state, 0);
+    ASSERT_EQ(string_record(b)->string_state, 0);
     EXPECT_EQ(steps_to_contact(b, 400), 219);
 
     // Type 0: 2.5 into both polarisation-1 points for one sample, nothing into polarisation 2;
@@ -195,7 +195,7 @@ TEST(GuitarStringHt3, PluckDelayAndTheForcesAtThePlectrumPoints)
     ModuleBench c(make_ht3());
     hold(c, 0.0f);
     settle(c, 20);
-    const t_guitar_string *x = record(c);
+    const t_guitar_string *x = string_record(c);
     std::fill(c.in[2].begin(), c.in[2].end(), 1.0f);
     c.process(1);
     for (int i = 0; i < 218; ++i)
@@ -221,9 +221,9 @@ TEST(GuitarStringHt3, PluckDelayAndTheForcesAtThePlectrumPoints)
     settle(d, 2);
     std::fill(d.in[1].begin(), d.in[1].end(), 0.0f);
     d.process(1);
-    ASSERT_EQ(record(d)->string_state, 2);
+    ASSERT_EQ(string_record(d)->string_state, 2);
     EXPECT_EQ(steps_to_contact(d, 400), 220);
-    EXPECT_EQ(record(d)->string_state, 0);
+    EXPECT_EQ(string_record(d)->string_state, 0);
 }
 
 TEST(GuitarStringHt3, FrettingChoosesTheLossSetAndTheJunction)
@@ -243,7 +243,7 @@ TEST(GuitarStringHt3, FrettingChoosesTheLossSetAndTheJunction)
     for (const auto &c : cases)
     {
         ModuleBench b(make_ht3("-5"));
-        const t_guitar_string *x = record(b);
+        const t_guitar_string *x = string_record(b);
         hold(b, c.pitch);
         b.process(1);
         EXPECT_EQ(x->string_state, 1) << c.pitch; // the first pitch after set-up re-frets
@@ -253,7 +253,7 @@ TEST(GuitarStringHt3, FrettingChoosesTheLossSetAndTheJunction)
     }
 
     ModuleBench b(make_ht3());
-    const t_guitar_string *x = record(b);
+    const t_guitar_string *x = string_record(b);
     hold(b, 2.0f / 12.0f);
     b.process(1);
     ASSERT_EQ(x->string_state, 1);
@@ -284,7 +284,7 @@ TEST(GuitarStringHt3, FrettingChoosesTheLossSetAndTheJunction)
 TEST(GuitarStringHt3, MessagesMapAndDeferTheirWork)
 {
     ModuleBench b(make_ht3());
-    t_guitar_string *x = record(b);
+    t_guitar_string *x = string_record(b);
     const struct
     {
         int id, kind;

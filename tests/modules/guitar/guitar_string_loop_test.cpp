@@ -23,7 +23,7 @@ TEST(GuitarStringLoop, APluckEdgeStartsTheContact219SamplesLater)
     ModuleBench b(create_guitar_string("44100 1024 0 s"));
     hold(b, 0.0f);
     settle(b, 20);
-    t_guitar_string *x = record(b);
+    t_guitar_string *x = string_record(b);
     ASSERT_EQ(x->string_state, 0);
     std::fill(b.in[2].begin(), b.in[2].end(), 1.0f);
     int started = -1;
@@ -56,7 +56,7 @@ TEST(GuitarStringLoop, TheFretPitchSetsTheFundamental)
 TEST(GuitarStringLoop, FretStepsAndMuteTransitions)
 {
     ModuleBench b(create_guitar_string("44100 1024 0 s"));
-    t_guitar_string *x = record(b);
+    t_guitar_string *x = string_record(b);
     hold(b, 0.0f);
     settle(b, 10);
     ASSERT_EQ(x->string_state, 0);
@@ -123,7 +123,7 @@ TEST(GuitarStringLoop, OutputsByPlectrumType)
     hold(b, 0.0f);
     settle(b, 2);
     b.process(1);
-    const t_guitar_string *x = record(b);
+    const t_guitar_string *x = string_record(b);
     const float leaving = x->lines[0][0][x->write_at] * x->gains[0].current;
     EXPECT_FLOAT_EQ(b.out[2][0], 0.05f * leaving);
 }
@@ -308,8 +308,8 @@ TEST(GuitarStringLoop, APluckEdgeAtAnOutlandishRateSaturatesItsCountdownAndWaits
         hold(b, 0.0f);
         b.in[2][0] = 1.0f;
         b.process(512);
-        EXPECT_NE(record(b)->pluck_pending, 0) << type.name;
-        EXPECT_GT(record(b)->countdown, 2147483647 - 1024) << type.name;
+        EXPECT_NE(string_record(b)->pluck_pending, 0) << type.name;
+        EXPECT_GT(string_record(b)->countdown, 2147483647 - 1024) << type.name;
     }
 }
 
@@ -351,7 +351,7 @@ TEST(GuitarStringLoop, BodyOnOffTakesTheDipsFromPolarisationOneOnly)
         hold(b, 0.0f);
         settle(b, 2);
         pluck(b, 1, 2048);
-        const t_guitar_string *x = record(b);
+        const t_guitar_string *x = string_record(b);
         for (int section = 0; section < 2; ++section)
         {
             const double(*s)[2] = x->body_state[section];

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-inline t_guitar_string *record(ModuleBench &b)
+inline t_guitar_string *string_record(ModuleBench &b)
 {
     return (t_guitar_string *)b.m;
 }

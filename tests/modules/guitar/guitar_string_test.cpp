@@ -33,7 +33,7 @@ TEST(GuitarString, CreationTextGivesOffsetNameGainsAndPorts)
 {
     ModuleBench b(create_guitar_string("44100 1024 -5 str1"));
     ASSERT_NE(b.m, nullptr);
-    t_guitar_string *x = record(b);
+    t_guitar_string *x = string_record(b);
     EXPECT_EQ(value(b, GS_SEMITONE_OFFSET), -5.0f);
     EXPECT_STREQ(b.m->name, "str1");
     EXPECT_STREQ(b.m->type_name, "guitar_string");
@@ -76,7 +76,7 @@ TEST(GuitarString, CreationTextsWithoutRateOrNameGiveNoModule)
 TEST(GuitarString, SetUpAtTheOpenStringPitch)
 {
     ModuleBench b(create_guitar_string("44100 1024 0 s"));
-    t_guitar_string *x = record(b);
+    t_guitar_string *x = string_record(b);
     EXPECT_NEAR(x->f0, 261.625f, 1e-3f);
     EXPECT_NEAR(x->half_period, 84.28f, 0.005f);
     EXPECT_EQ(x->write_at, 84 + 18);
@@ -116,7 +116,7 @@ TEST(GuitarString, SetUpAtTheOpenStringPitch)
 TEST(GuitarString, OffsetsBeyondTheLinesAreHeldToWhatTheyHold)
 {
     ModuleBench b(create_guitar_string("44100 1024 0 s"));
-    t_guitar_string *x = record(b);
+    t_guitar_string *x = string_record(b);
     for (float s : {1e30f, -1e30f, -60.0f, 80.0f})
     {
         b.set(GS_SEMITONE_OFFSET, MESSAGE_VALUE, s);
@@ -135,7 +135,7 @@ TEST(GuitarString, OffsetsBeyondTheLinesAreHeldToWhatTheyHold)
 TEST(GuitarString, MessagesMapAndRecompute)
 {
     ModuleBench b(create_guitar_string("44100 1024 0 s"));
-    t_guitar_string *x = record(b);
+    t_guitar_string *x = string_record(b);
     const struct
     {
         int id, kind;
@@ -177,7 +177,7 @@ TEST(GuitarString, CommandNinetyFoldsOffsetsAndReports)
     ModuleBench b(create_guitar_string("44100 1024 0 s"));
     RecordingListener listener;
     attach_listener(b.m, &listener);
-    t_guitar_string *x = record(b);
+    t_guitar_string *x = string_record(b);
     b.set(GS_GAMMA_OFFSET, MESSAGE_VALUE, 10.0f);
     b.set(GS_VELOCITY_MOD_OFFSET, MESSAGE_VALUE, 20.0f);
     b.set(GS_PLECTRUM_POSITION_OFFSET, MESSAGE_VALUE, -30.0f);
@@ -252,14 +252,15 @@ TEST(GuitarString, LoadedValuesAreHeldToTheirRanges)
         ModuleBench b(create_guitar_string("44100 1024 0 s"));
         load_lines(b.m, c.line);
         EXPECT_NEAR(value(b, c.id), c.expected, c.expected * 1e-5f) << c.line;
-        EXPECT_TRUE(isfinite(record(b)->switch_c) && isfinite(record(b)->z_active)) << c.line;
+        EXPECT_TRUE(isfinite(string_record(b)->switch_c) && isfinite(string_record(b)->z_active))
+            << c.line;
     }
     // A text cut short still rebuilds the string; a token too long is cut and read on.
     ModuleBench b(create_guitar_string("44100 1024 0 s"));
     std::istringstream cut("Z_mute 5\nbody_size");
     b.m->load_state(b.m, cut);
     EXPECT_EQ(value(b, GS_Z_MUTE), 5.0f);
-    EXPECT_EQ(record(b)->z_active, 5.0f);
+    EXPECT_EQ(string_record(b)->z_active, 5.0f);
     load_lines(b.m, std::string(200, 'x') + " 3 Z_mute 2");
     EXPECT_EQ(value(b, GS_Z_MUTE), 5.0f);
 }

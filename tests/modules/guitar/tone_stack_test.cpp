@@ -40,8 +40,8 @@ TEST(ToneStage, ExtremeSettingsGiveTheTrebleGainAndTheBassGainAtZeroHertz)
     {
         ModuleBench b(type.create("44100 1024 t"));
         ASSERT_NE(b.m, nullptr) << type.name;
-        load_lines(b.m, std::string(type.lines) +
-                            "  highpass_amp 0.0514\n  dry_amp 0\n  frequency_int 2000");
+        load_guitar_lines(b.m, std::string(type.lines) +
+                                   "  highpass_amp 0.0514\n  dry_amp 0\n  frequency_int 2000");
         b.in[0][0] = 1.0f;
         const std::vector<float> impulse = render(b, 1);
         const t_guitar_tone_stage *t = type.stage(b.m);
@@ -65,7 +65,7 @@ TEST(ToneStage, DryShareBelowZeroIsClampedToZero)
         auto run = [&](float dry)
         {
             ModuleBench b(type.create("44100 1024 t"));
-            load_lines(b.m, std::string(type.lines) + "  dry_amp " + std::to_string(dry));
+            load_guitar_lines(b.m, std::string(type.lines) + "  dry_amp " + std::to_string(dry));
             fill_noise(b, 1, 7);
             return std::make_pair(render(b, 512), b.in[0]);
         };
@@ -96,7 +96,7 @@ TEST(ToneStage, CornersAboveHalfALowRateAreHeldBelowIt)
     for (const ToneType &type : tone_types)
     {
         ModuleBench b(type.create("4000 1024 t"));
-        load_lines(b.m, std::string(type.lines) + "  frequency_int 2000");
+        load_guitar_lines(b.m, std::string(type.lines) + "  frequency_int 2000");
         EXPECT_LT(noise_peak(b, 40), 100.0f) << type.name;
     }
 }
@@ -148,7 +148,7 @@ TEST(ToneStack, MessagesRampOverFourThousandSamplesAndLoadsSnap)
     b.process(10);
     EXPECT_EQ(t->highpass_used, 0.58f);
     b.process(3);
-    load_lines(b.m, "  highpass_amp 0.2");
+    load_guitar_lines(b.m, "  highpass_amp 0.2");
     b.process(1);
     EXPECT_EQ(t->highpass_used, 0.2f);
 }
