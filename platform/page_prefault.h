@@ -7,14 +7,16 @@
 #include <atomic>
 #include <stddef.h>
 
+// All zeros is a record not listed, so one may live in a record from calloc; in a class, give it
+// {} to start from zeros.
 typedef struct t_page_prefault
 {
-    void *block = nullptr;
-    size_t bytes = 0;
-    std::atomic<bool> requested{false};
-    t_page_prefault *previous = nullptr; // the list of blocks, under its lock
-    t_page_prefault *next = nullptr;
-    bool listed = false;
+    void *block;
+    size_t bytes;
+    std::atomic<bool> requested;
+    t_page_prefault *previous; // the list of blocks, under its lock
+    t_page_prefault *next;
+    bool listed;
 } t_page_prefault;
 
 // Lists a block of `bytes` (null or 0: nothing to bring in); takes the list's lock, so it is for

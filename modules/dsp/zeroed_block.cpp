@@ -9,7 +9,10 @@ static bool zeroed_block_reserve(t_zeroed_block *b, size_t floats, size_t marked
     b->floats = floats;
     b->in_step = in_step;
     if (b->data != nullptr && written_pages_init(&b->written, marked))
+    {
+        page_prefault_list(&b->ahead, b->data, floats * sizeof(float));
         return true;
+    }
     zeroed_block_free(b);
     return false;
 }
@@ -46,6 +49,8 @@ bool zeroed_block_init_lines_in_step(t_zeroed_block *b, size_t line_floats, floa
 
 void zeroed_block_free(t_zeroed_block *b)
 {
+    page_prefault_unlist(&b->ahead);
+    b->asked = false;
     zeroed_reservation_free(b->data, b->floats * sizeof(float));
     b->data = nullptr;
     b->floats = 0;

@@ -72,7 +72,7 @@ private:
     t_module *output = nullptr;
     float *lines[2] = {nullptr, nullptr}; // zero-filled reservations of lineLength floats
     t_written_pages linesWritten{};       // shared by the delays on the lines
-    t_page_prefault linesAhead[2];        // the lines, for a worker to bring in
+    t_page_prefault linesAhead[2]{};      // the lines, for a worker to bring in
     int lineLength = 0;
     int lastPlayed = -1; // the effect of the latest sub-block; -1 before the first
     std::string error;

@@ -209,6 +209,10 @@ static void reverb_render(t_reverberator *x, const float *in_left, const float *
         prev[k] = x->previous_output[k];
     }
     const float dc = x->dc_coefficient;
+    // The rings go round in 1.4 s at 48 kHz: all of the memory is written as the reverb plays
+    // (a fade to off writes a tenth of a second).
+    if (x->bypass == 0)
+        zeroed_block_bring_in(&x->memory);
     written_pages_mark_ring(&x->memory.written, 0, REVERB_LINE_SIZE, (size_t)w, 2 * (size_t)n);
     for (int k = 0; k < REVERB_LINES; ++k)
     {

@@ -27,7 +27,7 @@ TEST(PagePrefault, ARequestedBlockComesInWholeAndUnchangedAndNoOtherDoes)
     ASSERT_NE(other, nullptr);
     wanted[3] = 1.5f;
     wanted[blockFloats - 1] = -2.0f;
-    t_page_prefault a, b, never;
+    t_page_prefault a{}, b{}, never{};
     page_prefault_list(&a, wanted, blockBytes);
     page_prefault_list(&b, other, blockBytes);
     EXPECT_EQ(page_prefault_serve(), 0) << "nothing asked for";
@@ -47,7 +47,10 @@ TEST(PagePrefault, ARequestedBlockComesInWholeAndUnchangedAndNoOtherDoes)
     const long faults = threadMinorFaults();
     for (size_t page = 0; page < 64; ++page)
         wanted[page * pageFloats + 1] = (float)page;
-    EXPECT_EQ(threadMinorFaults() - faults, 0) << "every page was in, writable";
+    if (!underSanitizer) // its shadow of the block faults in as the block is written
+    {
+        EXPECT_EQ(threadMinorFaults() - faults, 0) << "every page was in, writable";
+    }
 
     page_prefault_unlist(&b);
     page_prefault_request(&b);
@@ -79,7 +82,7 @@ TEST(PagePrefault, AWorkerNeverReachesABlockOnceItIsUnlisted)
     {
         float *block = (float *)zeroed_reservation_alloc(bytes);
         ASSERT_NE(block, nullptr);
-        t_page_prefault p;
+        t_page_prefault p{};
         page_prefault_list(&p, block, bytes);
         page_prefault_request(&p);
         block[(size_t)round * pageFloats] = 1.0f; // the owner writes while the worker serves

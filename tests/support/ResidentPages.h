@@ -47,3 +47,11 @@ inline long threadMinorFaults()
     rusage usage{};
     return getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_minflt : -1;
 }
+
+// A sanitizer pages its shadow of the program's memory in as the checked code touches it, and
+// holds freed blocks back: counts of faults and resident bytes are then its own as much as ours.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool underSanitizer = true;
+#else
+constexpr bool underSanitizer = false;
+#endif

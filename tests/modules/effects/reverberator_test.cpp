@@ -1,5 +1,7 @@
 #include "modules/effects/creators.h"
+#include "platform/page_prefault.h"
 #include "tests/modules/control/control_bench.h"
+#include "tests/support/ResidentPages.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@
 #include <cmath>
 #include <math.h>
 #include <sstream>
+#include <string.h>
 #include <string>
 #include <vector>
 
@@ -309,6 +312,32 @@ TEST(Reverberator, OffFadesTheWetSignalOutThenCopiesAndOnStartsFromEmptyLines)
     rig.silence(1024);
     EXPECT_LT(peak(rig.left, 0), 1e-18f) << "the tail went with the lines";
     EXPECT_LT(peak(rig.right, 0), 1e-18f);
+}
+
+// The rings go round in a second and a half, so the first block a reverb renders asks for all of
+// its memory (1.25 MB) to be brought in, which a serve does without changing a sample; switched
+// off from the start, it asks for nothing as it fades out.
+TEST(Reverberator, ItsFirstRenderedBlockHasItsWholeMemoryBroughtInUnchanged)
+{
+    auto music = [](int t) {
+        return std::array<float, 2>{0.5f * sinf(0.01f * (float)t), 0.3f * sinf(0.017f * (float)t)};
+    };
+    ReverbRig served, unserved, off;
+    off.bench.set(ON, MESSAGE_MIDI_INT, 0.0f);
+    long before = residentAnonymousBytes();
+    off.render(4096, music);
+    page_prefault_serve();
+    EXPECT_LT(residentAnonymousBytes() - before, 256 * 1024) << "off, it asks for nothing";
+    before = residentAnonymousBytes();
+    served.render(512, music);
+    page_prefault_serve();
+    EXPECT_GT(residentAnonymousBytes() - before, 1200 * 1024) << "the pre-delay and four lines";
+    unserved.render(512, music);
+    served.render(44100, music);
+    unserved.render(44100, music);
+    ASSERT_EQ(served.left.size(), unserved.left.size());
+    EXPECT_EQ(memcmp(served.left.data(), unserved.left.data(), served.left.size() * 4), 0);
+    EXPECT_EQ(memcmp(served.right.data(), unserved.right.data(), served.right.size() * 4), 0);
 }
 
 // Below 44.1 kHz the damping's rate factor would turn the low-pass into a treble lift that makes

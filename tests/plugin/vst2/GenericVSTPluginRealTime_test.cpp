@@ -1,7 +1,7 @@
 // The installed plug-in on a host's audio thread over a long run: notes, a parameter change
 // every block and a state save in between allocate nothing on that thread, and the graph's Lua
-// state, whose collector is stopped while it renders, does not grow. A delay switched on takes no
-// page fault there once it has settled, and the delays that are off take no memory.
+// state, whose collector is stopped while it renders, does not grow. A delay or reverb switched on
+// takes no page fault there once it has settled, and the delays that are off take no memory.
 #include "plugin/engines/OldSchoolSynthWrapper.h"
 #include "plugin/vst2/GenericVSTPlugin.h"
 #include "tests/plugin/InstalledPlugin.h"
@@ -60,14 +60,6 @@ void renderBlocks(AEffect *effect, int blocks)
     for (int b = 0; b < blocks; ++b)
         effect->processReplacing(effect, nullptr, outputs, blockFrames);
 }
-
-// A sanitizer pages its shadow of the program's memory in as the checked code reads it, and
-// holds freed blocks back: counts of faults and resident bytes are then its own as much as ours.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
 
 HostSettings realTimeHost()
 {
@@ -145,16 +137,17 @@ TEST_F(PluginRealTime, LongRunAllocatesNothingOnTheAudioThreadAndKeepsLuaMemoryF
     EXPECT_GT(peak, 0.01f) << "the notes sounded";
 }
 
-// A running delay writes its whole line: switched on in a fresh instance and given 100 ms, its
-// lines are in memory, and the audio thread takes no page fault as the delay advances.
-TEST_F(PluginRealTime, ADelaySwitchedOnTakesNoPageFaultOnTheAudioThreadOnceSettled)
+// A running delay or reverb writes all of its memory: switched on in a fresh instance and given
+// 100 ms, it is in memory, and the audio thread takes no page fault as the effect advances.
+TEST_F(PluginRealTime, ADelayOrReverbSwitchedOnTakesNoPageFaultOnTheAudioThreadOnceSettled)
 {
     const struct
     {
         int type;
         const char *display;
-    } delays[] = {{5, "Ping Po"}, {6, "Digital"}, {7, "Tape De"}};
-    for (const auto &d : delays)
+    } effects[] = {{5, "Ping Po"},  {6, "Digital"},  {7, "Tape De"},
+                   {22, "Club Re"}, {23, "Hall Re"}, {24, "Large H"}};
+    for (const auto &d : effects)
     {
         auto host = loadPlugin(realTimeHost());
         AEffect *effect = host->effect();
@@ -163,13 +156,13 @@ TEST_F(PluginRealTime, ADelaySwitchedOnTakesNoPageFaultOnTheAudioThreadOnceSettl
         renderBlocks(effect, 100); // the rest settles, the first slot's chorus filling its lines
         host->setParameter(fx1Effect, (float)d.type / 24.0f);
         ASSERT_EQ(host->parameterText(fx1Effect).display, d.display);
-        renderBlocks(effect, 1); // the delay starts
+        renderBlocks(effect, 1); // the effect starts
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const long before = threadMinorFaults();
-        renderBlocks(effect, 400); // 4.3 s, 200 new pages of each line
+        renderBlocks(effect, 400); // 4.3 s: 200 new pages of each delay line, a reverb's all
         const long faults = threadMinorFaults() - before;
         // Under a sanitizer the lines are still brought in beside the render, for its checks.
-        if (!sanitized)
+        if (!underSanitizer)
         {
             EXPECT_EQ(faults, 0) << d.display;
         }
@@ -180,7 +173,7 @@ TEST_F(PluginRealTime, ADelaySwitchedOnTakesNoPageFaultOnTheAudioThreadOnceSettl
 // so a second instance, settled, adds less than one slot's two lines (16 MB at 48 kHz).
 TEST_F(PluginRealTime, AnInstanceWhoseDelaysAreOffAddsAtMostSixteenMegabytes)
 {
-    if (sanitized)
+    if (underSanitizer)
         GTEST_SKIP() << "the sanitizer's shadow memory and quarantine count as resident";
     auto first = loadPlugin(realTimeHost());
     ASSERT_NE(first->effect(), nullptr);
