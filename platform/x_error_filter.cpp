@@ -10,9 +10,10 @@ namespace
 // The library's own connection and JUCE's; a few to spare.
 constexpr int largestOwnDisplays = 8;
 std::atomic<Display *> ownDisplays[largestOwnDisplays];
-// Read by the handler on whatever thread saw an error; Xlib tells it only as it installs ours.
+// The handler ours replaced, read by ours on whatever thread saw an error. Xlib answers it only as
+// it installs ours (never null): it is null meanwhile, and an error then waits for it rather than
+// going to the one an earlier hold replaced.
 std::atomic<XErrorHandler> replaced{nullptr};
-std::atomic<bool> installing{false};
 std::mutex holding;
 int holders = 0;
 // Once another handler was installed over ours, ours stays in its chain: it is never installed
@@ -24,13 +25,10 @@ int filterError(Display *display, XErrorEvent *event)
     for (const std::atomic<Display *> &own : ownDisplays)
         if (own.load() == display)
             return 0;
-    XErrorHandler next = replaced.load();
-    while (next == nullptr && installing.load())
-    {
+    XErrorHandler next;
+    while ((next = replaced.load()) == nullptr)
         std::this_thread::yield();
-        next = replaced.load();
-    }
-    return next != nullptr ? next(display, event) : 0;
+    return next(display, event);
 }
 } // namespace
 
@@ -39,9 +37,8 @@ void x_error_filter_hold()
     std::lock_guard<std::mutex> guard(holding);
     if (holders++ != 0 || leftInAChain)
         return;
-    installing.store(true);
+    replaced.store(nullptr);
     replaced.store(XSetErrorHandler(filterError));
-    installing.store(false);
     installed = true;
 }
 

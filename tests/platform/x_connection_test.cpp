@@ -8,9 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <atomic>
+#include <chrono>
+#include <dlfcn.h>
+#include <future>
 #include <map>
+#include <memory>
 #include <stdlib.h>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -25,6 +31,19 @@ int laterHandler(Display *, XErrorEvent *)
 {
     return 0;
 }
+// A host that changed its handler since.
+int changedHostCalls = 0;
+int changedHostHandler(Display *, XErrorEvent *)
+{
+    ++changedHostCalls;
+    return 0;
+}
+
+// Once a display is set here, the next handler installed is called on another thread for an error
+// of that display as soon as Xlib has installed it, before its installer has Xlib's answer, which
+// waits up to 200 ms for that call to return.
+std::atomic<Display *> raceDisplay{nullptr};
+std::thread racer;
 
 // A request on an id that names no window (resource ids keep their top three bits clear).
 void raiseError(Display *display)
@@ -44,6 +63,29 @@ bool windowManagerNamesExist(const std::string &displayName)
     return exist;
 }
 } // namespace
+
+// The test program's own XSetErrorHandler, which the filter calls, around Xlib's.
+extern "C" XErrorHandler XSetErrorHandler(XErrorHandler handler)
+{
+    static const auto xlibs =
+        reinterpret_cast<XErrorHandler (*)(XErrorHandler)>(dlsym(RTLD_NEXT, "XSetErrorHandler"));
+    const XErrorHandler previous = xlibs(handler);
+    if (Display *display = raceDisplay.exchange(nullptr))
+    {
+        const auto handled = std::make_shared<std::promise<void>>();
+        std::future<void> done = handled->get_future();
+        racer = std::thread(
+            [handler, display, handled]
+            {
+                XErrorEvent event{};
+                event.display = display;
+                handler(display, &event);
+                handled->set_value();
+            });
+        done.wait_for(std::chrono::milliseconds(200));
+    }
+    return previous;
+}
 
 TEST(XErrorFilter, SwallowsTheErrorsOfOurDisplaysPassesTheRestOnAndPutsTheHostsHandlerBack)
 {
@@ -72,6 +114,19 @@ TEST(XErrorFilter, SwallowsTheErrorsOfOurDisplaysPassesTheRestOnAndPutsTheHostsH
     x_error_filter_remove(ours);
     x_error_filter_release();
     EXPECT_EQ(XSetErrorHandler(hostHandler), hostHandler);
+
+    // The host changes its handler before ours is installed again, and one of its errors arrives
+    // on another thread as ours goes in: the handler it has now sees it, not the one it had.
+    XSetErrorHandler(changedHostHandler);
+    hostSaw.clear();
+    raceDisplay.store(host);
+    x_error_filter_hold();
+    ASSERT_TRUE(racer.joinable());
+    racer.join();
+    EXPECT_EQ(changedHostCalls, 1);
+    EXPECT_EQ(hostSaw[host], 0);
+    x_error_filter_release();
+    EXPECT_EQ(XSetErrorHandler(hostHandler), changedHostHandler);
 
     // A handler installed over ours stays when ours is released.
     x_error_filter_hold();
