@@ -72,6 +72,9 @@ struct XConnections
 // Those of a runtime that runs on the process's own message loop.
 XConnections processLoopConnections;
 
+// Set once the library has started a message thread of its own.
+std::atomic<bool> runtimeIsOurs{false};
+
 // At the end's message, or where a script call returns after the end stopped waiting for it.
 void stopHereIfTheProcessEnds()
 {
@@ -177,14 +180,13 @@ void acquireGUIRuntime()
         return;
     if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
     {
-        // Registered by the library, so it also runs when the library is unloaded; it runs
-        // before the static objects that were made when the library was loaded are destroyed.
-        static const bool endRegistered = atexit(endWithTheProcess) == 0;
-        (void)endRegistered;
         std::promise<void> started;
         messageLoopEnding.store(false);
         messageThread = std::thread(runMessageLoop, &started);
         started.get_future().wait();
+        runtimeIsOurs.store(true);
+        // After JUCE's start, which makes static objects of its own.
+        endBeforeTheStaticObjectsMadeSoFar();
     }
     else
     {
@@ -238,6 +240,14 @@ void runOnMessageThread(const std::function<void()> &work)
 juce::LookAndFeel *sharedLookAndFeel()
 {
     return lookAndFeel.get();
+}
+
+void endBeforeTheStaticObjectsMadeSoFar()
+{
+    // Registered by the library, so it also runs when the library is unloaded. Running it again
+    // does nothing.
+    if (runtimeIsOurs.load())
+        atexit(endWithTheProcess);
 }
 
 bool processEndsUnderTheMessageThread()

@@ -194,6 +194,7 @@ void LuaComponent::paint(juce::Graphics &g)
     {
         firstPaintPending = false;
         triggerAsyncUpdate();
+        endBeforeTheStaticObjectsMadeSoFar();
     }
 }
 
