@@ -10,6 +10,8 @@
 #include "plugin/lua/lib_host.h"
 #include "plugin/vst2/GenericVSTPlugin.h"
 
+#include <stdio.h>
+
 GenericVSTPluginEditor::GenericVSTPluginEditor(GenericVSTPlugin *owner, int width, int height,
                                                const EditorServices &newServices)
     : AEffEditor(owner),
@@ -67,7 +69,17 @@ bool GenericVSTPluginEditor::open(void *window)
         services.attach(gui, parentWindow);
         return true;
     }
-    if (!createGui())
+    bool created = false;
+    try
+    {
+        created = createGui();
+    }
+    catch (...)
+    {
+        // The GUI's runtime could not start (no room for its thread): no editor this time.
+        fprintf(stderr, "GenericVSTPluginEditor: the editor could not be created\n");
+    }
+    if (!created)
     {
         AEffEditor::close();
         parentWindow = nullptr;

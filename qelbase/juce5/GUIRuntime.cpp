@@ -182,7 +182,17 @@ void acquireGUIRuntime()
     {
         std::promise<void> started;
         messageLoopEnding.store(false);
-        messageThread = std::thread(runMessageLoop, &started);
+        try
+        {
+            messageThread = std::thread(runMessageLoop, &started);
+        }
+        catch (...)
+        {
+            // No room for the thread's stack: the GUI object is refused, and counted out again
+            // so that the next one starts the runtime.
+            guiObjectCount.fetch_sub(1);
+            throw;
+        }
         started.get_future().wait();
         runtimeIsOurs.store(true);
         // After JUCE's start, which makes static objects of its own.

@@ -9,7 +9,8 @@
 
 namespace qel
 {
-// Counts a GUI object in; the first starts the runtime and the shared look-and-feel.
+// Counts a GUI object in; the first starts the runtime and the shared look-and-feel. Throws
+// std::system_error, counting nothing, when the runtime's thread cannot be started.
 void acquireGUIRuntime();
 // Counts one out; the last ends the look-and-feel and, when it started it, the runtime.
 void releaseGUIRuntime();

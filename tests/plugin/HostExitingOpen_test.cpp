@@ -1,6 +1,7 @@
 // The end of a host's process: a host that ends it with exit while the plug-in, or its editor, is
 // still open keeps its exit status (no thread of the library aborts the process while it ends),
-// and one whose creation of an instance was refused ends without waiting for a worker.
+// and one whose creation of an instance or an editor was refused for want of memory is left
+// nothing of it: no worker to wait for at its end, no GUI object counted in.
 #include "tests/plugin/InstalledPlugin.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/VirtualDisplay.h"
@@ -90,6 +91,20 @@ TEST_F(HostProcessEnd, AfterACreationRefusedForWantOfMemoryFindsNoWorkerToWaitFo
     EXPECT_LT(std::stoll(run.printed.substr(kept + 17)), 256 << 10) << run.printed;
     // The end waits for workers still counted in their loops, and names them when it gives up.
     EXPECT_EQ(run.printed.find("did not end"), std::string::npos) << run.printed;
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.printed;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.printed;
+}
+
+TEST_F(HostProcessEnd, AnEditorRefusedForWantOfMemoryLeavesTheNextOneItsRuntime)
+{
+    ASSERT_TRUE(useVirtualDisplay());
+    // A runtime counted as started without its thread would have the next editor wait for ever.
+    const CommandOutput run = runCommand("timeout 120 '" + std::string(QEL_HOST_REFUSED_INSTANCE) +
+                                         "' '" + installedPluginPath() + "' editor 2>&1");
+    EXPECT_NE(run.printed.find("first editor refused"), std::string::npos) << run.printed;
+    EXPECT_NE(run.printed.find("second editor opened, mostly colour 181a1e"), std::string::npos)
+        << run.printed;
+    EXPECT_NE(run.printed.find("all closed"), std::string::npos) << run.printed;
     EXPECT_TRUE(WIFEXITED(run.status)) << run.printed;
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.printed;
 }

@@ -1,14 +1,19 @@
-// A host whose second instance is refused for want of memory: it loads the library named on the
-// command line and plays one instance, makes every new thread's stack larger than the address
-// space can hold, so that the next creation fails at its worker's start, asks for a second
-// instance (refused), closes the first and returns. The refused creation must keep no memory, and
-// the end must find no worker to wait for.
+// A host whose creations are refused for want of memory: it loads the library named on the
+// command line and plays one instance, then makes every new thread's stack larger than the address
+// space can hold, so that the next creation fails where it starts a thread. Without a second
+// argument it asks for a second instance (refused at its worker's start), closes all and returns:
+// the refused creation must keep no memory, and the end must find no worker to wait for. With
+// "editor" it asks for the editor (refused at the GUI's thread), then, with thread stacks back to
+// their size, for the editor again, which must open and paint.
+#include "tools/testhost/EditorWindow.h"
+#include "tools/testhost/MostCommonColour.h"
 #include "tools/testhost/PluginHost.h"
 
 #include <malloc.h>
 #include <pthread.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <string>
 
 namespace
 {
@@ -23,13 +28,20 @@ bool setDefaultStackSize(size_t bytes, size_t *before)
     pthread_attr_destroy(&attributes);
     return set;
 }
+
+long long heapInUse()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return (long long)(heap.uordblks + heap.hblkhd);
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 2)
+    const std::string what = argc == 3 ? argv[2] : "";
+    if (argc < 2 || argc > 3 || (argc == 3 && what != "editor"))
     {
-        fprintf(stderr, "usage: host_refused_instance <plug-in library>\n");
+        fprintf(stderr, "usage: host_refused_instance <plug-in library> [editor]\n");
         return 1;
     }
     PluginHost first;
@@ -47,18 +59,32 @@ int main(int argc, char **argv)
         fprintf(stderr, "host_refused_instance: the threads' stack size cannot be set\n");
         return 1;
     }
-    const auto heapInUse = []
+    if (what == "editor")
     {
-        const struct mallinfo2 heap = mallinfo2();
-        return (long long)(heap.uordblks + heap.hblkhd);
-    };
-    const long long heapBefore = heapInUse();
-    PluginHost second;
-    const bool secondCreated = second.load(argv[1]);
-    setDefaultStackSize(usualStack, &unused);
-    printf("second instance %s\n", secondCreated ? "created" : "refused");
-    printf("heap kept by it: %lld bytes\n", heapInUse() - heapBefore);
-    second.unload();
+        EditorWindow refused(first);
+        const bool refusedOpened = refused.open();
+        setDefaultStackSize(usualStack, &unused);
+        printf("first editor %s\n", refusedOpened ? "opened" : "refused");
+        EditorWindow editor(first);
+        if (editor.open())
+        {
+            editor.run(1000);
+            printf("second editor opened, mostly colour %06x\n", mostCommonColour(editor.pixels()));
+            editor.close();
+        }
+        else
+            printf("second editor refused: %s\n", editor.error().c_str());
+    }
+    else
+    {
+        const long long heapBefore = heapInUse();
+        PluginHost second;
+        const bool secondCreated = second.load(argv[1]);
+        setDefaultStackSize(usualStack, &unused);
+        printf("second instance %s\n", secondCreated ? "created" : "refused");
+        printf("heap kept by it: %lld bytes\n", heapInUse() - heapBefore);
+        second.unload();
+    }
     first.unload();
     printf("all closed\n");
     fflush(stdout);
