@@ -155,9 +155,12 @@ bool MidiEventList::takeWhenFull(const t_midi_event &event)
     if (index < 0)
         return false;
     const t_midi_event e = stored(event);
-    const uint32_t lastTime =
-        floodRunCount > 0 ? data[floodRuns[floodRunCount - 1].start].time : data[count - 1].time;
-    if (e.time >= lastTime)
+    // The event it would go behind once the displaced one is gone: the flood's latest, or the
+    // list's last (its last but one when the last is the one displaced).
+    const int64_t last = floodRunCount > 0    ? floodRuns[floodRunCount - 1].start
+                         : index == count - 1 ? count - 2
+                                              : count - 1;
+    if (last < 0 || e.time >= data[last].time)
     {
         data[index] = e;
         endingFrom = index;

@@ -330,6 +330,29 @@ TEST(MidiEventList, FullListFloodsKeepTheRuleWhateverTheirOrder)
         }
 }
 
+// A caller may write an event's time out of order. When a full list's last event is the one a
+// note-off displaces, the note-off still goes before the events later than it, as in any list.
+TEST(MidiEventList, ANoteOffDisplacingAFullListsLastEventGoesBeforeTheLaterOnes)
+{
+    auto list = std::make_unique<MidiEventList>();
+    for (int i = 0; i < MIDI_EVENT_LIST_INLINE - 2; ++i)
+        list->add(0, 0x80, 60, 64);
+    list->add(1, 0x80, 61, 64, 0, 1);
+    list->add(2, 0x90, 62, 100, 0, 2); // the latest that does not end notes
+    list->at(MIDI_EVENT_LIST_INLINE - 2).time = 9;
+    t_midi_event off{};
+    off.time = 5;
+    off.status = 0x80;
+    off.data1 = 63;
+    off.value = 3;
+    EXPECT_EQ(list->insertWithoutGrowing(off), 1);
+    ASSERT_EQ(list->size(), MIDI_EVENT_LIST_INLINE);
+    EXPECT_EQ(list->droppedCount(), 1);
+    EXPECT_EQ(list->eventAt(MIDI_EVENT_LIST_INLINE - 2).value, 3);
+    EXPECT_EQ(list->eventAt(MIDI_EVENT_LIST_INLINE - 1).value, 1);
+    EXPECT_EQ(list->eventAt(MIDI_EVENT_LIST_INLINE - 1).time, 9u);
+}
+
 TEST(MidiEventList, ReadsOutsideGiveTheZeroedDummyEvenAfterAWriteIntoIt)
 {
     auto list = std::make_unique<MidiEventList>();
