@@ -200,6 +200,19 @@ struct FullListRule
         return lost;
     }
 
+    // The events of the next n frames go; the rest move n frames earlier.
+    void advance(uint32_t n)
+    {
+        std::vector<t_midi_event> kept;
+        for (t_midi_event e : events)
+            if (e.time >= n)
+            {
+                e.time -= n;
+                kept.push_back(e);
+            }
+        events = kept;
+    }
+
     size_t room = MIDI_EVENT_LIST_INLINE;
     std::vector<t_midi_event> events;
     int64_t dropped = 0;
@@ -308,14 +321,7 @@ TEST(MidiEventList, FullListFloodsKeepTheRuleWhateverTheirOrder)
             ASSERT_TRUE(holdsTheSame(list, rule)) << c.what << ", seed " << seed;
             // The list goes on as any other once read: advanced, filled again, read again.
             list.advance(40);
-            std::vector<t_midi_event> advanced;
-            for (t_midi_event e : rule.events)
-                if (e.time >= 40)
-                {
-                    e.time -= 40;
-                    advanced.push_back(e);
-                }
-            rule.events = advanced;
+            rule.advance(40);
             for (int k = 0; k < 3000; ++k)
             {
                 t_midi_event e{};
@@ -328,6 +334,93 @@ TEST(MidiEventList, FullListFloodsKeepTheRuleWhateverTheirOrder)
             }
             ASSERT_TRUE(holdsTheSame(list, rule)) << c.what << ", seed " << seed << ", refilled";
         }
+}
+
+// A flood not yet read, then whatever touches the list first (advance, a removal, a move, a
+// write, a copy, a clear), then more of the flood: the list holds what the rule holds.
+TEST(MidiEventList, EveryOperationOnAFloodNotYetReadKeepsTheRule)
+{
+    enum Touch
+    {
+        advance,
+        removal,
+        move,
+        write,
+        copy,
+        clear
+    };
+    const struct
+    {
+        const char *what;
+        Touch touch;
+    } cases[] = {{"advanced", advance},    {"an event removed", removal},
+                 {"an event moved", move}, {"its last event made a note-on", write},
+                 {"copied", copy},         {"cleared", clear}};
+    int value = 0;
+    const auto flood = [&](MidiEventList &list, FullListRule &rule, int events, uint32_t time)
+    {
+        for (int k = 0; k < events; ++k)
+        {
+            t_midi_event e{};
+            e.time = time + (uint32_t)(k / 16);
+            e.status = 0x80;
+            e.data1 = (uint8_t)(k % 128);
+            e.value = value++;
+            EXPECT_EQ(list.insertWithoutGrowing(e), rule.insert(e));
+        }
+    };
+    for (const auto &c : cases)
+    {
+        auto list = std::make_unique<MidiEventList>();
+        FullListRule rule;
+        for (int k = 0; k < MIDI_EVENT_LIST_INLINE; ++k)
+        {
+            t_midi_event e{};
+            e.time = (uint32_t)(k / 8);
+            e.status = k % 3 == 0 ? 0x80 : 0x90;
+            e.data2 = 100;
+            e.value = value++;
+            list->insertWithoutGrowing(e);
+            rule.insert(e);
+        }
+        flood(*list, rule, 700, 200);
+        const int64_t last = list->size() - 1;
+        switch (c.touch)
+        {
+            case advance:
+                list->advance(100);
+                rule.advance(100);
+                break;
+            case removal:
+                list->removeAt(last);
+                rule.events.pop_back();
+                break;
+            case move: // within the flood's latest time
+                list->move(last, last - 5);
+                std::rotate(rule.events.end() - 6, rule.events.end() - 1, rule.events.end());
+                break;
+            case write:
+                list->at(last).status = 0x90;
+                list->at(last).data2 = 100;
+                rule.events.back().status = 0x90;
+                rule.events.back().data2 = 100;
+                break;
+            case copy:
+            {
+                const MidiEventList copied(*list);
+                FullListRule events = rule;
+                events.dropped = 0; // a copy counts its own drops
+                EXPECT_TRUE(holdsTheSame(copied, events)) << c.what;
+                break;
+            }
+            case clear:
+                list->clear();
+                rule.events.clear();
+                break;
+        }
+        flood(*list, rule, 1500, 300);
+        EXPECT_TRUE(holdsTheSame(*list, rule)) << c.what;
+    }
 }
 
 // A caller may write an event's time out of order. When a full list's last event is the one a
