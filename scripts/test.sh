@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs the whole test suite, in three stages:
-#   release: every target (product, tools, tests, fuzz replays, benchmarks), then every header of
-#     the project compiled alone (target header_check), then the whole suite;
-#   asan: AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/): the test programs and what
-#     they run, no benchmarks, then the whole suite (skip the stage with QEL_SKIP_ASAN=1);
+#   release: every target (product, tools, test programs, fuzz replays, benchmarks), with every
+#     header of the project compiled alone (the default preset builds the header check with all
+#     else; the header_check step only makes sure of it), then the whole suite;
+#   asan: AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/): the test programs and
+#     what they run, without benchmarks or header check, then the whole suite (skip the stage with
+#     QEL_SKIP_ASAN=1);
 #   tsan: ThreadSanitizer (build-tsan/): the four test programs with threads and what they run,
 #     then their tests (skip the stage with QEL_SKIP_TSAN=1).
-# Each step prints its duration when it ends, so a slow stage shows in every log. Any failing
-# check, build or test fails the command.
+# Each step prints its duration when it ends, failed or not, so a slow stage shows in every log.
+# Any failing check, build or test fails the command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
