@@ -46,7 +46,7 @@ function(qel_header_check target folder)
         target_compile_options(${check} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_OPTIONS>)
     endif()
     # Code is generated for nothing here but what a header defines outright: no optimisation or
-    # line tables, which the compile of a header alone spends a third of its time on.
+    # line tables, which take about a tenth of the check's time (the rest is parsing).
     target_compile_options(${check} PRIVATE -O0 -g0)
     add_dependencies(header_check ${check})
 endfunction()
