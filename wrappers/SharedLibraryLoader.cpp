@@ -286,11 +286,24 @@ void *SharedLibraryLoader::loadSharedLibrary()
     std::string programFiles;
     if (!shell_folder_path(SHELL_FOLDER_PROGRAM_FILES, &programFiles))
         return nullptr;
-    const std::string installedFile =
-        programFiles + "/Tevrin Sound Labs/" + productFolderName + "/bin64/" + fileName;
+    const std::string productPath = "Tevrin Sound Labs/" + productFolderName;
+    const std::string installFolder = programFiles + "/" + productPath + "/bin64";
+    const std::string installedFile = installFolder + "/" + fileName;
     const int source = open(installedFile.c_str(), O_RDONLY | O_CLOEXEC);
     if (source < 0)
+    {
+        // Without it the host lists no plug-in at all: say where it was looked for, once, as the
+        // plug-in library says where it looked for its scripts.
+        if ((errno == ENOENT || errno == ENOTDIR) && !missingReported)
+        {
+            missingReported = true;
+            fprintf(stderr,
+                    "no plug-in library in \"%s\" (%s is not there); set PROGRAMFILES to the "
+                    "folder that holds \"%s\"\n",
+                    installFolder.c_str(), fileName.c_str(), productPath.c_str());
+        }
         return nullptr;
+    }
     // Another process's unload may remove the folder while it is empty: it is then made again.
     CopyResult made = CopyResult::FAILED;
     for (int attempt = 0; attempt < 3 && openPrivateFolder(); ++attempt)

@@ -17,6 +17,7 @@ public:
     SharedLibraryLoader &operator=(const SharedLibraryLoader &) = delete;
 
     // The library's handle, null when it cannot be loaded; a failure is retried at the next call.
+    // An installed file that is not there is named on the standard error stream, once.
     void *loadSharedLibrary();
     // A new effect, or null when the library, its entry or the plug-in declines.
     AEffect *createEffect(audioMasterCallback hostCallback);
@@ -51,7 +52,8 @@ private:
     int copyDescriptor = -1; // holds a shared lock on the copy while it is ours
     void *moduleHandle = nullptr;
     int liveEffects = 0;
-    std::mutex lock; // first loads may come from several threads
+    bool missingReported = false; // once per loader, so once per load of the wrapper library
+    std::mutex lock;              // first loads may come from several threads
 };
 
 // The one loader of this wrapper library, for "Oxlin Parvek KP-5 Shared.bin".

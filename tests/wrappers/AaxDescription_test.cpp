@@ -105,6 +105,30 @@ TEST_F(AaxLibrary, WithoutTheSharedLibraryOrItsEntryNothingIsDescribed)
     EXPECT_TRUE(collection.manufacturer.empty());
 }
 
+// A host may register the plug-in more than once; without the shared library each load of the
+// library names the folder it looked in once, and registration still fails.
+TEST_F(AaxLibrary, WithoutTheSharedLibraryEachLoadNamesItsFolderOnce)
+{
+    TempFolder empty;
+    ScopedEnvironment noProduct("PROGRAMFILES", empty.path().c_str());
+    for (int load = 0; load < 2; ++load)
+    {
+        if (load > 0)
+        {
+            TearDown();
+            SetUp();
+        }
+        testing::internal::CaptureStderr();
+        for (int scan = 0; scan < 3; ++scan)
+        {
+            collection = RecordingCollection();
+            EXPECT_EQ(registerPlugin(&collection), AAX_ERROR_NULL_OBJECT);
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), missingLibraryLine(empty.path()))
+            << "load " << load;
+    }
+}
+
 TEST_F(AaxLibrary, AFailedStepAddsNoEffect)
 {
     struct Case

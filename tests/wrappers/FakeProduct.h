@@ -56,6 +56,15 @@ private:
     ScopedEnvironment temporaryFolder{"TMPDIR", temporary.path().c_str()};
 };
 
+// The one line a wrapper library prints when it finds no shared library below programFiles.
+inline std::string missingLibraryLine(const std::string &programFiles)
+{
+    return "no plug-in library in \"" + programFiles +
+           "/Tevrin Sound Labs/Oxlin Parvek KP-5/bin64\" (Oxlin Parvek KP-5 Shared.bin is not "
+           "there); set PROGRAMFILES to the folder that holds \"Tevrin Sound Labs/Oxlin Parvek "
+           "KP-5\"\n";
+}
+
 // The paths of the entries of a folder; none when it does not exist.
 inline std::vector<std::string> folderEntries(const std::string &folder)
 {

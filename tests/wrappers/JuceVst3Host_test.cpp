@@ -80,6 +80,19 @@ TEST_F(JuceVst3Host, ListsTheInstalledBundleAsAnInstrumentOfTheMaker)
     EXPECT_EQ(scan.printed, "Oxlin Parvek KP-5|Tevrin Sound Labs|instrument|0|2\n");
 }
 
+// A product folder missing where the bundle looks: the host lists no class, and the user is told
+// in one line where the library was looked for and which variable moves that.
+TEST_F(JuceVst3Host, WithoutTheProductFolderTheBundleNamesWhereItLookedOnceAndListsNoClass)
+{
+    TempFolder empty;
+    const std::string errors = work.file("errors");
+    const CommandOutput scan =
+        host("--scan", "PROGRAMFILES='" + empty.path() + "'", "2> '" + errors + "'");
+    EXPECT_TRUE(WIFEXITED(scan.status) && WEXITSTATUS(scan.status) == 1) << scan.status;
+    EXPECT_EQ(scan.printed, "");
+    EXPECT_EQ(work.read("errors"), missingLibraryLine(empty.path()));
+}
+
 TEST_F(JuceVst3Host, PlaysANoteAtItsPitchAndListsNamedParameters)
 {
     const std::string wav = work.file("note.wav");

@@ -131,17 +131,24 @@ TEST(SharedLibraryLoader, LibraryWithoutTheEntryGivesNoEffectButStaysLoaded)
     EXPECT_NE(loadedFakeRecord(loader.loadedFile()), nullptr);
 }
 
-TEST(SharedLibraryLoader, NoLibraryGivesNoEffectAndIsRetried)
+// Each retry finds nothing again, but the folder it looks in is named only once.
+TEST(SharedLibraryLoader, NoLibraryGivesNoEffectIsRetriedAndNamesItsFolderOnce)
 {
     FakeProduct product;
     const std::string installed = product.installedFile();
     const std::string aside = installed + ".aside";
     std::filesystem::rename(installed, aside);
     SharedLibraryLoader loader("Oxlin Parvek KP-5 Shared.bin", "Oxlin Parvek KP-5");
+    testing::internal::CaptureStderr();
     EXPECT_EQ(loader.createEffect(answerVersion), nullptr);
+    EXPECT_EQ(loader.loadSharedLibrary(), nullptr);
+    EXPECT_EQ(loader.createEffect(answerVersion), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), missingLibraryLine(product.programs.path()));
     EXPECT_TRUE(folderEntries(product.copyFolder()).empty());
     std::filesystem::rename(aside, installed);
+    testing::internal::CaptureStderr();
     AEffect *effect = loader.createEffect(answerVersion);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_NE(effect, nullptr);
     closeEffect(loader, effect);
 }

@@ -3,6 +3,7 @@
 #include "tests/wrappers/Vst3Host.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
 
 #include <set>
 #include <string.h>
@@ -68,6 +69,41 @@ TEST_F(Vst3Library, UnknownClassOrInterfaceGivesNoInstance)
     void *processor = nullptr;
     ASSERT_EQ(factory->createInstance(info.cid, Vst::IAudioProcessor::iid, &processor), kResultOk);
     static_cast<Vst::IAudioProcessor *>(processor)->release();
+}
+
+// A host that scans calls the entry, asks for the factory and tries the class, often more than
+// once. Without the shared library each load of the bundle names the folder it looked in once,
+// and every answer stays that of a bundle whose instances cannot start.
+TEST_F(Vst3Library, WithoutTheSharedLibraryEachLoadOfTheBundleNamesItsFolderOnce)
+{
+    TempFolder empty;
+    ScopedEnvironment noProduct("PROGRAMFILES", empty.path().c_str());
+    TestHostApplication host(u"TestHost");
+    for (int load = 0; load < 2; ++load)
+    {
+        if (load > 0)
+        {
+            TearDown();
+            SetUp();
+        }
+        auto entry = reinterpret_cast<ModuleEntryFunction>(dlsym(library, "ModuleEntry"));
+        testing::internal::CaptureStderr();
+        for (int scan = 0; scan < 3; ++scan)
+        {
+            EXPECT_TRUE(entry(library));
+            IPtr<IPluginFactory> again = owned(getFactory());
+            EXPECT_EQ(again->countClasses(), 1);
+            auto component = createComponent();
+            EXPECT_TRUE(component);
+            if (component)
+            {
+                EXPECT_EQ(component->initialize(&host), kInternalError);
+                EXPECT_EQ(component->terminate(), kResultOk);
+            }
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), missingLibraryLine(empty.path()))
+            << "load " << load;
+    }
 }
 
 // Every host carries its own copy of the VST 3 classes: the library must bind none of its own to
