@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string.h>
 #include <sys/wait.h>
 
@@ -90,7 +91,13 @@ TEST_F(JuceVst3Host, WithoutTheProductFolderTheBundleNamesWhereItLookedOnceAndLi
         host("--scan", "PROGRAMFILES='" + empty.path() + "'", "2> '" + errors + "'");
     EXPECT_TRUE(WIFEXITED(scan.status) && WEXITSTATUS(scan.status) == 1) << scan.status;
     EXPECT_EQ(scan.printed, "");
-    EXPECT_EQ(work.read("errors"), missingLibraryLine(empty.path()));
+    // A debug build's host adds lines of its own; only one names the variable.
+    std::istringstream lines(work.read("errors"));
+    std::vector<std::string> naming;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("PROGRAMFILES") != std::string::npos)
+            naming.push_back(line + "\n");
+    EXPECT_EQ(naming, std::vector<std::string>{missingLibraryLine(empty.path())});
 }
 
 TEST_F(JuceVst3Host, PlaysANoteAtItsPitchAndListsNamedParameters)
