@@ -1,13 +1,15 @@
 // The installed plug-in and its product instrument, played as a host plays it: a note's pitch and
 // its release, host parameters with their texts reaching every voice, state saved into a second
-// instance, independent instances, bad chunks, chunked rendering of long host blocks, a timely
-// close and the shipped MIDI phrase rendered by the test host program.
+// instance, independent instances, bad chunks, chunked rendering of long host blocks, notes that
+// start alike wherever they fall in a host block, a timely close and the shipped MIDI phrase
+// rendered by the test host program.
 #include "tests/plugin/InstalledPlugin.h"
 #include "tests/plugin/vst2/HostPlaying.h"
 #include "tests/support/CommandOutput.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <math.h>
 #include <random>
@@ -502,4 +504,32 @@ TEST_F(PluginPlaying, TestHostProgramRendersTheShippedPhraseIntoAWavFile)
     }
     EXPECT_GT(peak, 0.05f);
     EXPECT_LE(peak, 1.0f);
+}
+
+// A note starts when its voice's amplifier first lets it through, whatever its place in the host
+// block: the voice gains follow the envelope on a grid of about a millisecond, never a coarser
+// one that would start notes early or late by their place in the block.
+TEST_F(PluginPlaying, NotesAtAnyOffsetInAHostBlockStartWithinOneMillisecondOfEachOther)
+{
+    auto host = loadPlugin();
+    started(host);
+    host->render({}, 512);             // past the first chunk's fade-in
+    constexpr float threshold = 1e-6f; // far below the note, far above an idle voice
+    int earliest = INT_MAX, latest = INT_MIN;
+    for (int offset = 0; offset < 512; offset += 11)
+    {
+        const AudioChannels audio =
+            host->render({{offset, 0x90, 60, 100}, {1024, 0x80, 60, 0}}, 2048);
+        int start = -1;
+        for (int i = 0; i < 2048 && start < 0; ++i)
+            if (fabsf(audio[0][i]) > threshold || fabsf(audio[1][i]) > threshold)
+                start = i;
+        ASSERT_GE(start, offset) << "sound before the note-on at " << offset;
+        earliest = std::min(earliest, start - offset);
+        latest = std::max(latest, start - offset);
+        // The release fades out before the next note.
+        EXPECT_LT(peakOf(host->render({}, 56 * 512), 0.5, 0.59), threshold) << offset;
+    }
+    EXPECT_LE(latest - earliest, 48) // a millisecond at 48 kHz
+        << "notes start " << earliest << " to " << latest << " frames after their note-ons";
 }
