@@ -88,10 +88,11 @@ static void BM_PmVadsr(benchmark::State &state)
 }
 BENCHMARK(BM_PmVadsr)->ArgName("lin_exp")->Arg(0)->Arg(1);
 
-// Signal, envelope and LFO inputs moving, so every control tick sets new gain ramps.
+// Signal, envelope and LFO inputs moving, so every control tick sets new gain ramps; the
+// catalogue's amplifier and the product voice's, whose ticks come every millisecond.
 static void BM_PmAmp(benchmark::State &state)
 {
-    ModuleBench amp(create_pm_amp("44100 512 amp"));
+    ModuleBench amp((state.range(0) != 0 ? create_pm_amp_kp8 : create_pm_amp)("44100 512 amp"));
     amp.set(1, MESSAGE_VALUE, 1.0f);
     amp.set(6, MESSAGE_VALUE, 0.5f);
     amp.set(13, MESSAGE_VALUE, 0.5f);
@@ -109,7 +110,7 @@ static void BM_PmAmp(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * 512);
 }
-BENCHMARK(BM_PmAmp);
+BENCHMARK(BM_PmAmp)->ArgName("kp8")->Arg(0)->Arg(1);
 
 // A sine on input 1 of a lone module, processed block after block.
 static void run_block(benchmark::State &state, ModuleBench &lone)
