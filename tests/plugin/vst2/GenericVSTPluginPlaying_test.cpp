@@ -513,22 +513,25 @@ TEST_F(PluginPlaying, NotesAtAnyOffsetInAHostBlockStartWithinOneMillisecondOfEac
 {
     auto host = loadPlugin();
     started(host);
+    host->setParameter(12, 0.0f); // the shortest release: each note soon makes room for the next
+    ASSERT_EQ(host->parameterText(12).display, "5ms");
     host->render({}, 512);             // past the first chunk's fade-in
     constexpr float threshold = 1e-6f; // far below the note, far above an idle voice
     int earliest = INT_MAX, latest = INT_MIN;
     for (int offset = 0; offset < 512; offset += 11)
     {
         const AudioChannels audio =
-            host->render({{offset, 0x90, 60, 100}, {1024, 0x80, 60, 0}}, 2048);
+            host->render({{offset, 0x90, 60, 100}, {768, 0x80, 60, 0}}, 1024);
         int start = -1;
-        for (int i = 0; i < 2048 && start < 0; ++i)
+        for (int i = 0; i < 1024 && start < 0; ++i)
             if (fabsf(audio[0][i]) > threshold || fabsf(audio[1][i]) > threshold)
                 start = i;
         ASSERT_GE(start, offset) << "sound before the note-on at " << offset;
         earliest = std::min(earliest, start - offset);
         latest = std::max(latest, start - offset);
-        // The release fades out before the next note.
-        EXPECT_LT(peakOf(host->render({}, 56 * 512), 0.5, 0.59), threshold) << offset;
+        // Silent again before the next note.
+        const AudioChannels after = host->render({}, 8 * 512);
+        EXPECT_LT(peakOf(after, 4.0 * 512 / rate, 8.0 * 512 / rate), threshold) << offset;
     }
     EXPECT_LE(latest - earliest, 48) // a millisecond at 48 kHz
         << "notes start " << earliest << " to " << latest << " frames after their note-ons";
