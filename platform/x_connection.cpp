@@ -25,7 +25,6 @@ bool openConnection(bool forTheGui)
     Display *display = XOpenDisplay(named ? name : ":0.0");
     if (display == nullptr)
         return false;
-    x_error_filter_hold();
     x_error_filter_add(display);
     window_manager_atoms_intern(display);
     connection = display;
@@ -38,7 +37,6 @@ void closeConnection()
     x_error_filter_remove(connection);
     XCloseDisplay(connection);
     connection = nullptr;
-    x_error_filter_release();
 }
 } // namespace
 

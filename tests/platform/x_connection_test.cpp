@@ -1,4 +1,4 @@
-// The library's own X connection and the error handler that keeps its errors from the host's, on
+// The library's own X connection and the filter that keeps its errors from the host's handler, on
 // virtual displays of their own.
 #include "platform/screen_dpi.h"
 #include "platform/x_connection.h"
@@ -8,47 +8,37 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <atomic>
-#include <chrono>
-#include <dlfcn.h>
-#include <future>
 #include <map>
-#include <memory>
 #include <stdlib.h>
 #include <string>
-#include <thread>
 
 namespace
 {
-// What the host's handler saw, by display.
-std::map<Display *, int> hostSaw;
+// What the host's handlers saw, by display.
+std::map<Display *, int> hostSaw, laterSaw, trapSaw;
+int laterCalls = 0;
 int hostHandler(Display *display, XErrorEvent *)
 {
     ++hostSaw[display];
     return 0;
 }
-int laterHandler(Display *, XErrorEvent *)
+int laterHandler(Display *display, XErrorEvent *)
 {
+    ++laterSaw[display];
+    ++laterCalls;
     return 0;
 }
-// A host that changed its handler since.
-int changedHostCalls = 0;
-int changedHostHandler(Display *, XErrorEvent *)
+int trap(Display *display, XErrorEvent *)
 {
-    ++changedHostCalls;
+    ++trapSaw[display];
     return 0;
 }
-
-// Once a display is set here, the next handler installed is called on another thread for an error
-// of that display as soon as Xlib has installed it, before its installer has Xlib's answer, which
-// waits up to 200 ms for that call to return.
-std::atomic<Display *> raceDisplay{nullptr};
-std::thread racer;
 
 // A request on an id that names no window (resource ids keep their top three bits clear).
+constexpr Window neverAWindow = 0x7ff00000;
 void raiseError(Display *display)
 {
-    XMapWindow(display, 0x7ff00000);
+    XMapWindow(display, neverAWindow);
     XSync(display, False);
 }
 
@@ -64,74 +54,64 @@ bool windowManagerNamesExist(const std::string &displayName)
 }
 } // namespace
 
-// The test program's own XSetErrorHandler, which the filter calls, around Xlib's.
-extern "C" XErrorHandler XSetErrorHandler(XErrorHandler handler)
-{
-    static const auto xlibs =
-        reinterpret_cast<XErrorHandler (*)(XErrorHandler)>(dlsym(RTLD_NEXT, "XSetErrorHandler"));
-    const XErrorHandler previous = xlibs(handler);
-    if (Display *display = raceDisplay.exchange(nullptr))
-    {
-        const auto handled = std::make_shared<std::promise<void>>();
-        std::future<void> done = handled->get_future();
-        racer = std::thread(
-            [handler, display, handled]
-            {
-                XErrorEvent event{};
-                event.display = display;
-                handler(display, &event);
-                handled->set_value();
-            });
-        done.wait_for(std::chrono::milliseconds(200));
-    }
-    return previous;
-}
-
-TEST(XErrorFilter, SwallowsTheErrorsOfOurDisplaysPassesTheRestOnAndPutsTheHostsHandlerBack)
+// Hosts set their handler again whenever they like, and put traps in place around calls into the
+// library: none of them may see an error of ours, each sees the host's own.
+TEST(XErrorFilter, KeepsOurDisplaysErrorsFromEveryHandlerTheHostSetsWhenItLikesAndPassesItsOwnOn)
 {
     ASSERT_TRUE(useVirtualDisplay());
     Display *host = XOpenDisplay(nullptr), *ours = XOpenDisplay(nullptr);
     ASSERT_NE(host, nullptr);
     ASSERT_NE(ours, nullptr);
     const XErrorHandler before = XSetErrorHandler(hostHandler);
-    hostSaw.clear();
 
-    x_error_filter_hold();
     ASSERT_TRUE(x_error_filter_add(ours));
+    EXPECT_EQ(XSetErrorHandler(hostHandler), hostHandler) << "the host's handler was replaced";
     raiseError(ours);
     raiseError(host);
     EXPECT_EQ(hostSaw[ours], 0);
     EXPECT_EQ(hostSaw[host], 1);
-    x_error_filter_remove(ours);
-    raiseError(ours);
-    EXPECT_EQ(hostSaw[ours], 1);
-    // Nested holds: only the last release puts the host's handler back.
-    x_error_filter_hold();
-    x_error_filter_release();
-    x_error_filter_add(ours);
-    raiseError(ours);
-    EXPECT_EQ(hostSaw[ours], 1);
-    x_error_filter_remove(ours);
-    x_error_filter_release();
-    EXPECT_EQ(XSetErrorHandler(hostHandler), hostHandler);
+    // A request that fails still answers its failure to our caller.
+    XWindowAttributes attributes;
+    EXPECT_EQ(XGetWindowAttributes(ours, neverAWindow, &attributes), 0);
+    EXPECT_EQ(hostSaw[ours], 0);
 
-    // The host changes its handler before ours is installed again, and one of its errors arrives
-    // on another thread as ours goes in: the handler it has now sees it, not the one it had.
-    XSetErrorHandler(changedHostHandler);
-    hostSaw.clear();
-    raceDisplay.store(host);
-    x_error_filter_hold();
-    ASSERT_TRUE(racer.joinable());
-    racer.join();
-    EXPECT_EQ(changedHostCalls, 1);
-    EXPECT_EQ(hostSaw[host], 0);
-    x_error_filter_release();
-    EXPECT_EQ(XSetErrorHandler(hostHandler), changedHostHandler);
-
-    // A handler installed over ours stays when ours is released.
-    x_error_filter_hold();
+    // Set again, then a trap around a call that errs on ours and on the host's display.
     XSetErrorHandler(laterHandler);
-    x_error_filter_release();
+    raiseError(ours);
+    raiseError(host);
+    const XErrorHandler old = XSetErrorHandler(trap);
+    EXPECT_EQ(old, laterHandler);
+    raiseError(ours);
+    raiseError(host);
+    XSetErrorHandler(old);
+    raiseError(ours);
+    EXPECT_EQ(laterSaw[ours], 0);
+    EXPECT_EQ(laterSaw[host], 1);
+    EXPECT_EQ(trapSaw[ours], 0);
+    EXPECT_EQ(trapSaw[host], 1);
+
+    // The library's own connection is ours from its opening, whatever the host sets while it is
+    // held or around its opening.
+    const auto raiseOnTheConnection = []
+    {
+        EXPECT_TRUE(x_connection_query([](Display *connection, void *) { raiseError(connection); },
+                                       nullptr));
+    };
+    const int laterBefore = laterCalls;
+    ASSERT_TRUE(x_connection_hold());
+    XSetErrorHandler(laterHandler);
+    raiseOnTheConnection();
+    x_connection_release();
+    const XErrorHandler untrapped = XSetErrorHandler(trap);
+    ASSERT_TRUE(x_connection_hold());
+    XSetErrorHandler(untrapped);
+    raiseOnTheConnection();
+    x_connection_release();
+    EXPECT_EQ(laterCalls, laterBefore) << "an error of the library's connection reached the host";
+
+    x_error_filter_remove(ours);
+    raiseError(ours);
+    EXPECT_EQ(laterSaw[ours], 1);
     EXPECT_EQ(XSetErrorHandler(before), laterHandler);
     XCloseDisplay(ours);
     XCloseDisplay(host);

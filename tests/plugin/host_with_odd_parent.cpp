@@ -1,9 +1,13 @@
-// A host with an X error handler of its own that hands the editor an odd parent: a window it
-// destroys while the editor is open and only then closes the editor ("destroyed"; the editor then
-// opens again in a new window), or an id that is no window ("bogus", which the editor must
-// refuse). The host's own deliberate errors must reach its handler, while the editor is open and
-// after the instance is closed; no error of the library's may. It prints what went wrong and ends
-// with 0 when nothing did.
+// A host whose X error handler ends the process on any error but the one it raises on purpose, as
+// Xlib's default handler does, and that hands the editor an odd parent or sets its handler in
+// ways hosts do. "destroyed": it destroys the editor's window while the editor is open and only
+// then closes the editor, which opens again in a new window; "bogus": it hands an id that is no
+// window, which the editor must refuse. "once", "reset" and "trap": two instances one after the
+// other, each with an editor session, the second's window destroyed before its editor is closed;
+// the host sets its handler once, sets it again while the first editor is open, or puts an error
+// trap in place around each effEditOpen (old = XSetErrorHandler(trap); ...; XSetErrorHandler(old)).
+// The host's own deliberate errors must reach its handler; no error of the library's may reach
+// it or the trap. It prints what went wrong and ends with 0 when nothing did.
 #include "tools/testhost/PluginHost.h"
 
 #include <X11/Xlib.h>
@@ -11,16 +15,32 @@
 #include <stdio.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
 Display *hostDisplay = nullptr;
-int ownErrors = 0, foreignErrors = 0;
+bool raisingOwnError = false;
+int ownErrors = 0, trappedOwnErrors = 0, trappedForeignErrors = 0;
 bool faultless = true;
 
-int hostHandler(Display *display, XErrorEvent *)
+int hostHandler(Display *display, XErrorEvent *event)
 {
-    ++(display == hostDisplay ? ownErrors : foreignErrors);
+    if (display == hostDisplay && raisingOwnError)
+    {
+        ++ownErrors;
+        return 0;
+    }
+    printf("host_with_odd_parent: an error of %s (code %d, request %d) ended the host\n",
+           display == hostDisplay ? "the host's" : "the library's", event->error_code,
+           event->request_code);
+    fflush(stdout);
+    _exit(1);
+}
+
+int trap(Display *display, XErrorEvent *)
+{
+    ++(display == hostDisplay ? trappedOwnErrors : trappedForeignErrors);
     return 0;
 }
 
@@ -36,11 +56,18 @@ void check(bool holds, const char *what)
 // X resource ids have their top three bits clear: this one names nothing on any server.
 constexpr Window neverAWindow = 0x7ff00000;
 
+void raiseOwnError()
+{
+    raisingOwnError = true;
+    XMapWindow(hostDisplay, neverAWindow);
+    XSync(hostDisplay, False);
+    raisingOwnError = false;
+}
+
 void checkOwnErrorReachesTheHost(const char *when)
 {
     const int before = ownErrors;
-    XMapWindow(hostDisplay, neverAWindow);
-    XSync(hostDisplay, False);
+    raiseOwnError();
     check(ownErrors == before + 1, when);
 }
 
@@ -78,14 +105,79 @@ bool editorOpens(PluginHost &host, Window parent)
 {
     return host.dispatch(effEditOpen, 0, 0, reinterpret_cast<void *>(parent)) != 0;
 }
+
+// The editor opens in a new window, inside an error trap when asked; with the trap, the host's
+// own error raised in it reaches the trap.
+Window openEditor(PluginHost &host, bool trapped)
+{
+    const Window window = newWindow(host);
+    const XErrorHandler old = trapped ? XSetErrorHandler(trap) : nullptr;
+    const int trappedBefore = trappedOwnErrors;
+    check(editorOpens(host, window), "the editor did not open");
+    if (trapped)
+    {
+        XMapWindow(hostDisplay, neverAWindow);
+        XSync(hostDisplay, False);
+        check(trappedOwnErrors == trappedBefore + 1, "the host's own error did not reach its trap");
+        XSetErrorHandler(old);
+    }
+    return window;
+}
+
+void destroyedParent(PluginHost &host)
+{
+    const Window first = openEditor(host, false);
+    run(host, 500, true);
+    checkOwnErrorReachesTheHost("the host's own error did not reach it with the editor open");
+    XDestroyWindow(hostDisplay, first);
+    XSync(hostDisplay, False);
+    run(host, 300, true);
+    host.dispatch(effEditClose);
+    run(host, 300, false);
+    const Window second = openEditor(host, false);
+    run(host, 300, true);
+    host.dispatch(effEditClose);
+    XDestroyWindow(hostDisplay, second);
+}
+
+// One instance with one editor session; the last one's window is destroyed while it is open.
+void session(const char *library, const std::string &pattern, bool last)
+{
+    PluginHost host;
+    if (!host.load(library))
+    {
+        fprintf(stderr, "host_with_odd_parent: %s\n", host.error().c_str());
+        _exit(2);
+    }
+    host.start(48000.0f, 512);
+    const Window window = openEditor(host, pattern == "trap");
+    run(host, 300, true);
+    if (pattern == "reset" && !last)
+        XSetErrorHandler(hostHandler);
+    checkOwnErrorReachesTheHost("the host's own error did not reach it with the editor open");
+    if (last)
+    {
+        XDestroyWindow(hostDisplay, window);
+        XSync(hostDisplay, False);
+        run(host, 300, true);
+    }
+    host.dispatch(effEditClose);
+    run(host, 100, false);
+    if (!last)
+        XDestroyWindow(hostDisplay, window);
+    host.unload();
+    checkOwnErrorReachesTheHost("the host's own error did not reach it after the close");
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const std::string parent = argc == 3 ? argv[2] : "";
-    if (parent != "destroyed" && parent != "bogus")
+    const std::string mode = argc == 3 ? argv[2] : "";
+    const bool twoSessions = mode == "once" || mode == "reset" || mode == "trap";
+    if (mode != "destroyed" && mode != "bogus" && !twoSessions)
     {
-        fprintf(stderr, "usage: host_with_odd_parent <plug-in library> destroyed|bogus\n");
+        fprintf(stderr, "usage: host_with_odd_parent <plug-in library> "
+                        "destroyed|bogus|once|reset|trap\n");
         return 2;
     }
     hostDisplay = XOpenDisplay(nullptr);
@@ -95,41 +187,32 @@ int main(int argc, char **argv)
         return 2;
     }
     XSetErrorHandler(hostHandler);
-    PluginHost host;
-    if (!host.load(argv[1]))
+    if (twoSessions)
     {
-        fprintf(stderr, "host_with_odd_parent: %s\n", host.error().c_str());
-        return 2;
-    }
-    host.start(48000.0f, 512);
-    if (parent == "bogus")
-    {
-        check(!editorOpens(host, neverAWindow), "the editor opened in an id that is no window");
-        checkOwnErrorReachesTheHost("the host's own error did not reach it after the refusal");
+        session(argv[1], mode, false);
+        session(argv[1], mode, true);
     }
     else
     {
-        const Window first = newWindow(host);
-        check(editorOpens(host, first), "the editor did not open");
-        run(host, 500, true);
-        checkOwnErrorReachesTheHost("the host's own error did not reach it with the editor open");
-        XDestroyWindow(hostDisplay, first);
-        XSync(hostDisplay, False);
-        run(host, 300, true);
-        host.dispatch(effEditClose);
-        run(host, 300, false);
-        const Window second = newWindow(host);
-        check(editorOpens(host, second), "the editor did not open again in a new window");
-        run(host, 300, true);
-        host.dispatch(effEditClose);
-        XDestroyWindow(hostDisplay, second);
+        PluginHost host;
+        if (!host.load(argv[1]))
+        {
+            fprintf(stderr, "host_with_odd_parent: %s\n", host.error().c_str());
+            return 2;
+        }
+        host.start(48000.0f, 512);
+        if (mode == "bogus")
+        {
+            check(!editorOpens(host, neverAWindow), "the editor opened in an id that is no window");
+            checkOwnErrorReachesTheHost("the host's own error did not reach it after the refusal");
+        }
+        else
+            destroyedParent(host);
+        host.unload();
+        checkOwnErrorReachesTheHost("the host's own error did not reach it after the close");
     }
-    host.unload();
-    checkOwnErrorReachesTheHost("the host's own error did not reach it after the close");
+    check(trappedForeignErrors == 0, "an error of the library's reached the host's trap");
     check(XSetErrorHandler(hostHandler) == hostHandler, "the host's handler was replaced");
-    if (foreignErrors != 0)
-        printf("host_with_odd_parent: %d error(s) of the library reached the host's handler\n",
-               foreignErrors);
     XCloseDisplay(hostDisplay);
-    return faultless && foreignErrors == 0 ? 0 : 1;
+    return faultless ? 0 : 1;
 }
