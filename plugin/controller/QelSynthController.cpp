@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/critical_section_lock.h"
 #include "platform/page_prefault.h"
+#include "platform/process_end.h"
 #include "platform/thread.h"
 #include "plugin/LiveObjects.h"
 #include "plugin/QelDSPInterface.h"
@@ -40,11 +41,11 @@ void set_registry_pointer(lua_State *L, const char *key, void *pointer)
 
 // A host that exits with instances open: their workers leave their loops before the library's
 // static objects are destroyed, so that no script call runs under them, and are joined. A worker
-// still inside a call when the wait ends is left running.
+// still inside a call when the end's patience is spent has the process end without destroying
+// them.
 std::atomic<bool> processEnding{false};
 // Counts the workers a close left running too, which no one can join.
 std::atomic<int> workersInLoop{0};
-constexpr int processEndPatienceMs = 2000;
 
 // The running workers by instance, the instance each worker thread inside its loop serves, and
 // whether the process's end took them. Never destroyed: a worker left running at the end may
@@ -74,7 +75,6 @@ const QelSynthController *workerOfThisThread(const RunningWorkers &workers)
 
 void endWorkersWithTheProcess()
 {
-    const double start = elapsed_seconds();
     processEnding.store(true);
     std::vector<t_thread *> ending;
     const QelSynthController *workerOf = nullptr;
@@ -95,18 +95,20 @@ void endWorkersWithTheProcess()
             i = workers.threads.erase(i);
         }
     }
-    const auto waited = [start] { return (int)((elapsed_seconds() - start) * 1000); };
     for (t_thread *thread : ending)
-        thread_stop_within(thread, std::max(0, processEndPatienceMs - waited()));
+        thread_stop_within(thread, process_end_patience_left_ms());
     // Workers a close gave up on cannot be joined: they are waited for (the own one is not).
     const int own = workerOf != nullptr ? 1 : 0;
-    while (workersInLoop.load() > own && waited() < processEndPatienceMs)
+    while (workersInLoop.load() > own && process_end_patience_left_ms() > 0)
         thread_sleep(5);
     if (workersInLoop.load() > own)
+    {
         fprintf(stderr,
-                "QelSynthController: %d worker(s) did not end within %d ms of the process's end "
-                "and were left running\n",
-                workersInLoop.load() - own, processEndPatienceMs);
+                "QelSynthController: %d worker(s) did not end in time at the process's end; the "
+                "process ends without destroying its static objects\n",
+                workersInLoop.load() - own);
+        process_end_after_this_handler();
+    }
 }
 
 // The instance's worker, for its close to stop; null when it has none, or when the process's

@@ -46,11 +46,7 @@ std::string showModal(LuaReference argument)
     juce::DialogWindow *window = options.launchAsync();
     if (opener != nullptr)
         opener->setOpenModalDialog(window);
-    int result = 0;
-    {
-        const qel::MessageLoopInsideAScript loop;
-        result = window->runModalLoop();
-    }
+    const int result = window->runModalLoop();
     if (opener != nullptr)
         opener->setOpenModalDialog(nullptr);
     std::string text = result != 0 ? content.getText().toStdString() : original;

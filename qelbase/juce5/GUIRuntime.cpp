@@ -1,5 +1,6 @@
 #include "qelbase/juce5/GUIRuntime.h"
 
+#include "platform/process_end.h"
 #include "platform/x_connection.h"
 #include "platform/x_error_filter.h"
 #include "qelbase/juce5/FreetypeLookAndFeel.h"
@@ -35,13 +36,6 @@ std::atomic<bool> messageLoopRunning{false};
 std::atomic<std::thread::id> messageThreadId{};
 // Set by the message thread when it has stopped for good at the process's end.
 std::atomic<bool> messageThreadStopped{false};
-// Script calls the message thread is inside, less those set aside by a loop run inside them.
-std::atomic<int> scriptCallsRunning{0};
-// Set when the process's end gave up waiting for a message thread inside a script call.
-std::atomic<bool> endStoppedWaiting{false};
-// How long the process's end waits for a message thread that is inside a script call; one that
-// has not come out by then is left to stop when it does.
-constexpr int processEndPatienceMs = 2000;
 // While the runtime runs, the library's own X connection is held, so the window manager's names
 // interned on it stay (JUCE's window system reads them once, as it starts, and a bare display
 // lacks them), and its errors and those of JUCE's connection are kept from the host's handler.
@@ -75,7 +69,7 @@ XConnections processLoopConnections;
 // Set once the library has started a message thread of its own.
 std::atomic<bool> runtimeIsOurs{false};
 
-// At the end's message, or where a script call returns after the end stopped waiting for it.
+// At the end's message.
 void stopHereIfTheProcessEnds()
 {
     if (!processEnding.load() || messageThreadId.load() != std::this_thread::get_id())
@@ -107,6 +101,17 @@ void runMessageLoop(std::promise<void> *started)
     messageLoopRunning.store(false);
 }
 
+// Gives up waiting for the message thread, which may still work in the library or in JUCE: the
+// process ends once the exit handler returns, before the static objects go.
+void endWithoutTheMessageThread(const char *where)
+{
+    fprintf(stderr,
+            "The GUI message thread did not end in time at the process's end (%s); the process "
+            "ends without destroying its static objects\n",
+            where);
+    process_end_after_this_handler();
+}
+
 // At the process's end (or the library's unload) with the runtime still ours: the thread must
 // not be joinable when the static objects go, and must not run under them while they do.
 void endWithTheProcess()
@@ -114,10 +119,14 @@ void endWithTheProcess()
     // Tried in steps rather than with a timed lock, whose clock wait the thread checkers do
     // not see as a lock.
     std::unique_lock<std::mutex> guard(runtimeChange, std::defer_lock);
-    for (int waited = 0; !guard.try_lock(); waited += 10)
+    while (!guard.try_lock())
     {
-        if (waited >= processEndPatienceMs)
+        // A host thread starts or ends the runtime, and waits for the message thread.
+        if (process_end_patience_left_ms() == 0)
+        {
+            endWithoutTheMessageThread("a host thread was starting or ending the GUI");
             return;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (!messageThread.joinable())
@@ -130,18 +139,13 @@ void endWithTheProcess()
         messageThread.detach();
         return;
     }
-    // Whichever loop the thread is in, its own or a dialog's, it stops at this message.
+    // Whichever loop the thread is in, its own or a dialog's, it stops at this message. A paint
+    // under way stops at once; a script call, or a wait for the controller's lock that a script
+    // holds, may not end: the wait is bounded whatever the thread does.
     juce::MessageManager::callAsync(stopHereIfTheProcessEnds);
-    // A paint or other work of the library or JUCE ends, however slow the machine: it is waited
-    // for. A script may not end: the wait inside one is bounded.
-    int waitedInAScript = 0;
     while (messageLoopRunning.load() && !messageThreadStopped.load() &&
-           waitedInAScript < processEndPatienceMs)
-    {
+           process_end_patience_left_ms() > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (scriptCallsRunning.load() > 0)
-            waitedInAScript += 10;
-    }
     if (messageThreadStopped.load())
     {
         messageThread.detach(); // it waits for good, holding nothing
@@ -152,11 +156,7 @@ void endWithTheProcess()
         messageThread.join();
         return;
     }
-    endStoppedWaiting.store(true);
-    fprintf(stderr,
-            "The GUI message thread did not end within %d ms of the process's end and was "
-            "left running in a script call; it stops when the call returns\n",
-            processEndPatienceMs);
+    endWithoutTheMessageThread("it was still at work");
     messageThread.detach();
 }
 
@@ -265,22 +265,4 @@ bool processEndsUnderTheMessageThread()
     return processEnding.load();
 }
 
-MessageThreadScriptCall::MessageThreadScriptCall()
-{
-    scriptCallsRunning.fetch_add(1);
-}
-
-MessageThreadScriptCall::~MessageThreadScriptCall()
-{
-    scriptCallsRunning.fetch_sub(1);
-    if (endStoppedWaiting.load())
-        stopHereIfTheProcessEnds();
-}
-
-MessageLoopInsideAScript::MessageLoopInsideAScript() : setAside(scriptCallsRunning.exchange(0)) {}
-
-MessageLoopInsideAScript::~MessageLoopInsideAScript()
-{
-    scriptCallsRunning.fetch_add(setAside);
-}
 } // namespace qel

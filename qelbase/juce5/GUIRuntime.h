@@ -29,34 +29,8 @@ void endBeforeTheStaticObjectsMadeSoFar();
 // True once the process ends with the library's message thread still running (a host that exits
 // with an editor open): paints, ticks and script calls then start no more, and the thread stops
 // for good at a message the end posts, whichever loop dispatches it, where it holds nothing. From
-// then on it touches nothing that the end destroys.
+// then on it touches nothing that the end destroys. The end waits for that within a bounded time,
+// after which the process ends without destroying its static objects.
 bool processEndsUnderTheMessageThread();
 
-// Marks a call into a script on the message thread for as long as it lives. The process's end
-// waits for the message thread as long as it takes while the thread works in the library or in
-// JUCE, and only for its patience while it is inside a script, which may never return; a call
-// that returns after the end stopped waiting stops the thread there.
-class MessageThreadScriptCall
-{
-public:
-    MessageThreadScriptCall();
-    ~MessageThreadScriptCall();
-    MessageThreadScriptCall(const MessageThreadScriptCall &) = delete;
-    MessageThreadScriptCall &operator=(const MessageThreadScriptCall &) = delete;
-};
-
-// Sets the script calls around it aside, for a message loop that a script runs (a modal dialog):
-// the loop dispatches the end's message and stops there, so it is waited for as the library's own
-// loop is.
-class MessageLoopInsideAScript
-{
-public:
-    MessageLoopInsideAScript();
-    ~MessageLoopInsideAScript();
-    MessageLoopInsideAScript(const MessageLoopInsideAScript &) = delete;
-    MessageLoopInsideAScript &operator=(const MessageLoopInsideAScript &) = delete;
-
-private:
-    int setAside;
-};
 } // namespace qel

@@ -9,6 +9,7 @@
 #include "qelbase/juce5/CodeEditor.h"
 #include "qelbase/juce5/ContextMenu.h"
 #include "qelbase/juce5/DrawingList.h"
+#include "qelbase/juce5/GUIRuntime.h"
 
 #include <cmath>
 #include <stdio.h>

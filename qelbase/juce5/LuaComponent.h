@@ -5,7 +5,6 @@
 #pragma once
 
 #include "platform/critical_section.h"
-#include "qelbase/juce5/GUIRuntime.h"
 #include "qelbase/juce5/ScriptValues.h"
 #include "qelbase/juce5/TextEditors.h"
 
@@ -171,7 +170,6 @@ private:
 
     private:
         LuaComponent &component;
-        MessageThreadScriptCall onMessageThread;
     };
 
     lua_State *luaState = nullptr;

@@ -158,10 +158,7 @@ int showModalDialog(lua_State *L)
     opener->setOpenModalDialog(window.get());
     // The dialog's script may have run a loop of its own, in which a release stopped the opener.
     if (!opener->scriptsStopped())
-    {
-        const MessageLoopInsideAScript loop;
         window->runModalLoop();
-    }
     opener->setOpenModalDialog(nullptr);
     window->clearContentComponent();
     {

@@ -35,7 +35,6 @@ void dragWithJuce(const std::string &path)
     if (!juce::DragAndDropContainer::performExternalDragDropOfFiles(
             {file.getFullPathName()}, false, nullptr, [ended] { *ended = true; }))
         return;
-    const MessageLoopInsideAScript loop;
     while (!*ended && juce::MessageManager::getInstance()->runDispatchLoopUntil(10))
     {
     }

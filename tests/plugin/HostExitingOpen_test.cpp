@@ -17,16 +17,19 @@ namespace
 {
 // host_exiting_open on the library given, with the editor open or not. With the editor open JUCE's
 // timer thread is left running at the end, by design: the thread checker is told of that one
-// thread's lock alone.
-CommandOutput runHostExitingOpen(const std::string &library, const std::string &what)
+// thread's lock alone. Given the editor's time, the host runs under a timeout that ends a process
+// whose end would wait for ever.
+CommandOutput runHostExitingOpen(const std::string &library, const std::string &what,
+                                 const std::string &editorMs = "")
 {
     const std::string checkerOptions =
         what == "editor" ? std::string("TSAN_OPTIONS=\"${TSAN_OPTIONS:+$TSAN_OPTIONS:}"
                                        "suppressions=") +
                                QEL_SOURCE_DIR + "/tests/plugin/juce_timer_left_running.supp\" "
                          : std::string();
-    return runCommand(checkerOptions + "'" + QEL_HOST_EXITING_OPEN + "' '" + library + "' " + what +
-                      " 2>&1");
+    const std::string timeout = editorMs.empty() ? "" : "timeout -s KILL 30 ";
+    return runCommand(checkerOptions + timeout + "'" + QEL_HOST_EXITING_OPEN + "' '" + library +
+                      "' " + what + " " + editorMs + " 2>&1");
 }
 
 // An editor whose every paint lasts for seconds: thousands of lines of text, each in a size of its
@@ -47,6 +50,19 @@ for i = 1, 4000 do
 end
 function callbacks.onPaint() return list end
 )";
+
+// An editor whose opening (the last script call the host makes under the controller's lock) gives
+// the controller's worker an idle step of its own, run under that lock while the editor's ticks
+// wait for it.
+std::string appWithIdleStep(const std::string &step)
+{
+    return "callbacks = callbacks or {}\n"
+           "function callbacks.initParameters()\n"
+           "    function callbacks.idle() " +
+           step +
+           " end\n"
+           "end\n";
+}
 } // namespace
 
 TEST_F(HostExitingOpen, KeepsTheHostsExitStatusWithTheInstanceOrItsEditorOpen)
@@ -74,6 +90,34 @@ TEST_F(HostExitingOpen, StopsTheEditorsPaintWhenTheHostExitsDuringIt)
     EXPECT_EQ(run.printed.find("did not end"), std::string::npos) << run.printed;
     EXPECT_TRUE(WIFEXITED(run.status)) << run.printed;
     EXPECT_EQ(WEXITSTATUS(run.status), 3) << run.printed;
+}
+
+// The process's end waits for the editor's thread and the worker within a bounded time whatever
+// they do, and then ends with the status it was given: the editor's thread may wait for the
+// controller's lock that the worker holds for as long as its script runs, or for good when the
+// script ends the process from the worker.
+TEST_F(HostExitingOpen, EndsWithinItsPatienceWhileTheWorkersScriptHoldsTheEditorsLock)
+{
+    ASSERT_TRUE(useVirtualDisplay());
+    const struct
+    {
+        const char *what;
+        const char *step;
+        const char *editorMs; // before the host's own exit(3)
+        int status;
+    } cases[] = {
+        {"os.exit after 50 ms of work",
+         "local start = os.clock() while os.clock() - start < 0.05 do end os.exit(5)", "20000", 5},
+        {"a step that never returns as the host exits", "while true do end", "300", 3},
+    };
+    for (const auto &c : cases)
+    {
+        FixtureProduct product;
+        product.write("app.lua", appWithIdleStep(c.step));
+        const CommandOutput run = runHostExitingOpen(product.pluginPath(), "editor", c.editorMs);
+        EXPECT_TRUE(WIFEXITED(run.status)) << c.what << ": " << run.printed;
+        EXPECT_EQ(WEXITSTATUS(run.status), c.status) << c.what << ": " << run.printed;
+    }
 }
 
 using HostProcessEnd = InstalledPlugin;

@@ -1,7 +1,9 @@
 // A host that ends its process with exit while the plug-in is open, as hosts do that do not close
 // every plug-in before they end: it loads the library named on the command line, plays a note,
 // opens the editor on the X display when asked ("editor") or leaves it closed ("instance"), and
-// calls exit(3) with everything still open. The process must end with the host's status, 3.
+// calls exit(3) with everything still open, after letting the editor run for 300 ms or the
+// milliseconds given. The process must end with the host's status, 3, or with the status a script
+// ends it with first.
 #include "tools/testhost/EditorWindow.h"
 #include "tools/testhost/PluginHost.h"
 
@@ -11,10 +13,12 @@
 
 int main(int argc, char **argv)
 {
-    const std::string what = argc == 3 ? argv[2] : "";
-    if (what != "editor" && what != "instance")
+    const std::string what = argc == 3 || argc == 4 ? argv[2] : "";
+    const int editorMs = argc == 4 ? atoi(argv[3]) : 300;
+    if ((what != "editor" && what != "instance") || editorMs <= 0)
     {
-        fprintf(stderr, "usage: host_exiting_open <plug-in library> editor|instance\n");
+        fprintf(stderr, "usage: host_exiting_open <plug-in library> editor|instance "
+                        "[editor milliseconds]\n");
         return 1;
     }
     // Never deleted: the host ends without closing anything.
@@ -34,7 +38,7 @@ int main(int argc, char **argv)
             fprintf(stderr, "host_exiting_open: %s\n", editor->error().c_str());
             return 1;
         }
-        editor->run(300);
+        editor->run(editorMs);
     }
     printf("exiting with the %s open\n", what.c_str());
     fflush(stdout);

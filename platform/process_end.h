@@ -1,0 +1,13 @@
+// The library's share of the process's end (exit, or a return from main) while threads it started
+// still run: its exit handlers wait for those threads within one patience for the whole end,
+// whatever the threads are doing, and a handler that gives up on a thread still inside the library
+// has the process end at once with the status exit was given, so that no static object is
+// destroyed under that thread.
+#pragma once
+
+// Milliseconds left of the patience (a few seconds), 0 once it is spent; the first call starts it.
+int process_end_patience_left_ms(void);
+// For an exit handler that gives up on a thread: as soon as the handler returns, the standard
+// streams are flushed and the process ends with exit's status, before any other exit handler or
+// static destructor runs. False when that cannot be arranged.
+bool process_end_after_this_handler(void);

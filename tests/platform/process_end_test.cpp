@@ -1,0 +1,66 @@
+#include "platform/process_end.h"
+
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+int reportTo = -1;
+
+void laterHandler()
+{
+    const char text[] = "a handler registered before ran\n";
+    (void)!write(reportTo, text, sizeof text - 1);
+}
+
+void givingUpHandler()
+{
+    if (!process_end_after_this_handler())
+        _exit(100);
+}
+} // namespace
+
+// An exit handler that gives up on a thread: the process ends with exit's status once it returns,
+// its buffered output written, and no handler registered before it (nor a static destructor) runs.
+TEST(ProcessEnd, AfterAHandlerThatGivesUpKeepsExitsStatusAndRunsNothingMore)
+{
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        close(report[0]);
+        reportTo = report[1];
+        dup2(report[1], STDOUT_FILENO);
+        atexit(laterHandler);
+        atexit(givingUpHandler);
+        printf("buffered output\n"); // a pipe: kept in the buffer until it is flushed
+        exit(7);
+    }
+    close(report[1]);
+    std::string printed;
+    char buffer[256];
+    for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;)
+        printed.append(buffer, (size_t)n);
+    close(report[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+    EXPECT_EQ(printed, "buffered output\n");
+}
+
+TEST(ProcessEnd, PatienceIsAFewSecondsForTheWholeEnd)
+{
+    const int first = process_end_patience_left_ms();
+    EXPECT_GE(first, 1000);
+    EXPECT_LE(first, 5000);
+    usleep(20 * 1000);
+    EXPECT_LT(process_end_patience_left_ms(), first);
+}
