@@ -6,9 +6,9 @@
 // per voice. Then the instrument at its defaults idle, with one note and with 16 notes, under a
 // host that leaves the floating-point mode at its default and under one that sets flush-to-zero
 // and denormals-are-zero, in processor time per frame: the plug-in flushes by itself, so both
-// cost the same. Last, a MIDI flood of 65,536, 100,000 or 200,000 note events in one block:
-// past the host list's 65,536 events its note-offs still get in, in place of its note-ons, at a
-// cost per event that must stay flat.
+// cost the same. Last, a MIDI flood of 65,536, 100,000 or 200,000 note events in one block, in
+// time order or not: past the host list's 65,536 events its note-offs still get in, in place of
+// its note-ons, at a cost per event that must stay flat whatever the order.
 #include "tools/testhost/PluginHost.h"
 
 #include <benchmark/benchmark.h>
@@ -151,12 +151,15 @@ void PluginProductInstrumentHostFloatingPointMode(benchmark::State &state)
 }
 
 // One block of note events, half of them note-ons and half note-offs 31 frames later, spread
-// over the block in time order as a host sends them: the processor time to take them
-// (effProcessEvents) and render the block, per event. Between blocks the notes release
+// over the block in time order as a host sends them, or the same events out of order: dealt into
+// streams of 512, each in time order, sent one stream after the other (every 512th event back at
+// the block's start, as a host that merges streams may send them). The processor time to take
+// them (effProcessEvents) and render the block, per event. Between blocks the notes release
 // unmeasured.
 void PluginNoteFloodInOneBlock(benchmark::State &state)
 {
     const int count = (int)state.range(0);
+    const bool outOfOrder = state.range(1) != 0;
     PluginHost host(liveHost());
     if (!startInstalledProduct(host, state))
         return;
@@ -182,6 +185,16 @@ void PluginNoteFloodInOneBlock(benchmark::State &state)
     std::stable_sort(midi.begin(), midi.end(),
                      [](const VstMidiEvent &a, const VstMidiEvent &b)
                      { return a.deltaFrames < b.deltaFrames; });
+    if (outOfOrder)
+    {
+        const size_t streams = std::max<size_t>(1, midi.size() / 512);
+        std::vector<VstMidiEvent> dealt;
+        dealt.reserve(midi.size());
+        for (size_t s = 0; s < streams; ++s)
+            for (size_t k = s; k < midi.size(); k += streams)
+                dealt.push_back(midi[k]);
+        midi.swap(dealt);
+    }
     std::vector<unsigned char> block(sizeof(VstEvents) + midi.size() * sizeof(VstEvent *));
     auto *events = reinterpret_cast<VstEvents *>(block.data());
     events->numEvents = count;
@@ -206,10 +219,13 @@ void PluginNoteFloodInOneBlock(benchmark::State &state)
 } // namespace
 
 BENCHMARK(PluginNoteFloodInOneBlock)
-    ->ArgName("events")
-    ->Arg(65536)
-    ->Arg(100000)
-    ->Arg(200000)
+    ->ArgNames({"events", "out_of_order"})
+    ->Args({65536, 0})
+    ->Args({65536, 1})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Args({200000, 0})
+    ->Args({200000, 1})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
