@@ -59,16 +59,16 @@ void MidiEventList::init(int64_t newCapacity)
     dummy = t_midi_event{};
     if (newCapacity > MIDI_EVENT_LIST_INLINE)
     {
-        auto *heap = (t_midi_event *)calloc((size_t)newCapacity, sizeof(t_midi_event));
+        // The scratch room is reserved with the events: ordering a flood never allocates.
+        auto *heap = (t_midi_event *)calloc((size_t)newCapacity * 2, sizeof(t_midi_event));
         if (heap != nullptr)
         {
             data = heap;
+            scratch = heap + newCapacity;
             capacity = newCapacity;
-            return;
+            scratchRoom = newCapacity;
         }
     }
-    data = inlineRoom;
-    capacity = MIDI_EVENT_LIST_INLINE;
 }
 
 void MidiEventList::copyFrom(const MidiEventList &other)
@@ -81,6 +81,7 @@ void MidiEventList::copyFrom(const MidiEventList &other)
     const int64_t n = other.count < capacity ? other.count : capacity;
     memcpy(data, other.data, (size_t)n * sizeof(t_midi_event));
     count = n;
+    inTimeOrder = other.inTimeOrder;
 }
 
 void MidiEventList::release()
@@ -88,15 +89,19 @@ void MidiEventList::release()
     if (data != inlineRoom)
         free(data);
     data = inlineRoom;
+    scratch = inlineScratch;
     capacity = MIDI_EVENT_LIST_INLINE;
+    scratchRoom = MIDI_EVENT_LIST_INLINE_SCRATCH;
     clear();
 }
 
 void MidiEventList::clear()
 {
     count = 0;
+    pending = 0;
+    displaced = 0;
     endingFrom = -1;
-    floodRunCount = 0;
+    inTimeOrder = true;
 }
 
 bool MidiEventList::grow()
@@ -104,15 +109,18 @@ bool MidiEventList::grow()
     const int64_t newCapacity = capacity * 2;
     if (newCapacity > MIDI_EVENT_LIST_MAX)
         return false;
-    auto *heap = (t_midi_event *)calloc((size_t)newCapacity, sizeof(t_midi_event));
+    auto *heap = (t_midi_event *)calloc((size_t)newCapacity * 2, sizeof(t_midi_event));
     if (heap == nullptr)
         return false;
     settle();
     memcpy(heap, data, (size_t)count * sizeof(t_midi_event));
+    moved += count;
     if (data != inlineRoom)
         free(data);
     data = heap;
+    scratch = heap + newCapacity;
     capacity = newCapacity;
+    scratchRoom = newCapacity;
     return true;
 }
 
@@ -141,118 +149,25 @@ t_midi_event stored(const t_midi_event &event)
 }
 } // namespace
 
-// A full list: an event that ends notes takes the place of the latest event that does not, and
-// goes in time order as any other. One that comes no earlier than the list's last event (as
-// hosts send them) is written over that event, and the slots so written are put in order when
-// the list is next read: moving the events behind it for each one made a flood of 100,000 cost
-// seconds. An earlier one is placed as before, moving the events behind it.
-bool MidiEventList::takeWhenFull(const t_midi_event &event)
-{
-    ++dropped; // one event is lost either way
-    if (!endsNotes(event))
-        return false;
-    const int64_t index = latestNotEnding();
-    if (index < 0)
-        return false;
-    const t_midi_event e = stored(event);
-    // The event it would go behind once the displaced one is gone: the flood's latest, or the
-    // list's last (its last but one when the last is the one displaced).
-    const int64_t last = floodRunCount > 0    ? floodRuns[floodRunCount - 1].start
-                         : index == count - 1 ? count - 2
-                                              : count - 1;
-    if (last < 0 || e.time >= data[last].time)
-    {
-        data[index] = e;
-        endingFrom = index;
-        addFloodRun(index);
-        return true;
-    }
-    settle();
-    erase(index);
-    place(e);
-    endingFrom = index + 1; // the events behind the one removed still all end notes
-    return true;
-}
-
-// Walks back only over slots not walked before, so a whole flood walks the list once.
-int64_t MidiEventList::latestNotEnding()
-{
-    int64_t i = endingFrom < 0 ? count : endingFrom;
-    while (i > 0 && endsNotes(data[i - 1]))
-        --i;
-    endingFrom = i;
-    return i - 1;
-}
-
-void MidiEventList::addFloodRun(int64_t start)
-{
-    if (floodRunCount == floodRunRoom)
-        mergeLowestRuns();
-    floodRuns[floodRunCount++] = FloodRun{start, 1};
-    while (floodRunCount > 1 &&
-           floodRuns[floodRunCount - 1].added == floodRuns[floodRunCount - 2].added)
-        mergeLowestRuns();
-}
-
-// The lower run's events taken in the flood are the later ones: both runs' taken events go
-// first, latest first, then both runs' earlier events in order.
-void MidiEventList::mergeLowestRuns() const
-{
-    const FloodRun low = floodRuns[floodRunCount - 1];
-    FloodRun &high = floodRuns[floodRunCount - 2];
-    std::rotate(data + low.start + low.added, data + high.start, data + high.start + high.added);
-    high.start = low.start;
-    high.added += low.added;
-    --floodRunCount;
-}
-
-// As if each event of the flood had been placed at the end in its turn: the events that were
-// there before it, then the flood's in the order they came.
-void MidiEventList::settle() const
-{
-    if (floodRunCount == 0)
-        return;
-    while (floodRunCount > 1)
-        mergeLowestRuns();
-    const FloodRun run = floodRuns[0];
-    std::rotate(data + run.start, data + run.start + run.added, data + count);
-    std::reverse(data + count - run.added, data + count);
-    floodRunCount = 0;
-}
-
 void MidiEventList::insert(const t_midi_event &event)
 {
-    if (count >= capacity && !grow())
+    if (size() >= capacity && !grow())
     {
         takeWhenFull(event);
         return;
     }
-    place(event);
-    endingFrom = -1;
+    take(event);
 }
 
 int MidiEventList::insertWithoutGrowing(const t_midi_event &event)
 {
-    if (count < capacity)
+    if (size() < capacity)
     {
-        place(event);
-        endingFrom = -1;
+        take(event);
         return 0;
     }
     takeWhenFull(event);
     return 1;
-}
-
-void MidiEventList::place(const t_midi_event &event)
-{
-    const t_midi_event e = stored(event);
-    int64_t position = count;
-    while (position > 0 && data[position - 1].time > e.time)
-        --position;
-    memmove(data + position + 1, data + position,
-            (size_t)(count - position) * sizeof(t_midi_event));
-    data[position] = e;
-    ++count;
 }
 
 void MidiEventList::add(uint32_t time, uint8_t status, uint8_t data1, uint8_t data2, uint8_t extra,
@@ -268,9 +183,195 @@ void MidiEventList::add(uint32_t time, uint8_t status, uint8_t data1, uint8_t da
     insert(e);
 }
 
+// A list with room: an event no earlier than the last goes at the end, any other waits in the
+// scratch room to be placed with the rest. Placing each at once moved the events behind it, so
+// a flood that went back in time now and then cost the square of its size.
+void MidiEventList::take(const t_midi_event &event)
+{
+    const t_midi_event e = stored(event);
+    endingFrom = -1;
+    if (pending == scratchRoom)
+        settle();
+    if (pending == 0 && (count == 0 || data[count - 1].time <= e.time))
+        data[count++] = e;
+    else
+        scratch[pending++] = e;
+}
+
+// A full list: an event that ends notes takes the place of the latest event that does not, and
+// goes in time order as any other. In a list in time order the events displaced over a whole
+// flood are its latest others whatever the flood's order, so they are only marked here, the
+// flood waits in the scratch room, and both are settled at the next read.
+bool MidiEventList::takeWhenFull(const t_midi_event &event)
+{
+    ++dropped; // one event is lost either way
+    if (!endsNotes(event))
+        return false;
+    if (displaced == 0 || pending == scratchRoom)
+        settle();
+    const int64_t index = latestNotEnding();
+    if (index < 0)
+        return false;
+    const t_midi_event e = stored(event);
+    if (displaced == 0 && !inTimeOrder)
+        inTimeOrder = checkTimeOrder();
+    if (!inTimeOrder)
+    {
+        erase(index);
+        place(e);
+        endingFrom = index + 1; // the events behind the one removed still all end notes
+        return true;
+    }
+    endingFrom = index;
+    ++displaced;
+    scratch[pending++] = e;
+    return true;
+}
+
+// Walks back only over slots not walked before, so a whole flood walks the list once.
+int64_t MidiEventList::latestNotEnding()
+{
+    int64_t i = endingFrom < 0 ? count : endingFrom;
+    while (i > 0 && endsNotes(data[i - 1]))
+        --i;
+    endingFrom = i;
+    return i - 1;
+}
+
+bool MidiEventList::checkTimeOrder() const
+{
+    for (int64_t i = 1; i < count; ++i)
+        if (data[i - 1].time > data[i].time)
+            return false;
+    return true;
+}
+
+// As if each waiting event had been placed in its turn, walking back from the end past the
+// events later than it: the list keeps its order, and the waiting events, in time order and
+// among equal times in the order they came, go after every event no later than each.
+void MidiEventList::settle() const
+{
+    if (pending == 0)
+        return;
+    if (displaced > 0)
+        removeDisplaced();
+    sortPending();
+    mergePending();
+}
+
+// The events that end notes from endingFrom on move down over the displaced ones, which leaves
+// the room at the end that the waiting events need.
+void MidiEventList::removeDisplaced() const
+{
+    int64_t to = endingFrom;
+    for (int64_t from = endingFrom; from < count; ++from)
+        if (endsNotes(data[from]))
+        {
+            if (to != from)
+            {
+                data[to] = data[from];
+                ++moved;
+            }
+            ++to;
+        }
+    count = to;
+    displaced = 0;
+}
+
+namespace
+{
+// The end of the run of events in time order that starts at start.
+int64_t runEnd(const t_midi_event *events, int64_t start, int64_t end)
+{
+    int64_t i = start + 1;
+    while (i < end && events[i - 1].time <= events[i].time)
+        ++i;
+    return i;
+}
+
+// Merges two adjacent runs into out; among equal times the first run's events go first.
+void mergeRuns(const t_midi_event *events, int64_t start, int64_t middle, int64_t end,
+               t_midi_event *out)
+{
+    int64_t i = start, j = middle, k = start;
+    while (i < middle && j < end)
+        out[k++] = events[j].time < events[i].time ? events[j++] : events[i++];
+    while (i < middle)
+        out[k++] = events[i++];
+    while (j < end)
+        out[k++] = events[j++];
+}
+} // namespace
+
+// A stable merge sort of the waiting events over the runs they came in, between the scratch room
+// and the free slots at the end of the list (there are always as many as events waiting).
+void MidiEventList::sortPending() const
+{
+    const t_midi_event *const own = scratch;
+    t_midi_event *from = scratch;
+    t_midi_event *to = data + count;
+    while (runEnd(from, 0, pending) < pending)
+    {
+        for (int64_t start = 0; start < pending;)
+        {
+            const int64_t middle = runEnd(from, start, pending);
+            const int64_t end = middle < pending ? runEnd(from, middle, pending) : pending;
+            mergeRuns(from, start, middle, end, to);
+            start = end;
+        }
+        moved += pending;
+        t_midi_event *const merged = to;
+        to = from;
+        from = merged;
+    }
+    if (from != own)
+    {
+        memcpy(scratch, from, (size_t)pending * sizeof(t_midi_event));
+        moved += pending;
+    }
+}
+
+// From the end down: each list event later than the latest waiting one moves up past it, which
+// is where walking back from the end would have placed it.
+void MidiEventList::mergePending() const
+{
+    int64_t i = count - 1;
+    int64_t j = pending - 1;
+    int64_t w = count + pending - 1;
+    const int64_t lastBeforeEnding = endingFrom - 1;
+    int64_t newEndingFrom = endingFrom;
+    while (j >= 0)
+    {
+        if (i >= 0 && data[i].time > scratch[j].time)
+        {
+            if (i == lastBeforeEnding)
+                newEndingFrom = w + 1;
+            data[w--] = data[i--];
+        }
+        else
+            data[w--] = scratch[j--];
+    }
+    moved += count - 1 - i + pending;
+    count += pending;
+    pending = 0;
+    endingFrom = newEndingFrom;
+}
+
+void MidiEventList::place(const t_midi_event &e)
+{
+    int64_t position = count;
+    while (position > 0 && data[position - 1].time > e.time)
+        --position;
+    memmove(data + position + 1, data + position,
+            (size_t)(count - position) * sizeof(t_midi_event));
+    moved += count - position;
+    data[position] = e;
+    ++count;
+}
+
 void MidiEventList::removeAt(int64_t index)
 {
-    if (index < 0 || index >= count)
+    if (index < 0 || index >= size())
         return;
     settle();
     erase(index);
@@ -280,27 +381,30 @@ void MidiEventList::removeAt(int64_t index)
 void MidiEventList::erase(int64_t index)
 {
     memmove(data + index, data + index + 1, (size_t)(count - index - 1) * sizeof(t_midi_event));
+    moved += count - index - 1;
     --count;
 }
 
 int MidiEventList::move(int64_t from, int64_t to)
 {
-    if (from < 0 || to < 0 || from >= count || to >= count)
+    if (from < 0 || to < 0 || from >= size() || to >= size())
         return 0;
     settle();
     endingFrom = -1;
+    inTimeOrder = false;
     const t_midi_event moving = data[from];
     if (from < to)
         memmove(data + from, data + from + 1, (size_t)(to - from) * sizeof(t_midi_event));
     else if (from > to)
         memmove(data + to + 1, data + to, (size_t)(from - to) * sizeof(t_midi_event));
+    moved += from < to ? to - from : from - to;
     data[to] = moving;
     return 1;
 }
 
 void MidiEventList::advance(uint32_t n)
 {
-    if (count == 0)
+    if (size() == 0)
         return;
     settle();
     endingFrom = -1;
@@ -314,6 +418,7 @@ void MidiEventList::advance(uint32_t n)
         ++first;
     const int64_t kept = count - first;
     memmove(data, data + first, (size_t)kept * sizeof(t_midi_event));
+    moved += first > 0 ? kept : 0;
     for (int64_t i = 0; i < kept; ++i)
         data[i].time -= n;
     count = kept;
@@ -321,22 +426,23 @@ void MidiEventList::advance(uint32_t n)
 
 t_midi_event &MidiEventList::at(int64_t index)
 {
-    if (index < 0 || index >= count)
+    if (index < 0 || index >= size())
     {
         dummy = t_midi_event{}; // a caller may have written into it
         return dummy;
     }
-    if (floodRunCount > 0)
+    if (pending > 0)
         settle();
     endingFrom = -1; // the caller may write any event here
+    inTimeOrder = false;
     return data[index];
 }
 
 const t_midi_event &MidiEventList::eventAt(int64_t index) const
 {
-    if (index < 0 || index >= count)
+    if (index < 0 || index >= size())
         return dummy;
-    if (floodRunCount > 0) // a branch, not a call, on every read
+    if (pending > 0) // a branch, not a call, on every read
         settle();
     return data[index];
 }

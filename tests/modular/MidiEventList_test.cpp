@@ -1,4 +1,5 @@
 #include "modular/MidiEventList.h"
+#include "tests/support/NoAllocGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -164,8 +165,9 @@ TEST(MidiEventList, FullListKeepsNoteOffsAndAllNotesOffAheadOfOtherEvents)
 
 namespace
 {
-// The rule a full list keeps, over a plain vector: every event past the room is counted as lost,
-// but one that ends notes removes the latest event that does not and goes in in time order.
+// The rule a list keeps, over a plain vector, each event placed as it comes: it goes after the
+// events at the end that are not later than it. Past the room every event is counted as lost,
+// but one that ends notes removes the latest event that does not and goes in all the same.
 struct FullListRule
 {
     static bool endsNotes(const t_midi_event &e)
@@ -187,35 +189,50 @@ struct FullListRule
         {
             ++dropped;
             lost = 1;
-            auto latest = std::find_if(events.rbegin(), events.rend(),
-                                       [](const t_midi_event &x) { return !endsNotes(x); });
-            if (!endsNotes(e) || latest == events.rend())
+            // Only the slots not searched before: a flood of note-offs searches the list once.
+            size_t latest = std::min(endingFrom, events.size());
+            while (latest > 0 && endsNotes(events[latest - 1]))
+                --latest;
+            endingFrom = latest;
+            if (!endsNotes(e) || latest == 0)
                 return lost;
-            events.erase(std::next(latest).base());
+            events.erase(events.begin() + (ptrdiff_t)(latest - 1));
         }
-        events.insert(std::upper_bound(events.begin(), events.end(), e,
-                                       [](const t_midi_event &a, const t_midi_event &b)
-                                       { return a.time < b.time; }),
-                      e);
+        else
+            endingFrom = SIZE_MAX;
+        auto at = events.end();
+        while (at != events.begin() && std::prev(at)->time > e.time)
+            --at;
+        events.insert(at, e);
         return lost;
     }
 
-    // The events of the next n frames go; the rest move n frames earlier.
+    // The events before the first of the next n frames go (all of them when the last is before
+    // it); the rest move n frames earlier.
     void advance(uint32_t n)
     {
-        std::vector<t_midi_event> kept;
-        for (t_midi_event e : events)
-            if (e.time >= n)
-            {
-                e.time -= n;
-                kept.push_back(e);
-            }
-        events = kept;
+        if (!events.empty() && events.back().time < n)
+            events.clear();
+        auto first = events.begin();
+        while (first != events.end() && first->time < n)
+            ++first;
+        events.erase(events.begin(), first);
+        for (t_midi_event &e : events)
+            e.time -= n;
+        endingFrom = SIZE_MAX;
+    }
+
+    // As a caller may write through at: any time, so the events need not stay in time order.
+    void write(size_t index, uint32_t time)
+    {
+        events[index].time = time;
+        endingFrom = SIZE_MAX;
     }
 
     size_t room = MIDI_EVENT_LIST_INLINE;
     std::vector<t_midi_event> events;
     int64_t dropped = 0;
+    size_t endingFrom = SIZE_MAX; // every event from here on ends notes
 };
 
 // Whether the list holds exactly the rule's events, in its order; a failure names the first
@@ -241,8 +258,11 @@ struct FullListRule
 } // namespace
 
 // Floods of three to six times a full list's room, in time order (as hosts send them), with
-// times that go back now and then, or in any order, with few or many events that end notes:
-// the list keeps and orders its events as the rule does, whenever it is read.
+// times that go back now and then, in streams each in time order sent one after the other (as a
+// host that merges streams may send them), or in any order, with few or many events that end
+// notes, into a list that holds its events inline or one on the heap, read as they come or once,
+// with a caller writing times out of order into the list now and then or not: the list keeps
+// and orders its events as the rule does, whenever it is read.
 TEST(MidiEventList, FullListFloodsKeepTheRuleWhateverTheirOrder)
 {
     enum Order
@@ -250,14 +270,19 @@ TEST(MidiEventList, FullListFloodsKeepTheRuleWhateverTheirOrder)
         inTime,
         oneTime,
         backNowAndThen,
+        streams,
         anyOrder
     };
+    constexpr int64_t heap = 4096;
     const struct
     {
         const char *what;
         Order order;
         int endingPercent; // of the events, the ones that end notes
         int readEvery;     // 0: read only when the flood has ended
+        int64_t room = MIDI_EVENT_LIST_INLINE;
+        int writeEvery = 0; // 0: no caller writes a time
+        unsigned seeds = 12;
     } cases[] = {
         {"in time order", inTime, 50, 0},
         {"in time order, read as it goes", inTime, 50, 97},
@@ -267,20 +292,35 @@ TEST(MidiEventList, FullListFloodsKeepTheRuleWhateverTheirOrder)
         {"all at one time, read as it goes", oneTime, 60, 301},
         {"going back now and then", backNowAndThen, 50, 0},
         {"going back now and then, read as it goes", backNowAndThen, 50, 131},
+        {"in streams", streams, 50, 0},
+        {"in streams, mostly note-offs", streams, 85, 0},
+        {"in streams, read as they go", streams, 50, 211},
         {"in any order", anyOrder, 50, 0},
+        {"in any order, few note-offs", anyOrder, 10, 0},
+        {"in any order, times written out of order", anyOrder, 50, 0, MIDI_EVENT_LIST_INLINE, 389},
+        {"in time order, times written out of order", inTime, 50, 0, MIDI_EVENT_LIST_INLINE, 1700},
+        {"on the heap, in time order", inTime, 50, 0, heap, 0, 3},
+        {"on the heap, in streams", streams, 50, 0, heap, 0, 4},
+        {"on the heap, in streams, read as they go", streams, 50, 1543, heap, 0, 3},
+        {"on the heap, in any order", anyOrder, 70, 0, heap, 0, 3},
+        {"on the heap, in streams, times written out of order", streams, 50, 0, heap, 5003, 3},
     };
     for (const auto &c : cases)
-        for (unsigned seed = 1; seed <= 12; ++seed)
+        for (unsigned seed = 1; seed <= c.seeds; ++seed)
         {
             std::mt19937 random(seed);
-            MidiEventList list;
+            auto list = std::make_unique<MidiEventList>(c.room);
+            ASSERT_EQ(list->getCapacity(), c.room);
             FullListRule rule;
-            const int events = MIDI_EVENT_LIST_INLINE * (3 + (int)(seed % 4));
+            rule.room = (size_t)c.room;
+            const int events = (int)c.room * (3 + (int)(seed % 4));
             uint32_t time = 0;
             for (int k = 0; k < events; ++k)
             {
                 if (c.order == inTime || (c.order == backNowAndThen && random() % 10 != 0))
                     time += random() % 3 == 0 ? 1 : 0;
+                else if (c.order == streams)
+                    time = (uint32_t)(k % 512);
                 else if (c.order != oneTime)
                     time = (uint32_t)(random() % 512);
                 t_midi_event e{};
@@ -310,17 +350,24 @@ TEST(MidiEventList, FullListFloodsKeepTheRuleWhateverTheirOrder)
                     if (e.status == 0xB0 && (e.data1 == 120 || e.data1 == 123))
                         e.data1 = 7;
                 }
-                ASSERT_EQ(list.insertWithoutGrowing(e), rule.insert(e))
+                ASSERT_EQ(list->insertWithoutGrowing(e), rule.insert(e))
                     << c.what << ", seed " << seed << ", event " << k;
                 if (c.readEvery > 0 && k % c.readEvery == 0)
                 {
-                    ASSERT_TRUE(holdsTheSame(list, rule))
+                    ASSERT_TRUE(holdsTheSame(*list, rule))
                         << c.what << ", seed " << seed << ", event " << k;
                 }
+                if (c.writeEvery > 0 && k % c.writeEvery == c.writeEvery - 1)
+                {
+                    const size_t index = random() % rule.events.size();
+                    const auto written = (uint32_t)(random() % 512);
+                    list->at((int64_t)index).time = written;
+                    rule.write(index, written);
+                }
             }
-            ASSERT_TRUE(holdsTheSame(list, rule)) << c.what << ", seed " << seed;
+            ASSERT_TRUE(holdsTheSame(*list, rule)) << c.what << ", seed " << seed;
             // The list goes on as any other once read: advanced, filled again, read again.
-            list.advance(40);
+            list->advance(40);
             rule.advance(40);
             for (int k = 0; k < 3000; ++k)
             {
@@ -329,15 +376,93 @@ TEST(MidiEventList, FullListFloodsKeepTheRuleWhateverTheirOrder)
                 e.value = events + k;
                 e.status = k % 3 == 0 ? 0x80 : 0x90;
                 e.data2 = 100;
-                list.insertWithoutGrowing(e);
+                list->insertWithoutGrowing(e);
                 rule.insert(e);
             }
-            ASSERT_TRUE(holdsTheSame(list, rule)) << c.what << ", seed " << seed << ", refilled";
+            ASSERT_TRUE(holdsTheSame(*list, rule)) << c.what << ", seed " << seed << ", refilled";
         }
 }
 
+// One block's flood as a host may send it: in time order, in streams each in time order sent one
+// after the other (every 512th event back at the block's start), or in any order; half note-ons,
+// half note-offs. Into the host's list (reserved at its cap, so that it never allocates), a list
+// that grows to the cap, or one that keeps its events inline, up to the cap or three times past
+// it: taking the flood and reading it moves each event a few times at most (placing each
+// event as it came moved the events later than it, the square of the flood's size in all), the
+// list holds its events in time order, and the list reserved at its cap allocates nothing.
+TEST(MidiEventList, AFloodInAnyOrderMovesEachEventOnlyAFewTimes)
+{
+    enum Order
+    {
+        inTime,
+        streams,
+        anyOrder
+    };
+    enum Kind
+    {
+        reserved,
+        growing,
+        inlineRoom
+    };
+    const struct
+    {
+        const char *what;
+        Order order;
+        Kind kind;
+        int events;
+    } cases[] = {
+        {"in time order, up to the cap", inTime, reserved, MIDI_EVENT_LIST_MAX},
+        {"in streams, up to the cap", streams, reserved, MIDI_EVENT_LIST_MAX},
+        {"in any order, up to the cap", anyOrder, reserved, MIDI_EVENT_LIST_MAX},
+        {"in streams, three times the cap", streams, reserved, 3 * MIDI_EVENT_LIST_MAX},
+        {"in any order, three times the cap", anyOrder, reserved, 3 * MIDI_EVENT_LIST_MAX},
+        {"in streams, growing to the cap", streams, growing, MIDI_EVENT_LIST_MAX},
+        {"in streams, inline, three times the cap", streams, inlineRoom, 3 * MIDI_EVENT_LIST_MAX},
+    };
+    for (const auto &c : cases)
+    {
+        std::mt19937 random(7);
+        auto list = std::make_unique<MidiEventList>(c.kind == reserved ? MIDI_EVENT_LIST_MAX
+                                                                       : MIDI_EVENT_LIST_INLINE);
+        std::vector<t_midi_event> flood((size_t)c.events);
+        for (int k = 0; k < c.events; ++k)
+        {
+            t_midi_event &e = flood[(size_t)k];
+            e.time = c.order == inTime    ? (uint32_t)((int64_t)k * 512 / c.events)
+                     : c.order == streams ? (uint32_t)(k % 512)
+                                          : (uint32_t)(random() % 512);
+            e.status = k % 2 == 0 ? 0x90 : 0x80;
+            e.data1 = (uint8_t)(k % 128);
+            e.data2 = 100;
+        }
+        long allocations = 0;
+        {
+            NoAllocGuard guard;
+            for (const t_midi_event &e : flood)
+                if (c.kind == growing)
+                    list->insert(e);
+                else
+                    list->insertWithoutGrowing(e);
+            (void)list->eventAt(0);
+            allocations = guard.count();
+        }
+        const int64_t held = std::min<int64_t>(
+            c.events, c.kind == inlineRoom ? MIDI_EVENT_LIST_INLINE : MIDI_EVENT_LIST_MAX);
+        ASSERT_EQ(list->size(), held) << c.what;
+        for (int64_t i = 1; i < list->size(); ++i)
+            ASSERT_LE(list->eventAt(i - 1).time, list->eventAt(i).time) << c.what << ", " << i;
+        // A merge sort of the cap's worth moves each event 16 times.
+        EXPECT_LE(list->movedCount(), 32 * (int64_t)c.events) << c.what;
+        if (c.kind == reserved)
+        {
+            EXPECT_EQ(allocations, 0) << c.what;
+        }
+    }
+}
+
 // A flood not yet read, then whatever touches the list first (advance, a removal, a move, a
-// write, a copy, a clear), then more of the flood: the list holds what the rule holds.
+// write, a copy, a clear), then more of the flood: the list holds what the rule holds. The
+// flood in time order, or in streams that go back in time, past the list's room or not yet.
 TEST(MidiEventList, EveryOperationOnAFloodNotYetReadKeepsTheRule)
 {
     enum Touch
@@ -356,71 +481,83 @@ TEST(MidiEventList, EveryOperationOnAFloodNotYetReadKeepsTheRule)
     } cases[] = {{"advanced", advance},    {"an event removed", removal},
                  {"an event moved", move}, {"its last event made a note-on", write},
                  {"copied", copy},         {"cleared", clear}};
+    const struct
+    {
+        const char *what;
+        bool streams; // each stream of 64 events (256 in the list's first fill) in time order
+        int fill;     // events before the flood
+        int flood;    // events of the flood before the touch
+    } floods[] = {{"in time order", false, MIDI_EVENT_LIST_INLINE, 700},
+                  {"in streams", true, MIDI_EVENT_LIST_INLINE, 700},
+                  {"in streams, not yet full", true, 900, 0}};
     int value = 0;
-    const auto flood = [&](MidiEventList &list, FullListRule &rule, int events, uint32_t time)
+    const auto flood =
+        [&](MidiEventList &list, FullListRule &rule, bool streams, int events, uint32_t time)
     {
         for (int k = 0; k < events; ++k)
         {
             t_midi_event e{};
-            e.time = time + (uint32_t)(k / 16);
+            e.time = time + (uint32_t)(streams ? k % 64 : k / 16);
             e.status = 0x80;
             e.data1 = (uint8_t)(k % 128);
             e.value = value++;
             EXPECT_EQ(list.insertWithoutGrowing(e), rule.insert(e));
         }
     };
-    for (const auto &c : cases)
-    {
-        auto list = std::make_unique<MidiEventList>();
-        FullListRule rule;
-        for (int k = 0; k < MIDI_EVENT_LIST_INLINE; ++k)
+    for (const auto &f : floods)
+        for (const auto &c : cases)
         {
-            t_midi_event e{};
-            e.time = (uint32_t)(k / 8);
-            e.status = k % 3 == 0 ? 0x80 : 0x90;
-            e.data2 = 100;
-            e.value = value++;
-            list->insertWithoutGrowing(e);
-            rule.insert(e);
-        }
-        flood(*list, rule, 700, 200);
-        const int64_t last = list->size() - 1;
-        switch (c.touch)
-        {
-            case advance:
-                list->advance(100);
-                rule.advance(100);
-                break;
-            case removal:
-                list->removeAt(last);
-                rule.events.pop_back();
-                break;
-            case move: // within the flood's latest time
-                list->move(last, last - 5);
-                std::rotate(rule.events.end() - 6, rule.events.end() - 1, rule.events.end());
-                break;
-            case write:
-                list->at(last).status = 0x90;
-                list->at(last).data2 = 100;
-                rule.events.back().status = 0x90;
-                rule.events.back().data2 = 100;
-                break;
-            case copy:
+            auto list = std::make_unique<MidiEventList>();
+            FullListRule rule;
+            for (int k = 0; k < f.fill; ++k)
             {
-                const MidiEventList copied(*list);
-                FullListRule events = rule;
-                events.dropped = 0; // a copy counts its own drops
-                EXPECT_TRUE(holdsTheSame(copied, events)) << c.what;
-                break;
+                t_midi_event e{};
+                e.time = (uint32_t)(f.streams ? k % 256 : k / 8);
+                e.status = k % 3 == 0 ? 0x80 : 0x90;
+                e.data2 = 100;
+                e.value = value++;
+                list->insertWithoutGrowing(e);
+                rule.insert(e);
             }
-            case clear:
-                list->clear();
-                rule.events.clear();
-                break;
+            flood(*list, rule, f.streams, f.flood, 200);
+            const int64_t last = list->size() - 1;
+            switch (c.touch)
+            {
+                case advance:
+                    list->advance(100);
+                    rule.advance(100);
+                    break;
+                case removal:
+                    list->removeAt(last);
+                    rule.events.pop_back();
+                    break;
+                case move:
+                    list->move(last, last - 5);
+                    std::rotate(rule.events.end() - 6, rule.events.end() - 1, rule.events.end());
+                    break;
+                case write:
+                    list->at(last).status = 0x90;
+                    list->at(last).data2 = 100;
+                    rule.events.back().status = 0x90;
+                    rule.events.back().data2 = 100;
+                    break;
+                case copy:
+                {
+                    const MidiEventList copied(*list);
+                    FullListRule events = rule;
+                    events.dropped = 0; // a copy counts its own drops
+                    EXPECT_TRUE(holdsTheSame(copied, events)) << f.what << ", " << c.what;
+                    break;
+                }
+                case clear:
+                    list->clear();
+                    rule.events.clear();
+                    break;
+            }
+            rule.endingFrom = SIZE_MAX; // the touch may have changed any event
+            flood(*list, rule, f.streams, 1500, 300);
+            EXPECT_TRUE(holdsTheSame(*list, rule)) << f.what << ", " << c.what;
         }
-        flood(*list, rule, 1500, 300);
-        EXPECT_TRUE(holdsTheSame(*list, rule)) << c.what;
-    }
 }
 
 // A caller may write an event's time out of order. When a full list's last event is the one a

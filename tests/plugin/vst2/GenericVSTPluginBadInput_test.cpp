@@ -429,61 +429,70 @@ TEST_F(PluginBadInput, RandomNoteFloodEndsSilentAndAllocatesNothingOnTheAudioThr
     EXPECT_LT(peakOver(*host, 0.5), floodSilence);
 }
 
-// 200,000 note events in one block, three times the host list's room, in time order: 50,000
-// notes of 200 frames, each struck twice more before its note-off, so 50,000 note-offs and
-// 150,000 note-ons, and each key's last event a note-off. Every note-off takes the place of a
-// late note-on, so every note the list keeps ends and the flood ends silent; every event past
-// the list's room and every note past the note tables' room is counted; the audio thread
-// allocates nothing.
+// 200,000 note events in one block, three times the host list's room: 50,000 notes of 200
+// frames, each struck twice more before its note-off, so 50,000 note-offs and 150,000 note-ons,
+// and each key's last event a note-off. In time order, or the same events dealt into streams of
+// 512, each in time order, sent one after the other (as a host that merges streams may send
+// them). Every note-off takes the place of a late note-on, so every note the list keeps ends and
+// the flood ends silent; every event past the list's room and every note past the note tables'
+// room is counted; the audio thread allocates nothing.
 TEST_F(PluginBadInput, FloodOfThreeTimesTheHostListEndsEveryNoteAndAllocatesNothing)
 {
-    auto host = loadPlugin(liveHost());
-    ASSERT_NE(host->effect(), nullptr);
-    ASSERT_NO_FATAL_FAILURE(countPluginAllocations());
-    host->start(rate, 512);
-    blockPeak(*host, 512); // past the first chunk's fade-in
-    AEffect *effect = host->effect();
-
     constexpr int notes = 50000;
     struct Timed
     {
         int frame;
         unsigned char status, note;
     };
-    std::vector<Timed> flood;
+    std::vector<Timed> inTime;
     for (int j = 0; j < notes; ++j)
     {
         const int on = j * 300 / notes;
         const auto note = (unsigned char)(36 + j % 72);
         for (int at : {on, on + 60, on + 120})
-            flood.push_back({at, 0x90, note});
-        flood.push_back({on + 200, 0x80, note});
+            inTime.push_back({at, 0x90, note});
+        inTime.push_back({on + 200, 0x80, note});
     }
-    std::stable_sort(flood.begin(), flood.end(),
+    std::stable_sort(inTime.begin(), inTime.end(),
                      [](const Timed &x, const Timed &y) { return x.frame < y.frame; });
-    FloodEvents events(flood.size());
-    for (const Timed &t : flood)
-        events.add(t.frame, t.status, t.note, t.status == 0x90 ? 100 : 0);
-    std::vector<float> left(512), right(512);
-    float *outputs[2] = {left.data(), right.data()};
-    long allocations = 0;
+    std::vector<Timed> inStreams;
+    const size_t streams = inTime.size() / 512;
+    for (size_t s = 0; s < streams; ++s)
+        for (size_t k = s; k < inTime.size(); k += streams)
+            inStreams.push_back(inTime[k]);
+    for (const std::vector<Timed> *flood : {&inTime, &inStreams})
     {
-        NoAllocGuard guard;
-        effect->dispatcher(effect, effProcessEvents, 0, 0, events.list(), 0.0f);
-        effect->processReplacing(effect, nullptr, outputs, 512);
-        allocations = guard.count();
+        const char *what = flood == &inTime ? "in time order" : "in streams";
+        auto host = loadPlugin(liveHost());
+        ASSERT_NE(host->effect(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(countPluginAllocations());
+        host->start(rate, 512);
+        blockPeak(*host, 512); // past the first chunk's fade-in
+        AEffect *effect = host->effect();
+        FloodEvents events(flood->size());
+        for (const Timed &t : *flood)
+            events.add(t.frame, t.status, t.note, t.status == 0x90 ? 100 : 0);
+        std::vector<float> left(512), right(512);
+        float *outputs[2] = {left.data(), right.data()};
+        long allocations = 0;
+        {
+            NoAllocGuard guard;
+            effect->dispatcher(effect, effProcessEvents, 0, 0, events.list(), 0.0f);
+            effect->processReplacing(effect, nullptr, outputs, 512);
+            allocations = guard.count();
+        }
+        EXPECT_EQ(allocations, 0) << what;
+        EXPECT_EQ(pluginOf(*host)->droppedMidiEvents(), 4 * notes - MIDI_EVENT_LIST_MAX) << what;
+        // The list hands on 65,536 notes: past the 1,024 of a table, each costs an entry in the
+        // channel's table and in the omni table.
+        EXPECT_EQ(droppedNotes(*host), 2 * (MIDI_EVENT_LIST_MAX - 1024)) << what;
+        float peak = 0.0f;
+        for (int i = 0; i < 512; ++i)
+            peak = std::max({peak, fabsf(left[(size_t)i]), fabsf(right[(size_t)i])});
+        EXPECT_GT(peak, 0.01f) << what << ": the flood sounded";
+        peakOver(*host, 2.0); // the releases
+        EXPECT_LT(peakOver(*host, 0.5), floodSilence) << what;
     }
-    EXPECT_EQ(allocations, 0);
-    EXPECT_EQ(pluginOf(*host)->droppedMidiEvents(), 4 * notes - MIDI_EVENT_LIST_MAX);
-    // The list hands on 65,536 notes: past the 1,024 of a table, each costs an entry in the
-    // channel's table and in the omni table.
-    EXPECT_EQ(droppedNotes(*host), 2 * (MIDI_EVENT_LIST_MAX - 1024));
-    float peak = 0.0f;
-    for (int i = 0; i < 512; ++i)
-        peak = std::max({peak, fabsf(left[(size_t)i]), fabsf(right[(size_t)i])});
-    EXPECT_GT(peak, 0.01f) << "the flood sounded";
-    peakOver(*host, 2.0); // the releases
-    EXPECT_LT(peakOver(*host, 0.5), floodSilence);
 }
 
 namespace
