@@ -1,8 +1,8 @@
 -- oxlin_parvek_kp5_graph.lua: the instrument's graph. A polyphonic keyboard gives every voice
 -- its gate, pitch (octaves, 0 at middle C) and velocity. A voice: two oscillators and a noise
 -- source summed into the voice filter, an envelope and the amplifier, which pans the voice to a
--- stereo pair. The amplifier follows the envelope every millisecond, so a note starts as soon
--- after its note-on wherever it falls in the host's block. Two summing mixers add the voices'
+-- stereo pair. The amplifier follows the envelope every millisecond, so notes start within a
+-- millisecond of each other anywhere in the host's block. Two summing mixers add the voices'
 -- pairs into the effect chain: five effect slots that the chain runs in its own order, then the
 -- equaliser-compressor before the stereo output. Voices that have fallen silent sleep until the
 -- keyboard gives them a note.
