@@ -81,7 +81,7 @@ void MidiEventList::copyFrom(const MidiEventList &other)
     const int64_t n = other.count < capacity ? other.count : capacity;
     memcpy(data, other.data, (size_t)n * sizeof(t_midi_event));
     count = n;
-    inTimeOrder = other.inTimeOrder;
+    order = other.order;
 }
 
 void MidiEventList::release()
@@ -101,7 +101,7 @@ void MidiEventList::clear()
     pending = 0;
     displaced = 0;
     endingFrom = -1;
-    inTimeOrder = true;
+    order = Order::inTime;
 }
 
 bool MidiEventList::grow()
@@ -213,9 +213,12 @@ bool MidiEventList::takeWhenFull(const t_midi_event &event)
     if (index < 0)
         return false;
     const t_midi_event e = stored(event);
-    if (displaced == 0 && !inTimeOrder)
-        inTimeOrder = checkTimeOrder();
-    if (!inTimeOrder)
+    // Checked once after a caller's writes, not at each note-off of the flood: a list found out
+    // of order is taken for so until a caller writes it again (placing at once is right in any
+    // order).
+    if (order == Order::unknown)
+        order = checkTimeOrder() ? Order::inTime : Order::outOfTime;
+    if (order == Order::outOfTime)
     {
         erase(index);
         place(e);
@@ -391,7 +394,7 @@ int MidiEventList::move(int64_t from, int64_t to)
         return 0;
     settle();
     endingFrom = -1;
-    inTimeOrder = false;
+    order = Order::unknown;
     const t_midi_event moving = data[from];
     if (from < to)
         memmove(data + from, data + from + 1, (size_t)(to - from) * sizeof(t_midi_event));
@@ -434,7 +437,7 @@ t_midi_event &MidiEventList::at(int64_t index)
     if (pending > 0)
         settle();
     endingFrom = -1; // the caller may write any event here
-    inTimeOrder = false;
+    order = Order::unknown;
     return data[index];
 }
 

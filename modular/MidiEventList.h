@@ -89,10 +89,17 @@ private:
     // Every slot from here to the end holds an event that ends notes or a displaced one; -1 when
     // not known.
     mutable int64_t endingFrom = -1;
-    // The events of data are known to be in time order. A full list then takes its flood lazily:
-    // in a list a caller has put out of order (through at or move), where each event lands
-    // depends on the events it displaced, it places each at once.
-    bool inTimeOrder = true;
+    // Whether the events of data are in time order. A full list in time order takes its flood
+    // lazily: in a list a caller has put out of order (through at or move), where each event lands
+    // depends on the events it displaced, it places each at once. Unknown after a caller's write
+    // until a full list checks it.
+    enum class Order
+    {
+        inTime,
+        unknown,
+        outOfTime
+    };
+    Order order = Order::inTime;
     t_midi_event inlineRoom[MIDI_EVENT_LIST_INLINE];
     t_midi_event inlineScratch[MIDI_EVENT_LIST_INLINE_SCRATCH];
 };
