@@ -116,8 +116,7 @@ Window openEditor(PluginHost &host, bool trapped)
     check(editorOpens(host, window), "the editor did not open");
     if (trapped)
     {
-        XMapWindow(hostDisplay, neverAWindow);
-        XSync(hostDisplay, False);
+        raiseOwnError();
         check(trappedOwnErrors == trappedBefore + 1, "the host's own error did not reach its trap");
         XSetErrorHandler(old);
     }
@@ -140,16 +139,21 @@ void destroyedParent(PluginHost &host)
     XDestroyWindow(hostDisplay, second);
 }
 
-// One instance with one editor session; the last one's window is destroyed while it is open.
-void session(const char *library, const std::string &pattern, bool last)
+void loadAndStart(PluginHost &host, const char *library)
 {
-    PluginHost host;
     if (!host.load(library))
     {
         fprintf(stderr, "host_with_odd_parent: %s\n", host.error().c_str());
         _exit(2);
     }
     host.start(48000.0f, 512);
+}
+
+// One instance with one editor session; the last one's window is destroyed while it is open.
+void session(const char *library, const std::string &pattern, bool last)
+{
+    PluginHost host;
+    loadAndStart(host, library);
     const Window window = openEditor(host, pattern == "trap");
     run(host, 300, true);
     if (pattern == "reset" && !last)
@@ -195,12 +199,7 @@ int main(int argc, char **argv)
     else
     {
         PluginHost host;
-        if (!host.load(argv[1]))
-        {
-            fprintf(stderr, "host_with_odd_parent: %s\n", host.error().c_str());
-            return 2;
-        }
-        host.start(48000.0f, 512);
+        loadAndStart(host, argv[1]);
         if (mode == "bogus")
         {
             check(!editorOpens(host, neverAWindow), "the editor opened in an id that is no window");
