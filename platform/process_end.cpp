@@ -14,6 +14,9 @@ constexpr int patienceMs = 3000;
 using Clock = std::chrono::steady_clock;
 // When the first wait of the end began, in the clock's ticks; 0 until then.
 std::atomic<Clock::rep> endStarted{0};
+// The process in which the library started its threads; 0 until it does. An atomic rather than a
+// lock, so that a forked child reads it whatever a thread of its parent was doing at the fork.
+std::atomic<pid_t> threadsProcess{0};
 
 // Called by exit with its status.
 void endWithTheStatus(int status, void *)
@@ -40,4 +43,19 @@ bool process_end_after_this_handler(void)
     // earlier; only on_exit hands it the status. The library's unload runs its handlers too, and
     // then the function would outlive the library's code: but so would the thread given up on.
     return on_exit(endWithTheStatus, nullptr) == 0;
+}
+
+void process_end_note_threads_started(void)
+{
+    threadsProcess.store(getpid());
+}
+
+bool process_end_in_a_forked_child(bool threadsRan)
+{
+    const pid_t started = threadsProcess.load();
+    if (started == 0 || started == getpid())
+        return false;
+    if (threadsRan)
+        process_end_after_this_handler();
+    return true;
 }

@@ -75,6 +75,9 @@ const QelSynthController *workerOfThisThread(const RunningWorkers &workers)
 
 void endWorkersWithTheProcess()
 {
+    // A forked child: the workers are the parent's, and so may be the holder of the mutex.
+    if (process_end_in_a_forked_child(workersInLoop.load() > 0))
+        return;
     processEnding.store(true);
     std::vector<t_thread *> ending;
     const QelSynthController *workerOf = nullptr;
@@ -234,6 +237,7 @@ void QelSynthController::initialize(QelDSPInterface *newEngine,
     // nothing to wait for.
     t_thread *&worker = workers.threads[this];
     workersInLoop.fetch_add(1);
+    process_end_note_threads_started();
     try
     {
         worker = thread_start(workerMain, this);

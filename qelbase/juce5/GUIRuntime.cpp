@@ -33,6 +33,9 @@ std::atomic<bool> messageLoopEnding{false};
 // open): the loop leaves without shutting JUCE down, the editors being still alive.
 std::atomic<bool> processEnding{false};
 std::atomic<bool> messageLoopRunning{false};
+// From just before the thread starts until it is joined or detached; with messageLoopRunning, it
+// tells a forked child whether the thread ran at the fork.
+std::atomic<bool> messageThreadStarted{false};
 std::atomic<std::thread::id> messageThreadId{};
 // Set by the message thread when it has stopped for good at the process's end.
 std::atomic<bool> messageThreadStopped{false};
@@ -116,6 +119,10 @@ void endWithoutTheMessageThread(const char *where)
 // not be joinable when the static objects go, and must not run under them while they do.
 void endWithTheProcess()
 {
+    // A forked child: the thread, and any host thread starting or ending the runtime, are the
+    // parent's, with the locks they held and JUCE's socket they wake the loop through.
+    if (process_end_in_a_forked_child(messageThreadStarted.load() || messageLoopRunning.load()))
+        return;
     // Tried in steps rather than with a timed lock, whose clock wait the thread checkers do
     // not see as a lock.
     std::unique_lock<std::mutex> guard(runtimeChange, std::defer_lock);
@@ -182,12 +189,15 @@ void acquireGUIRuntime()
     {
         std::promise<void> started;
         messageLoopEnding.store(false);
+        messageThreadStarted.store(true);
+        process_end_note_threads_started();
         try
         {
             messageThread = std::thread(runMessageLoop, &started);
         }
         catch (...)
         {
+            messageThreadStarted.store(false);
             // No room for the thread's stack: the GUI object is refused, and counted out again
             // so that the next one starts the runtime.
             guiObjectCount.fetch_sub(1);
@@ -226,6 +236,7 @@ void releaseGUIRuntime()
         messageThread.detach();
     else
         messageThread.join();
+    messageThreadStarted.store(false);
 }
 
 void runOnMessageThread(const std::function<void()> &work)

@@ -27,6 +27,13 @@ target_link_libraries(host_exiting_open PRIVATE testhost_lib qel_warnings)
 add_dependencies(${target} host_exiting_open)
 target_compile_definitions(${target} PRIVATE QEL_HOST_EXITING_OPEN="$<TARGET_FILE:host_exiting_open>")
 
+# A host program that forks while two instances play with their editors open, or after closing
+# them, and whose children call exit without exec.
+add_executable(host_forking_open ${CMAKE_CURRENT_LIST_DIR}/host_forking_open.cpp)
+target_link_libraries(host_forking_open PRIVATE testhost_lib qel_warnings ${CMAKE_DL_LIBS})
+add_dependencies(${target} host_forking_open)
+target_compile_definitions(${target} PRIVATE QEL_HOST_FORKING_OPEN="$<TARGET_FILE:host_forking_open>")
+
 # A host program whose second instance is refused for want of memory, that then closes all and
 # ends.
 add_executable(host_refused_instance ${CMAKE_CURRENT_LIST_DIR}/host_refused_instance.cpp)

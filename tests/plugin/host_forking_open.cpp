@@ -1,0 +1,203 @@
+// A host that forks while the plug-in plays, as hosts fork for crash reporters, helpers and
+// scanners; the child does not exec: it writes buffered output and ends with status 21. The host
+// loads the library named on the command line twice and plays a note on each instance, with both
+// editors open on the X display but in "instances". "editors" and "instances": it forks the given
+// number of children (20 unless given) that end with _exit, then as many that call exit, playing
+// between the forks, and after each batch measures its own CPU time over 2 s. "closed": it closes
+// everything first (the library stays loaded) and forks one child that calls exit, whose own exit
+// handler, registered before the library was loaded, must run. It prints each child's end, time
+// and output and the CPU times, then closes everything and ends with 0.
+#include "tools/testhost/EditorWindow.h"
+#include "tools/testhost/PluginHost.h"
+
+#include <chrono>
+#include <dlfcn.h>
+#include <memory>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <time.h>
+#include <unistd.h>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+bool inChild = false;
+
+void hostExitHandler()
+{
+    if (inChild)
+        printf("; the host exit handler ran");
+}
+
+double seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+// Forks a child that prints into a pipe without a newline and ends with 21, through exit or
+// _exit; reports how it ended, how long after the fork, and what reached the pipe. A child still
+// running after 5 s is killed.
+void forkChild(const char *kind, int index)
+{
+    int out[2];
+    if (pipe(out) != 0)
+    {
+        perror("host_forking_open: pipe");
+        _exit(2);
+    }
+    fflush(nullptr);
+    const Clock::time_point forked = Clock::now();
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        inChild = true;
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        printf("output of child %d", index); // a pipe: kept in the buffer until it is flushed
+        if (std::string(kind) == "_exit")
+            _exit(21);
+        exit(21);
+    }
+    close(out[1]);
+    std::string printed;
+    int status = 0;
+    bool ended = false;
+    while (!ended && Clock::now() - forked < std::chrono::seconds(5))
+    {
+        pollfd readable{out[0], POLLIN, 0};
+        char buffer[256];
+        if (poll(&readable, 1, 1) > 0)
+        {
+            const ssize_t n = read(out[0], buffer, sizeof buffer);
+            if (n > 0)
+                printed.append(buffer, (size_t)n);
+        }
+        ended = waitpid(child, &status, WNOHANG) == child;
+    }
+    const double took = seconds(Clock::now() - forked);
+    if (!ended)
+    {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        printed.append(buffer, (size_t)n);
+    close(out[0]);
+    const char *how = !ended ? "killed" : WIFEXITED(status) ? "status" : "signal";
+    printf("child %s %d: %s %d after %.3f s, printed '%s'\n", kind, index, how,
+           WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status), took, printed.c_str());
+}
+
+struct Instance
+{
+    PluginHost host;
+    std::unique_ptr<EditorWindow> editor;
+};
+
+void play(Instance (&instances)[2], int milliseconds)
+{
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    do
+        for (Instance &instance : instances)
+        {
+            instance.host.render({}, 512);
+            if (instance.editor != nullptr)
+                instance.editor->run(5);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    while (Clock::now() < end);
+}
+
+void cpuOver2s(const char *after)
+{
+    const double before = cpuSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    printf("cpu over 2 s after the %s children: %.3f s\n", after, cpuSeconds() - before);
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::string mode = argc == 3 || argc == 4 ? argv[2] : "";
+    const int forks = argc == 4 ? atoi(argv[3]) : 20;
+    if ((mode != "editors" && mode != "instances" && mode != "closed") || forks <= 0)
+    {
+        fprintf(stderr,
+                "usage: host_forking_open <plug-in library> editors|instances|closed [forks]\n");
+        return 2;
+    }
+    atexit(hostExitHandler);
+    // Keeps the library loaded after the instances close, as hosts keep it.
+    void *library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+    {
+        fprintf(stderr, "host_forking_open: %s\n", dlerror());
+        return 2;
+    }
+    {
+        Instance instances[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            Instance &instance = instances[i];
+            if (!instance.host.load(argv[1]))
+            {
+                fprintf(stderr, "host_forking_open: %s\n", instance.host.error().c_str());
+                return 2;
+            }
+            instance.host.start(48000.0f, 512);
+            instance.host.render({ScheduledMidi{0, 0x90, (unsigned char)(60 + 7 * i), 100, 0.0}},
+                                 512);
+            if (mode == "instances")
+                continue;
+            instance.editor = std::make_unique<EditorWindow>(instance.host, 40 * i, 40 * i);
+            if (!instance.editor->open())
+            {
+                fprintf(stderr, "host_forking_open: %s\n", instance.editor->error().c_str());
+                return 2;
+            }
+        }
+        play(instances, 300);
+        if (mode != "closed")
+        {
+            for (int i = 0; i < forks; ++i)
+            {
+                forkChild("_exit", i);
+                play(instances, 20);
+            }
+            cpuOver2s("_exit");
+            for (int i = 0; i < forks; ++i)
+            {
+                forkChild("exit", i);
+                play(instances, 20);
+            }
+            cpuOver2s("exit");
+        }
+        for (Instance &instance : instances)
+        {
+            if (instance.editor != nullptr)
+                instance.editor->close();
+            instance.host.unload();
+        }
+    }
+    if (mode == "closed")
+        forkChild("exit", 0);
+    dlclose(library);
+    printf("all closed\n");
+    return 0;
+}
