@@ -1,5 +1,6 @@
 #include "wrappers/SharedLibraryLoader.h"
 
+#include "platform/shared_object_check.h"
 #include "platform/shell_folders.h"
 
 #include <dirent.h>
@@ -9,6 +10,7 @@
 #include <random>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -278,6 +280,23 @@ void SharedLibraryLoader::removeCopy()
     copyName.clear();
 }
 
+// Says, once per kind of fault, why no plug-in library could be had from the install folder: a
+// host lists no plug-in then, and the user needs the reason.
+void SharedLibraryLoader::reportOnce(Fault fault, const std::string &line)
+{
+    const unsigned bit = 1u << static_cast<unsigned>(fault);
+    if ((reportedFaults & bit) != 0)
+        return;
+    reportedFaults |= bit;
+    fprintf(stderr, "%s\n", line.c_str());
+}
+
+void SharedLibraryLoader::reportUnusable(Fault fault, const std::string &why)
+{
+    reportOnce(fault,
+               "no plug-in library in \"" + installFolder + "\" (" + fileName + " " + why + ")");
+}
+
 void *SharedLibraryLoader::loadSharedLibrary()
 {
     std::lock_guard<std::mutex> guard(lock);
@@ -287,21 +306,29 @@ void *SharedLibraryLoader::loadSharedLibrary()
     if (!shell_folder_path(SHELL_FOLDER_PROGRAM_FILES, &programFiles))
         return nullptr;
     const std::string productPath = "Tevrin Sound Labs/" + productFolderName;
-    const std::string installFolder = programFiles + "/" + productPath + "/bin64";
+    installFolder = programFiles + "/" + productPath + "/bin64";
     const std::string installedFile = installFolder + "/" + fileName;
     const int source = open(installedFile.c_str(), O_RDONLY | O_CLOEXEC);
     if (source < 0)
     {
         // Without it the host lists no plug-in at all: say where it was looked for, once, as the
         // plug-in library says where it looked for its scripts.
-        if ((errno == ENOENT || errno == ENOTDIR) && !missingReported)
-        {
-            missingReported = true;
-            fprintf(stderr,
-                    "no plug-in library in \"%s\" (%s is not there); set PROGRAMFILES to the "
-                    "folder that holds \"%s\"\n",
-                    installFolder.c_str(), fileName.c_str(), productPath.c_str());
-        }
+        if (errno == ENOENT || errno == ENOTDIR)
+            reportOnce(Fault::MISSING,
+                       "no plug-in library in \"" + installFolder + "\" (" + fileName +
+                           " is not there); set PROGRAMFILES to the folder that holds \"" +
+                           productPath + "\"");
+        else
+            reportUnusable(Fault::REFUSED, std::string("cannot be opened: ") + strerror(errno));
+        return nullptr;
+    }
+    // A file cut short would end the process inside dlopen; one of another kind is refused with
+    // a clearer reason than the dynamic loader gives.
+    std::string why;
+    if (!shared_object_check(source, &why))
+    {
+        close(source);
+        reportUnusable(Fault::REFUSED, why);
         return nullptr;
     }
     // Another process's unload may remove the folder while it is empty: it is then made again.
@@ -316,6 +343,13 @@ void *SharedLibraryLoader::loadSharedLibrary()
     close(source);
     if (made == CopyResult::MADE)
     {
+        // The installed file may have been rewritten while it was copied.
+        if (!shared_object_check(copyDescriptor, &why))
+        {
+            removeCopy();
+            reportUnusable(Fault::REFUSED, why);
+            return nullptr;
+        }
         const std::string copyFile = temporaryFolder + "/" + copyName;
         moduleHandle = dlopen(copyFile.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (moduleHandle != nullptr)
@@ -329,6 +363,12 @@ void *SharedLibraryLoader::loadSharedLibrary()
     moduleHandle = dlopen(installedFile.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (moduleHandle != nullptr)
         loaded = installedFile;
+    else
+    {
+        const char *error = dlerror();
+        reportUnusable(Fault::NOT_LOADED,
+                       std::string("cannot be loaded: ") + (error != nullptr ? error : "?"));
+    }
     return moduleHandle;
 }
 
@@ -340,7 +380,11 @@ AEffect *SharedLibraryLoader::createEffect(audioMasterCallback hostCallback)
     using PluginMain = AEffect *(*)(audioMasterCallback);
     const auto pluginMain = reinterpret_cast<PluginMain>(dlsym(handle, "VSTPluginMain"));
     if (pluginMain == nullptr)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        reportUnusable(Fault::NO_ENTRY, "has no entry point VSTPluginMain");
         return nullptr;
+    }
     AEffect *effect = pluginMain(hostCallback);
     if (effect != nullptr)
     {

@@ -17,9 +17,12 @@ public:
     SharedLibraryLoader &operator=(const SharedLibraryLoader &) = delete;
 
     // The library's handle, null when it cannot be loaded; a failure is retried at the next call.
-    // An installed file that is not there is named on the standard error stream, once.
+    // An installed file that is not there, cannot be loaded or is not a complete shared library
+    // for this machine (refused before it is loaded) is named on the standard error stream with
+    // the reason, once for each kind of fault.
     void *loadSharedLibrary();
-    // A new effect, or null when the library, its entry or the plug-in declines.
+    // A new effect, or null when the library, its entry or the plug-in declines; a missing entry
+    // is named like a library that cannot be loaded.
     AEffect *createEffect(audioMasterCallback hostCallback);
     // Called once an effect from createEffect has been closed.
     void effectClosed();
@@ -42,18 +45,29 @@ private:
     void closePrivateFolder();
     CopyResult makeCopy(int source);
     void removeCopy();
+    enum class Fault
+    {
+        MISSING,
+        REFUSED,
+        NOT_LOADED,
+        NO_ENTRY
+    };
+    // Both with the lock held.
+    void reportOnce(Fault fault, const std::string &line);
+    void reportUnusable(Fault fault, const std::string &why);
 
     std::string fileName;
     std::string productFolderName;
     std::string temporaryFolder; // the private folder; empty while none is open
     std::string copyName;        // the copy's name in it; empty without one
     std::string loaded;
+    std::string installFolder; // where the installed file was last looked for
     int folderDescriptor = -1;
     int copyDescriptor = -1; // holds a shared lock on the copy while it is ours
     void *moduleHandle = nullptr;
     int liveEffects = 0;
-    bool missingReported = false; // once per loader, so once per load of the wrapper library
-    std::mutex lock;              // first loads may come from several threads
+    unsigned reportedFaults = 0; // once per loader, so once per load of the wrapper library
+    std::mutex lock;             // first loads may come from several threads
 };
 
 // The one loader of this wrapper library, for "Oxlin Parvek KP-5 Shared.bin".

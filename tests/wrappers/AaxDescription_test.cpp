@@ -90,7 +90,8 @@ TEST_F(AaxLibrary, ShortNameIsTheEffectsShortNameOrItsNameCutTo16Characters)
     }
 }
 
-// The loader keeps a library it has loaded, so a library without the entry comes last.
+// The loader keeps a library it has loaded, so a library without the entry comes last; one cut
+// short is refused before it is loaded, and each is named with its reason.
 TEST_F(AaxLibrary, WithoutTheSharedLibraryOrItsEntryNothingIsDescribed)
 {
     {
@@ -98,9 +99,20 @@ TEST_F(AaxLibrary, WithoutTheSharedLibraryOrItsEntryNothingIsDescribed)
         ScopedEnvironment noProduct("PROGRAMFILES", empty.path().c_str());
         EXPECT_EQ(registerPlugin(&collection), AAX_ERROR_NULL_OBJECT) << "no product installed";
     }
+    std::filesystem::resize_file(product->installedFile(), 4000);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(registerPlugin(&collection), AAX_ERROR_NULL_OBJECT) << "cut short";
+    const std::string cutShort = testing::internal::GetCapturedStderr();
+    const std::string line = unusableLibraryLine(
+        product->programs.path(), "is cut short: 4000 bytes, and its loadable segments end at ");
+    EXPECT_EQ(cutShort.substr(0, line.size() - 2), line.substr(0, line.size() - 2)) << cutShort;
+
     product.reset();
     product = std::make_unique<FakeProduct>(QEL_FAKE_EFFECT_WITHOUT_ENTRY);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(registerPlugin(&collection), AAX_ERROR_NULL_OBJECT) << "no entry";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              unusableLibraryLine(product->programs.path(), "has no entry point VSTPluginMain"));
     EXPECT_TRUE(collection.made.empty());
     EXPECT_TRUE(collection.manufacturer.empty());
 }

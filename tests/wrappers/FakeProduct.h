@@ -65,6 +65,15 @@ inline std::string missingLibraryLine(const std::string &programFiles)
            "KP-5\"\n";
 }
 
+// The one line a wrapper library prints when the shared library below programFiles is there but
+// is refused or cannot be loaded, and why.
+inline std::string unusableLibraryLine(const std::string &programFiles, const std::string &why)
+{
+    return "no plug-in library in \"" + programFiles +
+           "/Tevrin Sound Labs/Oxlin Parvek KP-5/bin64\" (Oxlin Parvek KP-5 Shared.bin " + why +
+           ")\n";
+}
+
 // The paths of the entries of a folder; none when it does not exist.
 inline std::vector<std::string> folderEntries(const std::string &folder)
 {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <elf.h>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -98,6 +100,94 @@ TEST_F(JuceVst3Host, WithoutTheProductFolderTheBundleNamesWhereItLookedOnceAndLi
         if (line.find("PROGRAMFILES") != std::string::npos)
             naming.push_back(line + "\n");
     EXPECT_EQ(naming, std::vector<std::string>{missingLibraryLine(empty.path())});
+}
+
+// Where the loadable segments of a shared library end in its file, from its program headers.
+uint64_t loadableEnd(const std::vector<unsigned char> &bytes)
+{
+    Elf64_Ehdr header;
+    memcpy(&header, bytes.data(), sizeof header);
+    uint64_t end = 0;
+    for (size_t i = 0; i < header.e_phnum; ++i)
+    {
+        Elf64_Phdr segment;
+        memcpy(&segment, bytes.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+        if (segment.p_type == PT_LOAD)
+            end = std::max<uint64_t>(end, segment.p_offset + segment.p_filesz);
+    }
+    return end;
+}
+
+// A shared library that a copy or an update left cut short inside its segments ended the host
+// with SIGBUS inside dlopen; one of another kind gave no plug-in and no reason. Each is now
+// refused, or fails to load, with one line naming the file and why, and the host goes on; a file
+// that lost only what follows its segments (debug data) still loads and plays.
+TEST_F(JuceVst3Host, ASharedLibraryCutShortOrNotTheLibraryEndsNoHostAndIsNamedOnceWithWhy)
+{
+    const std::string installed = product.installedFile();
+    const std::vector<unsigned char> whole = fileBytes(installed);
+    const uint64_t end = loadableEnd(whole);
+    ASSERT_GT(end, 8000u);
+    ASSERT_LT(end, whole.size());
+    const std::string withoutEntry(QEL_FAKE_EFFECT_WITHOUT_ENTRY);
+    const std::vector<unsigned char> fake = fileBytes(withoutEntry);
+    const auto first = [&](uint64_t count)
+    { return std::vector<unsigned char>(whole.begin(), whole.begin() + count); };
+    const struct
+    {
+        const char *what;
+        std::vector<unsigned char> bytes;
+        std::string why; // in the line, or empty when the file loads
+    } cases[] = {
+        {"cut at 4,000 bytes", first(4000), "is cut short: 4000 bytes, and its loadable segments"},
+        {"cut inside its segments", first(end / 2),
+         "is cut short: " + std::to_string(end / 2) +
+             " bytes, and its loadable segments end at "
+             "byte " +
+             std::to_string(end)},
+        {"empty", {}, "is empty"},
+        {"text", {'a', ' ', 't', 'e', 'x', 't', '\n'}, "is not a shared library"},
+        {"a library without the entry", fake, "has no entry point VSTPluginMain"},
+        {"cut after its segments", first(end), ""},
+        {"whole", whole, ""},
+    };
+    const std::string naming = "/Tevrin Sound Labs/Oxlin Parvek KP-5/bin64\" (Oxlin Parvek KP-5 "
+                               "Shared.bin ";
+    const std::string errors = work.file("errors");
+    for (const auto &c : cases)
+    {
+        std::ofstream(installed, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char *>(c.bytes.data()),
+                   static_cast<std::streamsize>(c.bytes.size()));
+        for (const std::string &run :
+             {std::string("--scan"),
+              "--notes 0:60:100:0.2 --duration 0.3 --out '" + work.file("note.wav") + "'"})
+        {
+            SCOPED_TRACE(std::string(c.what) + ", " + run);
+            const CommandOutput played = host(run, "", "2> '" + errors + "'");
+            // Run through a shell: a host ended by a signal exits with 128 and its number.
+            ASSERT_TRUE(WIFEXITED(played.status) && WEXITSTATUS(played.status) < 128)
+                << "ended by a signal: " << played.status;
+            EXPECT_EQ(WEXITSTATUS(played.status), c.why.empty() ? 0 : 1) << work.read("errors");
+            std::istringstream lines(work.read("errors"));
+            std::vector<std::string> named;
+            for (std::string line; std::getline(lines, line);)
+                if (line.find(naming) != std::string::npos)
+                    named.push_back(line);
+            if (c.why.empty())
+            {
+                EXPECT_TRUE(named.empty()) << named[0];
+                continue;
+            }
+            ASSERT_EQ(named.size(), 1u) << work.read("errors");
+            EXPECT_EQ(
+                named[0].rfind("no plug-in library in \"" + product.programs.path() + naming, 0),
+                0u)
+                << named[0];
+            EXPECT_NE(named[0].find(naming + c.why), std::string::npos) << named[0];
+        }
+    }
+    EXPECT_GT(peakOf(wavChannels(work.file("note.wav"))[0]), 0.01f);
 }
 
 TEST_F(JuceVst3Host, PlaysANoteAtItsPitchAndListsNamedParameters)

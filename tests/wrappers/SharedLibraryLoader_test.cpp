@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <errno.h>
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -122,13 +123,66 @@ TEST(SharedLibraryLoader, FolderLeftByAnEarlierRunIsReusedAndItsFilesKept)
               "old");
 }
 
-TEST(SharedLibraryLoader, LibraryWithoutTheEntryGivesNoEffectButStaysLoaded)
+TEST(SharedLibraryLoader, LibraryWithoutTheEntryGivesNoEffectNamesTheEntryOnceAndStaysLoaded)
 {
     FakeProduct product(QEL_FAKE_EFFECT_WITHOUT_ENTRY);
     SharedLibraryLoader loader("Oxlin Parvek KP-5 Shared.bin", "Oxlin Parvek KP-5");
+    testing::internal::CaptureStderr();
     EXPECT_EQ(loader.createEffect(answerVersion), nullptr);
     EXPECT_EQ(loader.createEffect(answerVersion), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              unusableLibraryLine(product.programs.path(), "has no entry point VSTPluginMain"));
     EXPECT_NE(loadedFakeRecord(loader.loadedFile()), nullptr);
+}
+
+// A file cut short inside its segments would end the process inside dlopen; it, and any file
+// that is not a shared library for this machine, is refused before it is loaded, named once with
+// the reason, leaves no copy, and is retried at the next instance.
+TEST(SharedLibraryLoader, LibraryCutShortOrNotLoadableGivesNoEffectIsNamedOnceAndRetried)
+{
+    std::ifstream fake(QEL_FAKE_EFFECT, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(fake)),
+                            std::istreambuf_iterator<char>());
+    std::ifstream program("/usr/bin/true", std::ios::binary);
+    const std::string aProgram((std::istreambuf_iterator<char>(program)),
+                               std::istreambuf_iterator<char>());
+    const struct
+    {
+        const char *what;
+        std::string bytes;
+        std::string why; // the line's reason, or its start when it names a copy
+    } cases[] = {
+        {"cut at 4,000 bytes", whole.substr(0, 4000),
+         "is cut short: 4000 bytes, and its loadable segments end at byte "},
+        {"empty", "", "is empty"},
+        {"text", "not a library\n", "is not a shared library (it has no ELF header)"},
+        {"a program", aProgram, "cannot be loaded: "},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FakeProduct product;
+        writeFile(product.installedFile(), c.bytes);
+        SharedLibraryLoader loader("Oxlin Parvek KP-5 Shared.bin", "Oxlin Parvek KP-5");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(loader.createEffect(answerVersion), nullptr);
+        EXPECT_EQ(loader.loadSharedLibrary(), nullptr);
+        EXPECT_EQ(loader.createEffect(answerVersion), nullptr);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        const std::string line = unusableLibraryLine(product.programs.path(), c.why);
+        EXPECT_EQ(printed.substr(0, line.size() - 2), line.substr(0, line.size() - 2)) << printed;
+        EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+        EXPECT_EQ(printed.substr(printed.size() - 2), ")\n") << printed;
+        EXPECT_TRUE(folderEntries(product.copyFolder()).empty());
+
+        std::filesystem::copy_file(QEL_FAKE_EFFECT, product.installedFile(),
+                                   std::filesystem::copy_options::overwrite_existing);
+        testing::internal::CaptureStderr();
+        AEffect *effect = loader.createEffect(answerVersion);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        ASSERT_NE(effect, nullptr);
+        closeEffect(loader, effect);
+    }
 }
 
 // Each retry finds nothing again, but the folder it looks in is named only once.

@@ -1,0 +1,165 @@
+// The check a file passes before the dynamic loader maps it: the C library this process runs, as
+// it is and damaged in each way a copy, an update or a wrong download leaves a file.
+#include "platform/module_file.h"
+#include "platform/shared_object_check.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <elf.h>
+#include <fcntl.h>
+#include <fstream>
+#include <gnu/libc-version.h>
+#include <iterator>
+#include <link.h>
+#include <string.h>
+#include <unistd.h>
+
+namespace
+{
+// The C library's path and where its loadable segments end in its file, as the dynamic loader
+// mapped them into this process.
+struct LoadedLibrary
+{
+    std::string path;
+    uint64_t loadedEnd = 0;
+};
+
+LoadedLibrary loadedCLibrary()
+{
+    LoadedLibrary library;
+    const void *code = reinterpret_cast<const void *>(&gnu_get_libc_version);
+    EXPECT_TRUE(module_file_path(code, &library.path));
+    struct Search
+    {
+        uintptr_t code;
+        uint64_t loadedEnd;
+    } search{reinterpret_cast<uintptr_t>(code), 0};
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data)
+        {
+            auto *found = static_cast<Search *>(data);
+            bool holdsTheCode = false;
+            uint64_t end = 0;
+            for (int i = 0; i < info->dlpi_phnum; ++i)
+            {
+                const ElfW(Phdr) &segment = info->dlpi_phdr[i];
+                if (segment.p_type != PT_LOAD)
+                    continue;
+                const uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+                holdsTheCode |= found->code >= start && found->code < start + segment.p_memsz;
+                end = std::max<uint64_t>(end, segment.p_offset + segment.p_filesz);
+            }
+            if (holdsTheCode)
+                found->loadedEnd = end;
+            return holdsTheCode ? 1 : 0;
+        },
+        &search);
+    library.loadedEnd = search.loadedEnd;
+    return library;
+}
+
+// The check's answer for a file of these bytes: "" when it passes.
+std::string checked(const TempFolder &folder, const std::string &bytes)
+{
+    folder.write("file", bytes);
+    const int fd = open(folder.file("file").c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    std::string why = "(not set)";
+    const bool passed = shared_object_check(fd, &why);
+    close(fd);
+    return passed ? "" : why;
+}
+
+template <typename Value>
+std::string patched(std::string bytes, size_t at, Value value)
+{
+    memcpy(&bytes[at], &value, sizeof value);
+    return bytes;
+}
+
+Elf64_Ehdr headerOf(const std::string &bytes)
+{
+    Elf64_Ehdr header;
+    memcpy(&header, bytes.data(), sizeof header);
+    return header;
+}
+
+// Where the first loadable segment's program header is in the file.
+size_t firstLoadableHeader(const std::string &bytes)
+{
+    const Elf64_Ehdr header = headerOf(bytes);
+    for (size_t i = 0; i < header.e_phnum; ++i)
+    {
+        Elf64_Phdr segment;
+        const size_t at = header.e_phoff + i * sizeof segment;
+        memcpy(&segment, bytes.data() + at, sizeof segment);
+        if (segment.p_type == PT_LOAD)
+            return at;
+    }
+    ADD_FAILURE() << "no loadable segment";
+    return 0;
+}
+} // namespace
+
+TEST(SharedObjectCheck, PassesACompleteLibraryAndNamesWhatIsWrongWithADamagedOne)
+{
+    const LoadedLibrary library = loadedCLibrary();
+    std::ifstream file(library.path, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+    TempFolder folder;
+    const uint64_t end = library.loadedEnd;
+    ASSERT_GT(end, 8000u) << library.path;
+    ASSERT_LT(end, whole.size()) << "section headers and the symbol table follow the segments";
+    const std::string cutAt = "is cut short: ";
+    const std::string segmentsEnd =
+        " bytes, and its loadable segments end at byte " + std::to_string(end);
+    const std::string size = std::to_string(whole.size());
+
+    const struct
+    {
+        const char *what;
+        std::string bytes;
+        std::string why;
+    } cases[] = {
+        {"whole", whole, ""},
+        {"cut after its segments (debug data lost)", whole.substr(0, end), ""},
+        {"cut at 4,000 bytes", whole.substr(0, 4000), cutAt + "4000" + segmentsEnd},
+        {"cut at half of its segments' end", whole.substr(0, end / 2),
+         cutAt + std::to_string(end / 2) + segmentsEnd},
+        {"one byte short", whole.substr(0, end - 1), cutAt + std::to_string(end - 1) + segmentsEnd},
+        {"empty", "", "is empty"},
+        {"text", "#!/bin/sh\necho a script\n", "is not a shared library (it has no ELF header)"},
+        {"ten bytes", whole.substr(0, 10),
+         "is cut short: 10 bytes, and its ELF header ends at byte 64"},
+        {"forty bytes", whole.substr(0, 40),
+         "is cut short: 40 bytes, and its ELF header ends at byte 64"},
+        {"32-bit", patched(whole, EI_CLASS, uint8_t(ELFCLASS32)),
+         "is built for another machine (a 32-bit library)"},
+        {"big-endian", patched(whole, EI_DATA, uint8_t(ELFDATA2MSB)),
+         "is built for another machine (its bytes are big-endian)"},
+        {"another machine", patched(whole, offsetof(Elf64_Ehdr, e_machine), uint16_t(EM_AARCH64)),
+         "is built for another machine (ELF machine 183, this one's is 62)"},
+        {"a program", patched(whole, offsetof(Elf64_Ehdr, e_type), uint16_t(ET_EXEC)),
+         "is not a shared library (its ELF type is 2)"},
+        {"no program headers", patched(whole, offsetof(Elf64_Ehdr, e_phnum), uint16_t(0)),
+         "is not a shared library (it has no program headers to load it by)"},
+        {"program headers past any end",
+         patched(whole, offsetof(Elf64_Ehdr, e_phoff), uint64_t(0xfffffffffffffff0)),
+         cutAt + size + " bytes, and its program headers end at byte 18446744073709551615"},
+        {"a segment past any end",
+         patched(whole, firstLoadableHeader(whole) + offsetof(Elf64_Phdr, p_offset),
+                 uint64_t(0xffffffffffffff00)),
+         cutAt + size + " bytes, and its loadable segments end at byte 18446744073709551615"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(checked(folder, c.bytes), c.why) << c.what;
+
+    const int folderFd = open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folderFd, 0);
+    std::string why;
+    EXPECT_FALSE(shared_object_check(folderFd, &why));
+    EXPECT_EQ(why, "is not a file");
+    close(folderFd);
+}
