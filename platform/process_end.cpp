@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -14,9 +16,20 @@ constexpr int patienceMs = 3000;
 using Clock = std::chrono::steady_clock;
 // When the first wait of the end began, in the clock's ticks; 0 until then.
 std::atomic<Clock::rep> endStarted{0};
-// The process in which the library started its threads; 0 until it does. An atomic rather than a
-// lock, so that a forked child reads it whatever a thread of its parent was doing at the fork.
-std::atomic<pid_t> threadsProcess{0};
+// The library's work under way (its threads, and the calls that start or end them), and whether
+// this process is a child forked while some went on. Atomics rather than a lock, so that a forked
+// child reads them whatever a thread of its parent was doing at the fork.
+std::atomic<int> workUnderWay{0};
+std::atomic<bool> forkedMidWork{false};
+
+// In the child, right after a fork. The count is the parent's, as it was at the fork, and stays so
+// (the child has none of the threads that would count it down): a child of this child is marked
+// too.
+void noteTheForkInTheChild()
+{
+    if (workUnderWay.load() > 0)
+        forkedMidWork.store(true);
+}
 
 // Called by exit with its status.
 void endWithTheStatus(int status, void *)
@@ -45,17 +58,23 @@ bool process_end_after_this_handler(void)
     return on_exit(endWithTheStatus, nullptr) == 0;
 }
 
-void process_end_note_threads_started(void)
+void process_end_work_begins(void)
 {
-    threadsProcess.store(getpid());
+    // The hook is in place before the first count: no fork can see work it did not note.
+    static std::once_flag hooked;
+    std::call_once(hooked, [] { pthread_atfork(nullptr, nullptr, noteTheForkInTheChild); });
+    workUnderWay.fetch_add(1);
 }
 
-bool process_end_in_a_forked_child(bool threadsRan)
+void process_end_work_ends(void)
 {
-    const pid_t started = threadsProcess.load();
-    if (started == 0 || started == getpid())
+    workUnderWay.fetch_sub(1);
+}
+
+bool process_end_in_a_child_forked_mid_work(void)
+{
+    if (!forkedMidWork.load())
         return false;
-    if (threadsRan)
-        process_end_after_this_handler();
+    process_end_after_this_handler();
     return true;
 }

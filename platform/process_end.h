@@ -2,9 +2,7 @@
 // still run: its exit handlers wait for those threads within one patience for the whole end,
 // whatever the threads are doing, and a handler that gives up on a thread still inside the library
 // has the process end at once with the status exit was given, so that no static object is
-// destroyed under that thread. A child forked from a process where those threads run has none of
-// them, only copies of their locks and of the descriptors they use: there the handlers wait for
-// nothing.
+// destroyed under that thread. A child forked while those threads run ends at once.
 #pragma once
 
 // Milliseconds left of the patience (a few seconds), 0 once it is spent; the first call starts it.
@@ -13,10 +11,24 @@ int process_end_patience_left_ms(void);
 // streams are flushed and the process ends with exit's status, before any other exit handler or
 // static destructor runs. False when that cannot be arranged.
 bool process_end_after_this_handler(void);
-// Where the library starts a thread of its own, before it starts: notes the process it runs in.
-void process_end_note_threads_started(void);
-// First thing in an exit handler: true in a child forked (without exec) from the process in which
-// the library started its threads; the handler then returns at once, taking no lock and posting
-// nothing. When some of those threads still ran at the fork (threadsRan), the child ends as
-// process_end_after_this_handler() has it, since its static objects are copies taken mid-work.
-bool process_end_in_a_forked_child(bool threadsRan);
+// The library's work that a forked child must not wait for: each thread of its own, counted from
+// just before it starts until it has left the library's code, and each call that takes the locks
+// such a thread takes while it starts or ends one. Counted with atomics alone.
+void process_end_work_begins(void);
+void process_end_work_ends(void);
+// First thing in each of the library's exit handlers: true in a child forked (without exec) while
+// any of that work went on in its parent. The child has none of those threads, only copies of
+// their locks and of the descriptors they use: the handler returns at once, taking no lock,
+// posting nothing and waiting for nothing, and the child ends as process_end_after_this_handler()
+// has it. A child forked with none of it going on ends as any process does.
+bool process_end_in_a_child_forked_mid_work(void);
+
+// One stretch of that work, for the length of a scope.
+class ProcessEndWork
+{
+public:
+    ProcessEndWork() { process_end_work_begins(); }
+    ~ProcessEndWork() { process_end_work_ends(); }
+    ProcessEndWork(const ProcessEndWork &) = delete;
+    ProcessEndWork &operator=(const ProcessEndWork &) = delete;
+};

@@ -360,6 +360,17 @@ void *SharedLibraryLoader::loadSharedLibrary()
         // A folder mounted without execution, for one: the installed file still loads.
         removeCopy();
     }
+    // Loaded where it is: checked again as it is now, since an update may have cut it short
+    // since it was first opened.
+    const int installed = open(installedFile.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool sound = installed >= 0 && shared_object_check(installed, &why);
+    if (installed >= 0)
+        close(installed);
+    if (!sound)
+    {
+        reportUnusable(Fault::REFUSED, installed >= 0 ? why : "is no longer there");
+        return nullptr;
+    }
     moduleHandle = dlopen(installedFile.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (moduleHandle != nullptr)
         loaded = installedFile;

@@ -76,7 +76,7 @@ const QelSynthController *workerOfThisThread(const RunningWorkers &workers)
 void endWorkersWithTheProcess()
 {
     // A forked child: the workers are the parent's, and so may be the holder of the mutex.
-    if (process_end_in_a_forked_child(workersInLoop.load() > 0))
+    if (process_end_in_a_child_forked_mid_work())
         return;
     processEnding.store(true);
     std::vector<t_thread *> ending;
@@ -227,6 +227,22 @@ void QelSynthController::initialize(QelDSPInterface *newEngine,
         }
     }
     callCallback("initialize");
+    // The worker counts for a forked child from before its exit handler and its lock are there
+    // until it leaves its loop; one that does not start is counted out again.
+    process_end_work_begins();
+    try
+    {
+        startWorker();
+    }
+    catch (...)
+    {
+        process_end_work_ends();
+        throw;
+    }
+}
+
+void QelSynthController::startWorker()
+{
     // Registered by the library, so it runs before the static objects made at its load go.
     static const bool endRegistered = atexit(endWorkersWithTheProcess) == 0;
     (void)endRegistered;
@@ -237,7 +253,6 @@ void QelSynthController::initialize(QelDSPInterface *newEngine,
     // nothing to wait for.
     t_thread *&worker = workers.threads[this];
     workersInLoop.fetch_add(1);
-    process_end_note_threads_started();
     try
     {
         worker = thread_start(workerMain, this);
@@ -295,6 +310,7 @@ void QelSynthController::workerLoop()
         workers.inLoop.erase(std::this_thread::get_id());
     }
     workersInLoop.fetch_sub(1);
+    process_end_work_ends();
 }
 
 void QelSynthController::idle()

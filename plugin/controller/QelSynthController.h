@@ -105,6 +105,8 @@ public:
     void setClock(double (*newClock)()) { clock = newClock; }
 
 private:
+    // Starts the worker and registers the process's end for it.
+    void startWorker();
     static void workerMain(void *self);
     void workerLoop();
     void idleLocked();

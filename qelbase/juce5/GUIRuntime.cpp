@@ -33,9 +33,6 @@ std::atomic<bool> messageLoopEnding{false};
 // open): the loop leaves without shutting JUCE down, the editors being still alive.
 std::atomic<bool> processEnding{false};
 std::atomic<bool> messageLoopRunning{false};
-// From just before the thread starts until it is joined or detached; with messageLoopRunning, it
-// tells a forked child whether the thread ran at the fork.
-std::atomic<bool> messageThreadStarted{false};
 std::atomic<std::thread::id> messageThreadId{};
 // Set by the message thread when it has stopped for good at the process's end.
 std::atomic<bool> messageThreadStopped{false};
@@ -121,7 +118,7 @@ void endWithTheProcess()
 {
     // A forked child: the thread, and any host thread starting or ending the runtime, are the
     // parent's, with the locks they held and JUCE's socket they wake the loop through.
-    if (process_end_in_a_forked_child(messageThreadStarted.load() || messageLoopRunning.load()))
+    if (process_end_in_a_child_forked_mid_work())
         return;
     // Tried in steps rather than with a timed lock, whose clock wait the thread checkers do
     // not see as a lock.
@@ -182,6 +179,8 @@ void endLookAndFeel()
 
 void acquireGUIRuntime()
 {
+    // Counted before the lock is taken: a child forked from here on does not wait for it.
+    ProcessEndWork starting;
     std::lock_guard<std::mutex> guard(runtimeChange);
     if (guiObjectCount.fetch_add(1) != 0)
         return;
@@ -189,15 +188,15 @@ void acquireGUIRuntime()
     {
         std::promise<void> started;
         messageLoopEnding.store(false);
-        messageThreadStarted.store(true);
-        process_end_note_threads_started();
+        // The thread counts until it is joined, or detached at its own release.
+        process_end_work_begins();
         try
         {
             messageThread = std::thread(runMessageLoop, &started);
         }
         catch (...)
         {
-            messageThreadStarted.store(false);
+            process_end_work_ends();
             // No room for the thread's stack: the GUI object is refused, and counted out again
             // so that the next one starts the runtime.
             guiObjectCount.fetch_sub(1);
@@ -218,6 +217,7 @@ void acquireGUIRuntime()
 
 void releaseGUIRuntime()
 {
+    ProcessEndWork ending;
     std::lock_guard<std::mutex> guard(runtimeChange);
     if (guiObjectCount.fetch_sub(1) != 1)
         return;
@@ -236,7 +236,7 @@ void releaseGUIRuntime()
         messageThread.detach();
     else
         messageThread.join();
-    messageThreadStarted.store(false);
+    process_end_work_ends();
 }
 
 void runOnMessageThread(const std::function<void()> &work)

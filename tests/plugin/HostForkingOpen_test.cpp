@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 #include <string>
 #include <sys/wait.h>
@@ -25,7 +26,7 @@ CommandOutput runHostForkingOpen(const std::string &mode)
 
 struct ChildEnd
 {
-    std::string kind; // "exit" or "_exit"
+    std::string kind; // "exit", "_exit" or "instance"
     int index = 0;
     std::string how; // "status", "signal" or "killed"
     int code = 0;
@@ -36,7 +37,7 @@ struct ChildEnd
 std::vector<ChildEnd> childEnds(const std::string &printed)
 {
     static const std::regex line(
-        R"(child (_?exit) (\d+): (status|signal|killed) (\d+) after ([0-9.]+) s, printed '([^']*)')");
+        R"(child (_?exit|instance) (\d+): (status|signal|killed) (\d+) after ([0-9.]+) s, printed '([^']*)')");
     std::vector<ChildEnd> ends;
     for (std::sregex_iterator i(printed.begin(), printed.end(), line), end; i != end; ++i)
         ends.push_back({(*i)[1], std::stoi((*i)[2]), (*i)[3], std::stoi((*i)[4]),
@@ -54,25 +55,34 @@ double cpuAfter(const std::string &printed, const std::string &kind)
 
 // With the editors open the GUI's exit handler runs first in the child; without them the workers'
 // handler alone. Whether a child that touches its parent's locks aborts or waits depends on where
-// a parent thread was at the fork: hence the many forks.
+// a parent thread was at the fork: hence the many forks. A child that makes an instance of its own
+// before its exit (and so starts a worker of its own) must not take its parent's threads, locks
+// and loop for its own.
 TEST_F(HostForkingOpen, ChildCallingExitEndsAtOnceWithItsStatusAndLeavesTheParentIdle)
 {
     ASSERT_TRUE(useVirtualDisplay());
+#if defined(__SANITIZE_THREAD__)
+    const int instanceChildren = 0; // not run there: see host_forking_open
+#else
+    const int instanceChildren = 5;
+#endif
     for (const std::string mode : {"editors", "instances"})
     {
         const CommandOutput run = runHostForkingOpen(mode);
-        int exitChildren = 0;
+        std::map<std::string, int> children;
         for (const ChildEnd &child : childEnds(run.printed))
         {
-            if (child.kind != "exit")
+            if (child.kind == "_exit")
                 continue;
-            ++exitChildren;
-            const std::string what = mode + ", child " + std::to_string(child.index);
+            ++children[child.kind];
+            const std::string what =
+                mode + ", " + child.kind + " child " + std::to_string(child.index);
             EXPECT_EQ(child.how + " " + std::to_string(child.code), "status 21") << what;
             EXPECT_LT(child.seconds, 1.0) << what;
             EXPECT_EQ(child.printed, "output of child " + std::to_string(child.index)) << what;
         }
-        EXPECT_EQ(exitChildren, 20) << mode << ": " << run.printed;
+        EXPECT_EQ(children["exit"], 20) << mode << ": " << run.printed;
+        EXPECT_EQ(children["instance"], instanceChildren) << mode << ": " << run.printed;
         // A parent thread left spinning on the shared socket takes a whole core.
         const double baseline = cpuAfter(run.printed, "_exit");
         const double afterExit = cpuAfter(run.printed, "exit");

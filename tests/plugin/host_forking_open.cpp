@@ -2,8 +2,9 @@
 // scanners; the child does not exec: it writes buffered output and ends with status 21. The host
 // loads the library named on the command line twice and plays a note on each instance, with both
 // editors open on the X display but in "instances". "editors" and "instances": it forks the given
-// number of children (20 unless given) that end with _exit, then as many that call exit, playing
-// between the forks, and after each batch measures its own CPU time over 2 s. "closed": it closes
+// number of children (20 unless given) that end with _exit, then as many that call exit and five
+// that make an instance of their own before they do (none under ThreadSanitizer), playing between
+// the forks, and after each batch measures its own CPU time over 2 s. "closed": it closes
 // everything first (the library stays loaded) and forks one child that calls exit, whose own exit
 // handler, registered before the library was loaded, must run. It prints each child's end, time
 // and output and the CPU times, then closes everything and ends with 0.
@@ -28,6 +29,16 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 bool inChild = false;
+constexpr char exiting = '\1';
+const char *libraryPath = nullptr;
+
+// ThreadSanitizer does not run a child that starts threads after a fork of a process with
+// threads of its own.
+#if defined(__SANITIZE_THREAD__)
+constexpr int instanceChildren = 0;
+#else
+constexpr int instanceChildren = 5;
+#endif
 
 void hostExitHandler()
 {
@@ -48,8 +59,11 @@ double cpuSeconds()
 }
 
 // Forks a child that prints into a pipe without a newline and ends with 21, through exit or
-// _exit; reports how it ended, how long after the fork, and what reached the pipe. A child still
-// running after 5 s is killed.
+// _exit; "instance": through exit, after it has made an instance of its own and played a block
+// with it, and told the parent so with a byte written past its buffer. Reports how the child
+// ended, how long after the fork (for "instance", after that byte) and what reached the pipe
+// (without the byte). A child still running 5 s after the fork (or after the byte; a minute
+// without it) is killed.
 void forkChild(const char *kind, int index)
 {
     int out[2];
@@ -70,13 +84,26 @@ void forkChild(const char *kind, int index)
         printf("output of child %d", index); // a pipe: kept in the buffer until it is flushed
         if (std::string(kind) == "_exit")
             _exit(21);
+        if (std::string(kind) == "instance")
+        {
+            PluginHost *own = new PluginHost; // still open at the exit
+            if (!own->load(libraryPath))
+                _exit(3);
+            own->start(48000.0f, 512);
+            own->render({}, 512);
+            (void)!write(STDOUT_FILENO, &exiting, 1);
+        }
         exit(21);
     }
     close(out[1]);
     std::string printed;
     int status = 0;
     bool ended = false;
-    while (!ended && Clock::now() - forked < std::chrono::seconds(5))
+    Clock::time_point from = forked;
+    bool marked = std::string(kind) != "instance";
+    // Making the instance takes its time (the more under the sanitizers); the exit is what is
+    // timed.
+    while (!ended && Clock::now() - from < std::chrono::seconds(marked ? 5 : 60))
     {
         pollfd readable{out[0], POLLIN, 0};
         char buffer[256];
@@ -85,10 +112,17 @@ void forkChild(const char *kind, int index)
             const ssize_t n = read(out[0], buffer, sizeof buffer);
             if (n > 0)
                 printed.append(buffer, (size_t)n);
+            const size_t mark = printed.find(exiting);
+            if (!marked && mark != std::string::npos)
+            {
+                marked = true;
+                from = Clock::now();
+                printed.erase(mark, 1);
+            }
         }
         ended = waitpid(child, &status, WNOHANG) == child;
     }
-    const double took = seconds(Clock::now() - forked);
+    const double took = seconds(Clock::now() - from);
     if (!ended)
     {
         kill(child, SIGKILL);
@@ -143,6 +177,7 @@ int main(int argc, char **argv)
         return 2;
     }
     atexit(hostExitHandler);
+    libraryPath = argv[1];
     // Keeps the library loaded after the instances close, as hosts keep it.
     void *library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
@@ -184,6 +219,11 @@ int main(int argc, char **argv)
             for (int i = 0; i < forks; ++i)
             {
                 forkChild("exit", i);
+                play(instances, 20);
+            }
+            for (int i = 0; i < instanceChildren; ++i)
+            {
+                forkChild("instance", i);
                 play(instances, 20);
             }
             cpuOver2s("exit");
