@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace
@@ -16,10 +17,12 @@ constexpr int patienceMs = 3000;
 using Clock = std::chrono::steady_clock;
 // When the first wait of the end began, in the clock's ticks; 0 until then.
 std::atomic<Clock::rep> endStarted{0};
-// The library's work under way (its threads, and the calls that start or end them), and whether
-// this process is a child forked while some went on. Atomics rather than a lock, so that a forked
-// child reads them whatever a thread of its parent was doing at the fork.
+// The library's work under way (its threads, and the stretches that hold what they use), the
+// process it runs in, and whether this process is a child forked while some went on. Atomics
+// rather than a lock, so that a child reads them whatever a thread of its parent was doing when it
+// was made. The process is the second sign: _Fork and the fork system call run no fork handler.
 std::atomic<int> workUnderWay{0};
+std::atomic<pid_t> workProcess{0};
 std::atomic<bool> forkedMidWork{false};
 
 // In the child, right after a fork. The count is the parent's, as it was at the fork, and stays so
@@ -63,6 +66,10 @@ void process_end_work_begins(void)
     // The hook is in place before the first count: no fork can see work it did not note.
     static std::once_flag hooked;
     std::call_once(hooked, [] { pthread_atfork(nullptr, nullptr, noteTheForkInTheChild); });
+    // Noted before the count leaves zero: a process whose count is above zero has noted itself,
+    // unless it is a child made meanwhile, which has not.
+    if (workUnderWay.load() == 0)
+        workProcess.store(getpid());
     workUnderWay.fetch_add(1);
 }
 
@@ -71,9 +78,18 @@ void process_end_work_ends(void)
     workUnderWay.fetch_sub(1);
 }
 
+bool process_is_a_child_forked_mid_work(void)
+{
+    if (forkedMidWork.load())
+        return true;
+    // The count and the process are the parent's as they were when the child was made, and stay
+    // so: the child has none of the threads that would count them down.
+    return workUnderWay.load() > 0 && workProcess.load() != getpid();
+}
+
 bool process_end_in_a_child_forked_mid_work(void)
 {
-    if (!forkedMidWork.load())
+    if (!process_is_a_child_forked_mid_work())
         return false;
     process_end_after_this_handler();
     return true;

@@ -2,7 +2,8 @@
 // still run: its exit handlers wait for those threads within one patience for the whole end,
 // whatever the threads are doing, and a handler that gives up on a thread still inside the library
 // has the process end at once with the status exit was given, so that no static object is
-// destroyed under that thread. A child forked while those threads run ends at once.
+// destroyed under that thread. A child made (by fork, _Fork or the system call) while those
+// threads run ends at once.
 #pragma once
 
 // Milliseconds left of the patience (a few seconds), 0 once it is spent; the first call starts it.
@@ -12,15 +13,20 @@ int process_end_patience_left_ms(void);
 // static destructor runs. False when that cannot be arranged.
 bool process_end_after_this_handler(void);
 // The library's work that a forked child must not wait for: each thread of its own, counted from
-// just before it starts until it has left the library's code, and each call that takes the locks
-// such a thread takes while it starts or ends one. Counted with atomics alone.
+// just before it starts until it has left the library's code, and each stretch in which a thread
+// holds a lock that the exit handlers take or owns a thread they would wait for (a close, a start
+// or end of the GUI). Counted with atomics alone.
 void process_end_work_begins(void);
 void process_end_work_ends(void);
-// First thing in each of the library's exit handlers: true in a child forked (without exec) while
-// any of that work went on in its parent. The child has none of those threads, only copies of
-// their locks and of the descriptors they use: the handler returns at once, taking no lock,
-// posting nothing and waiting for nothing, and the child ends as process_end_after_this_handler()
-// has it. A child forked with none of it going on ends as any process does.
+// True in a child made (without exec) while any of that work went on in its parent, however it
+// was made: the child has none of those threads, only copies of their locks, of the descriptors
+// they use and of the parent's connections. Nothing the library does there may touch those. A
+// child made with none of it going on is a process like any other, also when it then starts work
+// of its own.
+bool process_is_a_child_forked_mid_work(void);
+// First thing in each of the library's exit handlers: true in such a child, where the handler
+// returns at once, taking no lock, posting nothing and waiting for nothing, and the child ends as
+// process_end_after_this_handler() has it.
 bool process_end_in_a_child_forked_mid_work(void);
 
 // One stretch of that work, for the length of a scope.

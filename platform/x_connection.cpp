@@ -6,6 +6,8 @@
 #include <X11/Xlib.h>
 #include <mutex>
 #include <stdlib.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace
 {
@@ -13,6 +15,18 @@ namespace
 std::mutex connectionUse;
 int holders = 0;
 Display *connection = nullptr;
+pid_t connectionProcess = 0; // the process that opened it
+
+// A child made while the connection was open has a copy of it, which shares its socket and its
+// request numbers with the parent's: a request or a close through it would break the parent's.
+// The child forgets it (neither used nor closed) and opens one of its own when it needs one.
+void forgetAConnectionOfAnotherProcess()
+{
+    if (connection == nullptr || connectionProcess == getpid())
+        return;
+    connection = nullptr;
+    holders = 0;
+}
 
 // A query without DISPLAY finds no display, as Xlib's own rule has it; the GUI's names go where
 // JUCE's window system will look for them.
@@ -28,6 +42,7 @@ bool openConnection(bool forTheGui)
     x_error_filter_add(display);
     window_manager_atoms_intern(display);
     connection = display;
+    connectionProcess = getpid();
     return true;
 }
 
@@ -43,6 +58,7 @@ void closeConnection()
 bool x_connection_hold()
 {
     std::lock_guard<std::mutex> guard(connectionUse);
+    forgetAConnectionOfAnotherProcess();
     if (holders == 0 && !openConnection(true))
         return false;
     ++holders;
@@ -52,6 +68,7 @@ bool x_connection_hold()
 void x_connection_release()
 {
     std::lock_guard<std::mutex> guard(connectionUse);
+    forgetAConnectionOfAnotherProcess();
     if (holders == 0 || --holders != 0)
         return;
     closeConnection();
@@ -60,6 +77,7 @@ void x_connection_release()
 bool x_connection_query(void (*query)(_XDisplay *display, void *context), void *context)
 {
     std::lock_guard<std::mutex> guard(connectionUse);
+    forgetAConnectionOfAnotherProcess();
     if (holders == 0 && !openConnection(false))
         return false;
     query(connection, context);

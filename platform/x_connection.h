@@ -5,7 +5,8 @@
 // interned on it, the window manager's among them (platform/window_manager_atoms.h), so the names
 // are interned on this connection, which stays open while held, and a query made while nothing
 // holds it leaves nothing behind that a reset could take. Its errors never reach the process's
-// handler (platform/x_error_filter.h).
+// handler (platform/x_error_filter.h). A child process neither uses nor closes a connection that
+// its parent opened.
 #pragma once
 
 struct _XDisplay;

@@ -4,6 +4,7 @@
 #include "parameters/QelMultiParameterController.h"
 #include "platform/clock.h"
 #include "platform/critical_section_lock.h"
+#include "platform/hold_point.h"
 #include "platform/page_prefault.h"
 #include "platform/process_end.h"
 #include "platform/thread.h"
@@ -83,7 +84,21 @@ void endWorkersWithTheProcess()
     const QelSynthController *workerOf = nullptr;
     {
         RunningWorkers &workers = runningWorkers();
-        std::lock_guard<std::mutex> guard(workers.mutex);
+        // A close or a worker's start holds it for moments; a thread held there for longer is
+        // given up on within the patience.
+        std::unique_lock<std::mutex> guard(workers.mutex, std::defer_lock);
+        while (!guard.try_lock())
+        {
+            if (process_end_patience_left_ms() == 0)
+            {
+                fprintf(stderr, "QelSynthController: the workers' lock was not free in time at "
+                                "the process's end; the process ends without destroying its "
+                                "static objects\n");
+                process_end_after_this_handler();
+                return;
+            }
+            thread_sleep(5);
+        }
         workers.takenByTheProcessEnd = true;
         workerOf = workerOfThisThread(workers);
         for (auto i = workers.threads.begin(); i != workers.threads.end();)
@@ -127,6 +142,7 @@ t_thread *takeWorker(const QelSynthController *controller, bool *takenAtTheEnd)
     t_thread *thread = i->second;
     workers.threads.erase(i);
     *takenAtTheEnd = false;
+    hold_point("a close holds the workers' lock");
     return thread;
 }
 } // namespace
@@ -488,6 +504,8 @@ bool enterLockWithin(t_critical_section *lock, int milliseconds)
 
 void QelSynthController::close()
 {
+    // The whole close holds what the exit handlers take, or owns the worker they would wait for.
+    ProcessEndWork closing;
     if (closed.exchange(true))
         return;
     // The audio thread is locked out for good: the state word stays 1 from here on, so a host
@@ -518,6 +536,7 @@ void QelSynthController::close()
     critical_section_leave(lock);
     // A worker the process's end took may still run: the process is ending, and what it uses
     // is left to it.
+    hold_point("a close has stopped the worker");
     const bool workerEnded =
         thread_stop_within(takeWorker(this, &workerTakenAtTheEnd), 5000) && !workerTakenAtTheEnd;
     if (!workerEnded)

@@ -2,6 +2,7 @@
 
 #include "parameters/QelMultiParameterController.h"
 #include "platform/DenormalGuard.h"
+#include "platform/process_end.h"
 #include "platform/screen_dpi.h"
 #include "platform/text_scan.h"
 #include "plugin/LiveObjects.h"
@@ -24,6 +25,7 @@
 #include <new>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 namespace
 {
@@ -64,7 +66,8 @@ EditorSize editorSizeFor(const LuaCallResult &viewSize, bool standalone, int dpi
 GenericVSTPlugin::GenericVSTPlugin(audioMasterCallback audioMaster)
     : AudioEffectX(audioMaster, 1, 0),
       parameters(new MultiParameterStorageVST(this)),
-      guiRings(new GUIMessageRings)
+      guiRings(new GUIMessageRings),
+      madeInProcess(getpid())
 {
     LiveObjects<HostServices>::add(this);
     try
@@ -77,6 +80,38 @@ GenericVSTPlugin::GenericVSTPlugin(audioMasterCallback audioMaster)
         release();
         throw;
     }
+}
+
+VstIntPtr GenericVSTPlugin::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void *ptr,
+                                       float opt)
+{
+    // The child has none of the parent's message thread, workers or locks, only copies of them and
+    // of the parent's X connections and the GUI's wake-up socket: an editor it opened would wait
+    // for good for a thread that is not there and write into what the parent reads.
+    if (process_is_a_child_forked_mid_work())
+        switch (opcode)
+        {
+            case effEditOpen:
+                fprintf(stderr, "GenericVSTPlugin: no editor in a process forked from its host "
+                                "while the plug-in's GUI or workers ran there\n");
+                return 0;
+            case effEditClose:
+            case vst2::effEditKeyDown:
+            case vst2::effEditKeyUp:
+                return 0; // an editor open here is the parent's
+            case effMainsChanged:
+            case effClose:
+                // Everything of an instance made in the parent is bound to the parent's threads
+                // and locks (its worker may have held its lock when the child was made): a host's
+                // close of it, the suspend before included, leaves it to the child's end, as a
+                // copy of the parent's memory.
+                if (madeInProcess != getpid())
+                    return opcode == effClose ? 1 : 0;
+                break;
+            default:
+                break;
+        }
+    return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
 }
 
 void GenericVSTPlugin::build()
@@ -148,6 +183,8 @@ GenericVSTPlugin::~GenericVSTPlugin()
 
 void GenericVSTPlugin::release()
 {
+    // The editor's end and the controller's close hold what the exit handlers take.
+    ProcessEndWork closing;
     stopNksTimer();
     setEditor(nullptr);
     if (synthController)

@@ -20,6 +20,7 @@
 #include <memory>
 #include <stdint.h>
 #include <string>
+#include <sys/types.h>
 
 class OldSchoolSynthWrapper;
 class QelDSPInterface;
@@ -44,7 +45,11 @@ public:
     explicit GenericVSTPlugin(audioMasterCallback audioMaster);
     ~GenericVSTPlugin() override;
 
-    // Host requests.
+    // Host requests. In a child process made while the library's work went on in its parent
+    // (platform/process_end.h), the editor requests that would reach the parent's GUI runtime are
+    // refused, and the close of an instance made in the parent leaves it as it is.
+    VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void *ptr,
+                         float opt) override;
     void open() override;
     void suspend() override;
     void resume() override;
@@ -138,6 +143,7 @@ private:
     uintptr_t nksTimerId = 0;
     std::string hostProduct;
     std::string prologue;
+    const pid_t madeInProcess;
 };
 
 // The creator the library entries hand to vst2::pluginMain (the plug-in library's and the

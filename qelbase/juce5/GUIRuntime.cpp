@@ -66,9 +66,6 @@ struct XConnections
 // Those of a runtime that runs on the process's own message loop.
 XConnections processLoopConnections;
 
-// Set once the library has started a message thread of its own.
-std::atomic<bool> runtimeIsOurs{false};
-
 // At the end's message.
 void stopHereIfTheProcessEnds()
 {
@@ -99,6 +96,9 @@ void runMessageLoop(std::promise<void> *started)
         connections.end();
     }
     messageLoopRunning.store(false);
+    // Counted in by the start, out here: ending JUCE and closing its connection still take locks
+    // that a forked child's exit handlers would meet, also after a release detached the thread.
+    process_end_work_ends();
 }
 
 // Gives up waiting for the message thread, which may still work in the library or in JUCE: the
@@ -170,6 +170,31 @@ void startLookAndFeel()
     juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel.get());
 }
 
+// JUCE makes some of its static objects as it first draws text (its glyph cache among them): drawn
+// once before the end is registered, they are destroyed only after the end has stopped the thread.
+void drawOnce()
+{
+    juce::Image image(juce::Image::ARGB, 32, 16, true);
+    juce::Graphics g(image);
+    g.setFont(14.0f);
+    g.drawText("Ag", image.getBounds(), juce::Justification::centred);
+    g.fillRoundedRectangle(1.0f, 1.0f, 30.0f, 14.0f, 3.0f);
+}
+
+// Once per load of the library, at the first start of a runtime of its own, after JUCE's start,
+// the look-and-feel and a first drawing have made their static objects: registering it at every
+// start would grow the exit-handler list for the process's life, and a child forked while a host
+// thread is inside the registration hangs in its exit before any handler runs. Registered by the
+// library, so it also runs when the library is unloaded.
+void registerTheEndOnce()
+{
+    static bool registered = false; // under runtimeChange
+    if (registered)
+        return;
+    runOnMessageThread(drawOnce);
+    registered = atexit(endWithTheProcess) == 0;
+}
+
 void endLookAndFeel()
 {
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
@@ -188,7 +213,7 @@ void acquireGUIRuntime()
     {
         std::promise<void> started;
         messageLoopEnding.store(false);
-        // The thread counts until it is joined, or detached at its own release.
+        // The thread counts until it has ended JUCE, whether it is then joined or detached.
         process_end_work_begins();
         try
         {
@@ -203,9 +228,6 @@ void acquireGUIRuntime()
             throw;
         }
         started.get_future().wait();
-        runtimeIsOurs.store(true);
-        // After JUCE's start, which makes static objects of its own.
-        endBeforeTheStaticObjectsMadeSoFar();
     }
     else
     {
@@ -213,6 +235,8 @@ void acquireGUIRuntime()
         runOnMessageThread([] { processLoopConnections.markJuce(); });
     }
     runOnMessageThread(startLookAndFeel);
+    if (messageThread.joinable())
+        registerTheEndOnce();
 }
 
 void releaseGUIRuntime()
@@ -236,7 +260,6 @@ void releaseGUIRuntime()
         messageThread.detach();
     else
         messageThread.join();
-    process_end_work_ends();
 }
 
 void runOnMessageThread(const std::function<void()> &work)
@@ -261,14 +284,6 @@ void runOnMessageThread(const std::function<void()> &work)
 juce::LookAndFeel *sharedLookAndFeel()
 {
     return lookAndFeel.get();
-}
-
-void endBeforeTheStaticObjectsMadeSoFar()
-{
-    // Registered by the library, so it also runs when the library is unloaded. Running it again
-    // does nothing.
-    if (runtimeIsOurs.load())
-        atexit(endWithTheProcess);
 }
 
 bool processEndsUnderTheMessageThread()

@@ -20,12 +20,10 @@ void runOnMessageThread(const std::function<void()> &work);
 // The look-and-feel of every editor, null while no GUI object exists.
 juce::LookAndFeel *sharedLookAndFeel();
 
-// The end of the process with the library's message thread still running is an exit handler:
-// it runs before the static objects made before its registration are destroyed, and after those
-// made since. JUCE makes some of its own lazily, as it starts and as it first draws, so the end is
-// registered again at those points (once a component has first painted). Nothing without a
-// message thread of the library's own.
-void endBeforeTheStaticObjectsMadeSoFar();
+// The end of the process with the library's message thread still running is an exit handler,
+// registered once per load of the library at the first start of that thread, after JUCE's start
+// and a first drawing have made the static objects the thread uses; objects first made later are
+// destroyed before it runs. Nothing without a message thread of the library's own.
 // True once the process ends with the library's message thread still running (a host that exits
 // with an editor open): paints, ticks and script calls then start no more, and the thread stops
 // for good at a message the end posts, whichever loop dispatches it, where it holds nothing. From

@@ -195,7 +195,6 @@ void LuaComponent::paint(juce::Graphics &g)
     {
         firstPaintPending = false;
         triggerAsyncUpdate();
-        endBeforeTheStaticObjectsMadeSoFar();
     }
 }
 

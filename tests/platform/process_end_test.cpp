@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,33 @@ void givingUpHandler()
 {
     if (!process_end_after_this_handler())
         _exit(100);
+}
+
+enum class Making
+{
+    fork,
+    underscoreFork, // runs no fork handler
+    systemCall,     // neither
+};
+
+// Makes a child that answers, in its exit status, whether it is a child forked mid-work, then
+// (+2) whether it still is once it has begun work of its own.
+int childsAnswers(Making making)
+{
+    const pid_t child = making == Making::fork             ? fork()
+                        : making == Making::underscoreFork ? _Fork()
+                                                           : (pid_t)syscall(SYS_fork);
+    if (child == 0)
+    {
+        const bool before = process_is_a_child_forked_mid_work();
+        process_end_work_begins();
+        const bool after = process_is_a_child_forked_mid_work();
+        _exit((before ? 1 : 0) + (after ? 2 : 0));
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }
 } // namespace
 
@@ -63,4 +91,23 @@ TEST(ProcessEnd, PatienceIsAFewSecondsForTheWholeEnd)
     EXPECT_LE(first, 5000);
     usleep(20 * 1000);
     EXPECT_LT(process_end_patience_left_ms(), first);
+}
+
+// However the child is made, the count it inherits tells it apart while work went on in its
+// parent, and stays so whatever work it begins; a child made with no work going on is a process
+// like any other, also once it begins work of its own.
+TEST(ProcessEnd, AChildMadeMidWorkByForkUnderscoreForkOrTheSystemCallIsToldApart)
+{
+    for (Making making : {Making::fork, Making::underscoreFork, Making::systemCall})
+    {
+        const int k = (int)making;
+        EXPECT_EQ(childsAnswers(making), 0) << "no work under way, way " << k;
+        {
+            ProcessEndWork work;
+            EXPECT_FALSE(process_is_a_child_forked_mid_work());
+            EXPECT_EQ(childsAnswers(making), 1 + 2) << "work under way, way " << k;
+        }
+        EXPECT_FALSE(process_is_a_child_forked_mid_work());
+        EXPECT_EQ(childsAnswers(making), 0) << "work ended, way " << k;
+    }
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <sys/wait.h>
 
@@ -23,10 +24,10 @@ CommandOutput runHostExitingOpen(const std::string &library, const std::string &
                                  const std::string &editorMs = "")
 {
     const std::string checkerOptions =
-        what == "editor" ? std::string("TSAN_OPTIONS=\"${TSAN_OPTIONS:+$TSAN_OPTIONS:}"
-                                       "suppressions=") +
-                               QEL_SOURCE_DIR + "/tests/plugin/juce_timer_left_running.supp\" "
-                         : std::string();
+        what != "instance" ? std::string("TSAN_OPTIONS=\"${TSAN_OPTIONS:+$TSAN_OPTIONS:}"
+                                         "suppressions=") +
+                                 QEL_SOURCE_DIR + "/tests/plugin/juce_timer_left_running.supp\" "
+                           : std::string();
     const std::string timeout = editorMs.empty() ? "" : "timeout -s KILL 30 ";
     return runCommand(checkerOptions + timeout + "'" + QEL_HOST_EXITING_OPEN + "' '" + library +
                       "' " + what + " " + editorMs + " 2>&1");
@@ -76,6 +77,35 @@ TEST_F(HostExitingOpen, KeepsTheHostsExitStatusWithTheInstanceOrItsEditorOpen)
         EXPECT_TRUE(WIFEXITED(run.status)) << what << ": " << run.printed;
         EXPECT_EQ(WEXITSTATUS(run.status), 3) << what << ": " << run.printed;
     }
+}
+
+// The exit handlers are registered once per load of the library, as its first editor session
+// starts: a registration at each GUI start would grow the process's list of handlers for good, and
+// a child forked while a host thread is inside one hangs in its exit. The one registration still
+// ends the GUI's thread before the static objects it uses go, at an exit 20 sessions later.
+TEST_F(HostExitingOpen,
+       RegistersItsExitHandlersOnceAcrossEditorSessionsAndStillEndsWithTheEditorOpen)
+{
+    ASSERT_TRUE(useVirtualDisplay());
+    const CommandOutput run = runHostExitingOpen(installedPluginPath(), "cycles");
+    static const std::regex line(R"(cycle (\d+): (-?\d+) registration\(s\) by the library)");
+    int cycles = 0;
+    for (std::sregex_iterator i(run.printed.begin(), run.printed.end(), line), end; i != end; ++i)
+    {
+        const int cycle = std::stoi((*i)[1]);
+        const int registrations = std::stoi((*i)[2]);
+        ++cycles;
+        // The first: the workers' end, the GUI's end and the static objects first made then.
+        if (cycle == 1)
+            EXPECT_GE(registrations, 2) << run.printed;
+        else
+            EXPECT_EQ(registrations, 0) << "cycle " << cycle << ": " << run.printed;
+    }
+    EXPECT_EQ(cycles, 20) << run.printed;
+    EXPECT_NE(run.printed.find("exiting with the editor open"), std::string::npos) << run.printed;
+    EXPECT_EQ(run.printed.find("did not end"), std::string::npos) << run.printed;
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.printed;
+    EXPECT_EQ(WEXITSTATUS(run.status), 3) << run.printed;
 }
 
 // However long a paint lasts, the end neither gives up on it (and destroys the static objects

@@ -21,9 +21,12 @@ set_target_properties(host_with_own_lua PROPERTIES ENABLE_EXPORTS ON)
 add_dependencies(${target} host_with_own_lua)
 target_compile_definitions(${target} PRIVATE QEL_HOST_WITH_OWN_LUA="$<TARGET_FILE:host_with_own_lua>")
 
-# A host program that ends its process with the plug-in, and its editor, still open.
+# A host program that ends its process with the plug-in, and its editor, still open; first, when
+# asked, it counts the exit handlers the library registers over 20 editor sessions.
 add_executable(host_exiting_open ${CMAKE_CURRENT_LIST_DIR}/host_exiting_open.cpp)
-target_link_libraries(host_exiting_open PRIVATE testhost_lib qel_warnings)
+target_link_libraries(host_exiting_open PRIVATE testhost_lib qel_warnings ${CMAKE_DL_LIBS})
+# Its own registration functions stand before the C library's for the plug-in library too.
+set_target_properties(host_exiting_open PROPERTIES ENABLE_EXPORTS ON)
 add_dependencies(${target} host_exiting_open)
 target_compile_definitions(${target} PRIVATE QEL_HOST_EXITING_OPEN="$<TARGET_FILE:host_exiting_open>")
 
@@ -31,6 +34,8 @@ target_compile_definitions(${target} PRIVATE QEL_HOST_EXITING_OPEN="$<TARGET_FIL
 # them, and whose children call exit without exec.
 add_executable(host_forking_open ${CMAKE_CURRENT_LIST_DIR}/host_forking_open.cpp)
 target_link_libraries(host_forking_open PRIVATE testhost_lib qel_warnings ${CMAKE_DL_LIBS})
+# The library finds the hold points it calls among the host's exported symbols.
+set_target_properties(host_forking_open PROPERTIES ENABLE_EXPORTS ON)
 add_dependencies(${target} host_forking_open)
 target_compile_definitions(${target} PRIVATE QEL_HOST_FORKING_OPEN="$<TARGET_FILE:host_forking_open>")
 
