@@ -65,6 +65,73 @@ bool refuse(std::string *why, const std::string &reason)
     *why = reason;
     return false;
 }
+
+// Whether a loadable segment's file part holds [offset, offset + count), at the addresses the
+// loader maps it to.
+bool inLoadedFilePart(const std::vector<ProgramHeader> &table, uint64_t offset, uint64_t address,
+                      uint64_t count)
+{
+    for (const ProgramHeader &segment : table)
+        if (segment.p_type == PT_LOAD && offset >= segment.p_offset &&
+            endOf(offset, count) <= segment.p_offset + segment.p_filesz &&
+            address - segment.p_vaddr == offset - segment.p_offset)
+            return true;
+    return false;
+}
+
+// Whether the address is mapped by a loadable segment (the library's base taken as 0).
+bool isLoaded(const std::vector<ProgramHeader> &table, uint64_t address)
+{
+    for (const ProgramHeader &segment : table)
+        if (segment.p_type == PT_LOAD && address >= segment.p_vaddr &&
+            address < endOf(segment.p_vaddr, segment.p_memsz))
+            return true;
+    return false;
+}
+
+// The dynamic section the loader links the library by: a file that lost its segments' later
+// pages (a copy that sized the file first and stopped, blocks a power loss left unwritten) has
+// zeros there, and the loader follows what it names into unmapped memory.
+bool dynamicSectionIsSound(int fd, const std::vector<ProgramHeader> &table,
+                           const ProgramHeader &dynamic, std::string *why)
+{
+    if (!inLoadedFilePart(table, dynamic.p_offset, dynamic.p_vaddr, dynamic.p_filesz))
+        return refuse(why, "has a dynamic section outside its loadable segments");
+    std::vector<Elf64_Dyn> entries(dynamic.p_filesz / sizeof(Elf64_Dyn));
+    if (!readAt(fd, entries.data(), entries.size() * sizeof(Elf64_Dyn), dynamic.p_offset))
+        return refuse(why, cannotBeRead());
+    const auto zero = [](const Elf64_Dyn &entry)
+    { return entry.d_tag == DT_NULL && entry.d_un.d_val == 0; };
+    if (!entries.empty() && std::all_of(entries.begin(), entries.end(), zero))
+        return refuse(why, "has a dynamic section of zeros");
+    const auto last = std::find_if(entries.begin(), entries.end(),
+                                   [](const Elf64_Dyn &entry) { return entry.d_tag == DT_NULL; });
+    if (last == entries.end())
+        return refuse(why, "has a dynamic section without its end");
+
+    // What the loader reads to find the library's symbols.
+    struct
+    {
+        const char *what;
+        Elf64_Sxword tags[2];
+        bool named;
+    } tables[] = {{"string table", {DT_STRTAB, DT_STRTAB}, false},
+                  {"symbol table", {DT_SYMTAB, DT_SYMTAB}, false},
+                  {"hash table", {DT_HASH, DT_GNU_HASH}, false}};
+    for (auto entry = entries.begin(); entry != last; ++entry)
+        for (auto &named : tables)
+            if (entry->d_tag == named.tags[0] || entry->d_tag == named.tags[1])
+            {
+                if (!isLoaded(table, entry->d_un.d_ptr))
+                    return refuse(why, std::string("names a ") + named.what +
+                                           " outside its loadable segments");
+                named.named = true;
+            }
+    for (const auto &named : tables)
+        if (!named.named)
+            return refuse(why, std::string("has a dynamic section that names no ") + named.what);
+    return true;
+}
 } // namespace
 
 bool shared_object_check(int fd, std::string *why)
@@ -114,13 +181,21 @@ bool shared_object_check(int fd, std::string *why)
     if (!readAt(fd, table.data(), table.size() * sizeof(ProgramHeader), header.e_phoff))
         return refuse(why, cannotBeRead());
     uint64_t loadedEnd = 0;
+    const ProgramHeader *dynamic = nullptr;
     for (const ProgramHeader &segment : table)
     {
+        if (segment.p_type == PT_DYNAMIC && dynamic == nullptr)
+            dynamic = &segment;
         if (segment.p_type != PT_LOAD)
             continue;
         loadedEnd = std::max(loadedEnd, endOf(segment.p_offset, segment.p_filesz));
     }
     if (loadedEnd > size)
         return refuse(why, cutShort(size, "loadable segments end", loadedEnd));
-    return true;
+    for (const ProgramHeader &segment : table)
+        if (segment.p_type == PT_LOAD && segment.p_memsz < segment.p_filesz)
+            return refuse(why, "has a loadable segment smaller in memory than in the file");
+    if (dynamic == nullptr)
+        return refuse(why, "is not a shared library (it has no dynamic section to link it by)");
+    return dynamicSectionIsSound(fd, table, *dynamic, why);
 }

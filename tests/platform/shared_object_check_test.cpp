@@ -1,5 +1,6 @@
 // The check a file passes before the dynamic loader maps it: the C library this process runs, as
-// it is and damaged in each way a copy, an update or a wrong download leaves a file.
+// it is, damaged in each way a copy, an update or a wrong download leaves a file, and with
+// program headers or dynamic entries the loader could not follow.
 #include "platform/module_file.h"
 #include "platform/shared_object_check.h"
 #include "tests/support/TempFolder.h"
@@ -78,27 +79,44 @@ std::string patched(std::string bytes, size_t at, Value value)
     return bytes;
 }
 
-Elf64_Ehdr headerOf(const std::string &bytes)
+template <typename Value>
+Value readAs(const std::string &bytes, size_t at)
 {
-    Elf64_Ehdr header;
-    memcpy(&header, bytes.data(), sizeof header);
-    return header;
+    Value value;
+    memcpy(&value, bytes.data() + at, sizeof value);
+    return value;
 }
 
-// Where the first loadable segment's program header is in the file.
-size_t firstLoadableHeader(const std::string &bytes)
+// Where the first program header of this type is in the file.
+size_t programHeaderOf(const std::string &bytes, uint32_t type)
 {
-    const Elf64_Ehdr header = headerOf(bytes);
+    const Elf64_Ehdr header = readAs<Elf64_Ehdr>(bytes, 0);
     for (size_t i = 0; i < header.e_phnum; ++i)
     {
-        Elf64_Phdr segment;
-        const size_t at = header.e_phoff + i * sizeof segment;
-        memcpy(&segment, bytes.data() + at, sizeof segment);
-        if (segment.p_type == PT_LOAD)
+        const size_t at = header.e_phoff + i * sizeof(Elf64_Phdr);
+        if (readAs<Elf64_Phdr>(bytes, at).p_type == type)
             return at;
     }
-    ADD_FAILURE() << "no loadable segment";
+    ADD_FAILURE() << "no program header of type " << type;
     return 0;
+}
+
+// Where the dynamic section's first entry with this tag is in the file.
+size_t dynamicEntryOf(const std::string &bytes, int64_t tag)
+{
+    const Elf64_Phdr dynamic = readAs<Elf64_Phdr>(bytes, programHeaderOf(bytes, PT_DYNAMIC));
+    for (size_t at = dynamic.p_offset; at < dynamic.p_offset + dynamic.p_filesz;
+         at += sizeof(Elf64_Dyn))
+        if (readAs<Elf64_Dyn>(bytes, at).d_tag == tag)
+            return at;
+    ADD_FAILURE() << "no dynamic entry " << tag;
+    return 0;
+}
+
+// The file as a copy leaves it that sized it first and stopped at this byte.
+std::string zerosFrom(const std::string &bytes, size_t at)
+{
+    return bytes.substr(0, at) + std::string(bytes.size() - at, '\0');
 }
 } // namespace
 
@@ -116,6 +134,12 @@ TEST(SharedObjectCheck, PassesACompleteLibraryAndNamesWhatIsWrongWithADamagedOne
     const std::string segmentsEnd =
         " bytes, and its loadable segments end at byte " + std::to_string(end);
     const std::string size = std::to_string(whole.size());
+    const size_t load = programHeaderOf(whole, PT_LOAD);
+    const size_t dynamic = programHeaderOf(whole, PT_DYNAMIC);
+    const size_t dynamicEnd =
+        dynamicEntryOf(whole, DT_NULL) - readAs<Elf64_Phdr>(whole, dynamic).p_offset;
+    const size_t hash = dynamicEntryOf(whole, DT_GNU_HASH);
+    const uint64_t unmapped = 0x7fff00000000;
 
     const struct
     {
@@ -149,9 +173,35 @@ TEST(SharedObjectCheck, PassesACompleteLibraryAndNamesWhatIsWrongWithADamagedOne
          patched(whole, offsetof(Elf64_Ehdr, e_phoff), uint64_t(0xfffffffffffffff0)),
          cutAt + size + " bytes, and its program headers end at byte 18446744073709551615"},
         {"a segment past any end",
-         patched(whole, firstLoadableHeader(whole) + offsetof(Elf64_Phdr, p_offset),
+         patched(whole, programHeaderOf(whole, PT_LOAD) + offsetof(Elf64_Phdr, p_offset),
                  uint64_t(0xffffffffffffff00)),
          cutAt + size + " bytes, and its loadable segments end at byte 18446744073709551615"},
+        {"zeros from 4,000 bytes", zerosFrom(whole, 4000), "has a dynamic section of zeros"},
+        {"zeros from half of its segments' end", zerosFrom(whole, end / 2),
+         "has a dynamic section of zeros"},
+        {"a segment smaller in memory",
+         patched(whole, load + offsetof(Elf64_Phdr, p_memsz),
+                 readAs<Elf64_Phdr>(whole, load).p_filesz - 1),
+         "has a loadable segment smaller in memory than in the file"},
+        {"no dynamic section",
+         patched(whole, dynamic + offsetof(Elf64_Phdr, p_type), uint32_t(PT_NULL)),
+         "is not a shared library (it has no dynamic section to link it by)"},
+        {"a dynamic section after the segments",
+         patched(whole, dynamic + offsetof(Elf64_Phdr, p_offset), end),
+         "has a dynamic section outside its loadable segments"},
+        {"a dynamic section cut before its null entry",
+         patched(whole, dynamic + offsetof(Elf64_Phdr, p_filesz), uint64_t(dynamicEnd)),
+         "has a dynamic section without its end"},
+        {"a string table outside",
+         patched(whole, dynamicEntryOf(whole, DT_STRTAB) + offsetof(Elf64_Dyn, d_un), unmapped),
+         "names a string table outside its loadable segments"},
+        {"a symbol table outside",
+         patched(whole, dynamicEntryOf(whole, DT_SYMTAB) + offsetof(Elf64_Dyn, d_un), unmapped),
+         "names a symbol table outside its loadable segments"},
+        {"a hash table outside", patched(whole, hash + offsetof(Elf64_Dyn, d_un), unmapped),
+         "names a hash table outside its loadable segments"},
+        {"no symbol table", patched(whole, dynamicEntryOf(whole, DT_SYMTAB), int64_t(DT_DEBUG)),
+         "has a dynamic section that names no symbol table"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(checked(folder, c.bytes), c.why) << c.what;

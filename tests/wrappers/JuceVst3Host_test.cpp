@@ -119,9 +119,10 @@ uint64_t loadableEnd(const std::vector<unsigned char> &bytes)
 }
 
 // A shared library that a copy or an update left cut short inside its segments ended the host
-// with SIGBUS inside dlopen; one of another kind gave no plug-in and no reason. Each is now
-// refused, or fails to load, with one line naming the file and why, and the host goes on; a file
-// that lost only what follows its segments (debug data) still loads and plays.
+// with SIGBUS inside dlopen, and one of its full length with zeros for its later pages with
+// SIGSEGV there; one of another kind gave no plug-in and no reason. Each is now refused, or fails
+// to load, with one line naming the file and why, and the host goes on; a file that lost only
+// what follows its segments (debug data) still loads and plays.
 TEST_F(JuceVst3Host, ASharedLibraryCutShortOrNotTheLibraryEndsNoHostAndIsNamedOnceWithWhy)
 {
     const std::string installed = product.installedFile();
@@ -133,6 +134,13 @@ TEST_F(JuceVst3Host, ASharedLibraryCutShortOrNotTheLibraryEndsNoHostAndIsNamedOn
     const std::vector<unsigned char> fake = fileBytes(withoutEntry);
     const auto first = [&](uint64_t count)
     { return std::vector<unsigned char>(whole.begin(), whole.begin() + count); };
+    // Its full length, as a copy leaves it that sized the file first and stopped.
+    const auto zerosFrom = [&](uint64_t at)
+    {
+        std::vector<unsigned char> bytes = whole;
+        std::fill(bytes.begin() + at, bytes.end(), 0);
+        return bytes;
+    };
     const struct
     {
         const char *what;
@@ -145,6 +153,9 @@ TEST_F(JuceVst3Host, ASharedLibraryCutShortOrNotTheLibraryEndsNoHostAndIsNamedOn
              " bytes, and its loadable segments end at "
              "byte " +
              std::to_string(end)},
+        {"zeros from 4,000 bytes", zerosFrom(4000), "has a dynamic section of zeros"},
+        {"zeros from half of its segments' end", zerosFrom(end / 2),
+         "has a dynamic section of zeros"},
         {"empty", {}, "is empty"},
         {"text", {'a', ' ', 't', 'e', 'x', 't', '\n'}, "is not a shared library"},
         {"a library without the entry", fake, "has no entry point VSTPluginMain"},

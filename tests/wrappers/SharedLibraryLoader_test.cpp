@@ -135,9 +135,10 @@ TEST(SharedLibraryLoader, LibraryWithoutTheEntryGivesNoEffectNamesTheEntryOnceAn
     EXPECT_NE(loadedFakeRecord(loader.loadedFile()), nullptr);
 }
 
-// A file cut short inside its segments would end the process inside dlopen; it, and any file
-// that is not a shared library for this machine, is refused before it is loaded, named once with
-// the reason, leaves no copy, and is retried at the next instance.
+// A file cut short inside its segments, or with zeros from some byte on, would end the process
+// inside dlopen; it, and any file that is not a shared library for this machine, is refused
+// before it is loaded, named once with the reason, leaves no copy, and is retried at the next
+// instance.
 TEST(SharedLibraryLoader, LibraryCutShortOrNotLoadableGivesNoEffectIsNamedOnceAndRetried)
 {
     std::ifstream fake(QEL_FAKE_EFFECT, std::ios::binary);
@@ -154,6 +155,8 @@ TEST(SharedLibraryLoader, LibraryCutShortOrNotLoadableGivesNoEffectIsNamedOnceAn
     } cases[] = {
         {"cut at 4,000 bytes", whole.substr(0, 4000),
          "is cut short: 4000 bytes, and its loadable segments end at byte "},
+        {"zeros from 4,000 bytes", whole.substr(0, 4000) + std::string(whole.size() - 4000, '\0'),
+         "has a dynamic section of zeros"},
         {"empty", "", "is empty"},
         {"text", "not a library\n", "is not a shared library (it has no ELF header)"},
         {"a program", aProgram, "cannot be loaded: "},
