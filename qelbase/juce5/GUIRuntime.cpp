@@ -170,10 +170,12 @@ void startLookAndFeel()
     juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel.get());
 }
 
-// JUCE makes some of its static objects as it first draws text (its glyph cache among them): drawn
-// once before the end is registered, they are destroyed only after the end has stopped the thread.
+// JUCE makes some of its static objects as it first draws text (its glyph cache among them) and as
+// its modal-component manager first starts, at an editor's first paint or event: made once before
+// the end is registered, they are destroyed only after the end has stopped the thread.
 void drawOnce()
 {
+    juce::ModalComponentManager::getInstance();
     juce::Image image(juce::Image::ARGB, 32, 16, true);
     juce::Graphics g(image);
     g.setFont(14.0f);

@@ -19,10 +19,14 @@ using HostForkingOpen = InstalledPlugin;
 
 namespace
 {
+// ThreadSanitizer sleeps a second in a process's exit while it knows of other threads, and a child
+// made by _Fork runs none of its fork handlers, so its list still holds the parent's threads.
 CommandOutput runHostForkingOpen(const std::string &mode)
 {
-    return runCommand("timeout -s KILL 240 '" + std::string(QEL_HOST_FORKING_OPEN) + "' '" +
-                      installedPluginPath() + "' " + mode + " 2>&1");
+    return runCommand("TSAN_OPTIONS=\"${TSAN_OPTIONS:+$TSAN_OPTIONS:}atexit_sleep_ms=0\" "
+                      "timeout -s KILL 240 '" +
+                      std::string(QEL_HOST_FORKING_OPEN) + "' '" + installedPluginPath() + "' " +
+                      mode + " 2>&1");
 }
 
 struct ChildEnd
