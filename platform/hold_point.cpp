@@ -1,24 +1,18 @@
 #include "platform/hold_point.h"
 
 #include <dlfcn.h>
-#include <mutex>
 
 namespace
 {
 using Hold = void (*)(const char *);
 
-Hold holdOfTheProcess()
-{
-    static Hold hold = nullptr;
-    static std::once_flag lookedUp;
-    std::call_once(lookedUp,
-                   [] { hold = reinterpret_cast<Hold>(dlsym(RTLD_DEFAULT, "qel_hold_point")); });
-    return hold;
-}
+// Looked up as the library loads, so that no point takes the loader's lock later, under the locks
+// of its own it may hold then.
+const Hold processHold = reinterpret_cast<Hold>(dlsym(RTLD_DEFAULT, "qel_hold_point"));
 } // namespace
 
 void hold_point(const char *name)
 {
-    if (Hold hold = holdOfTheProcess())
-        hold(name);
+    if (processHold != nullptr)
+        processHold(name);
 }

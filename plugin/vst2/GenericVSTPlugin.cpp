@@ -85,33 +85,48 @@ GenericVSTPlugin::GenericVSTPlugin(audioMasterCallback audioMaster)
 VstIntPtr GenericVSTPlugin::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void *ptr,
                                        float opt)
 {
-    // The child has none of the parent's message thread, workers or locks, only copies of them and
-    // of the parent's X connections and the GUI's wake-up socket: an editor it opened would wait
-    // for good for a thread that is not there and write into what the parent reads.
-    if (process_is_a_child_forked_mid_work())
-        switch (opcode)
-        {
-            case effEditOpen:
-                fprintf(stderr, "GenericVSTPlugin: no editor in a process forked from its host "
-                                "while the plug-in's GUI or workers ran there\n");
-                return 0;
-            case effEditClose:
-            case vst2::effEditKeyDown:
-            case vst2::effEditKeyUp:
-                return 0; // an editor open here is the parent's
-            case effMainsChanged:
-            case effClose:
-                // Everything of an instance made in the parent is bound to the parent's threads
-                // and locks (its worker may have held its lock when the child was made): a host's
-                // close of it, the suspend before included, leaves it to the child's end, as a
-                // copy of the parent's memory.
-                if (madeInProcess != getpid())
-                    return opcode == effClose ? 1 : 0;
-                break;
-            default:
-                break;
-        }
+    switch (opcode)
+    {
+        case effEditOpen:
+        case effEditClose:
+        case vst2::effEditKeyDown:
+        case vst2::effEditKeyUp:
+        case effMainsChanged:
+        case effClose:
+            // Asked only here: the audio thread's requests come through the dispatcher too.
+            if (process_is_a_child_forked_mid_work())
+                return inAChildForkedMidWork(opcode, index, value, ptr, opt);
+            break;
+        default:
+            break;
+    }
     return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+}
+
+// The child has none of the parent's message thread, workers or locks, only copies of them and of
+// the parent's X connections and the GUI's wake-up socket: an editor it opened would wait for good
+// for a thread that is not there and write into what the parent reads.
+VstIntPtr GenericVSTPlugin::inAChildForkedMidWork(VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                                  void *ptr, float opt)
+{
+    switch (opcode)
+    {
+        case effEditOpen:
+            fprintf(stderr, "GenericVSTPlugin: no editor in a process forked from its host while "
+                            "the plug-in's GUI or workers ran there\n");
+            return 0;
+        case effMainsChanged:
+        case effClose:
+            // Everything of an instance made in the parent is bound to the parent's threads and
+            // locks (its worker may have held its lock when the child was made): a host's close
+            // of it, the suspend before included, leaves it to the child's end, as a copy of the
+            // parent's memory.
+            if (madeInProcess == getpid())
+                return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+            return opcode == effClose ? 1 : 0;
+        default:
+            return 0; // an editor open here is the parent's
+    }
 }
 
 void GenericVSTPlugin::build()

@@ -113,6 +113,9 @@ private:
         GenericVSTPlugin *owner;
     };
 
+    // The editor requests and a close, in a child forked while the library's work went on.
+    VstIntPtr inAChildForkedMidWork(VstInt32 opcode, VstInt32 index, VstIntPtr value, void *ptr,
+                                    float opt);
     // The constructor's work and the destructor's, which also undoes a creation that failed
     // part way (no room for the worker, the engine or the editor).
     void build();

@@ -31,7 +31,7 @@ CommandOutput runHostForkingOpen(const std::string &mode)
 
 struct ChildEnd
 {
-    std::string kind; // "exit", "_exit", "_Fork", "instance", "editor" or "closing"
+    std::string kind; // "exit", "_exit", "_Fork", "instance", "editor", "closing"...
     int index = 0;
     std::string how; // "status", "signal" or "killed"
     int code = 0;
@@ -42,7 +42,7 @@ struct ChildEnd
 std::vector<ChildEnd> childEnds(const std::string &printed)
 {
     static const std::regex line(
-        R"(child (_?exit|_Fork|instance|editor|closing) (\d+): (status|signal|killed) (\d+) after ([0-9.]+) s, printed '([^']*)')");
+        R"(child (_?exit|_Fork|instance|editor|closing|closing at exit) (\d+): (status|signal|killed) (\d+) after ([0-9.]+) s, printed '([^']*)')");
     std::vector<ChildEnd> ends;
     for (std::sregex_iterator i(printed.begin(), printed.end(), line), end; i != end; ++i)
         ends.push_back({(*i)[1], std::stoi((*i)[2]), (*i)[3], std::stoi((*i)[4]),
@@ -72,7 +72,8 @@ size_t occurrences(const std::string &text, const std::string &part)
 // handler. A child that makes an instance of its own before its exit (and so starts a worker of
 // its own) must not take its parent's threads, locks and loop for its own; one that asks for an
 // editor of its own is refused, without a request on its parent's X connection; one that closes
-// the instances and editors it inherited, as a host's own end does, leaves them to its parent.
+// the instances and editors it inherited, as a host's own end does (also from an exit handler of
+// its own, which runs before the library's), leaves them to its parent.
 TEST_F(HostForkingOpen, ChildCallingExitEndsAtOnceWithItsStatusAndLeavesTheParentIdle)
 {
     ASSERT_TRUE(useVirtualDisplay());
@@ -98,7 +99,9 @@ TEST_F(HostForkingOpen, ChildCallingExitEndsAtOnceWithItsStatusAndLeavesTheParen
             EXPECT_LT(child.seconds, 1.0) << what;
             const std::string did = child.kind == "editor"    ? "; its editor was refused"
                                     : child.kind == "closing" ? "; closed what it inherited"
-                                                              : "";
+                                    : child.kind == "closing at exit"
+                                        ? "; closed what it inherited at its exit"
+                                        : "";
             EXPECT_EQ(child.printed, "output of child " + std::to_string(child.index) + did)
                 << what;
         }
@@ -108,6 +111,7 @@ TEST_F(HostForkingOpen, ChildCallingExitEndsAtOnceWithItsStatusAndLeavesTheParen
         EXPECT_EQ(children["instance"], instanceChildren) << mode << ": " << run.printed;
         EXPECT_EQ(children["editor"], editorChildren) << mode << ": " << run.printed;
         EXPECT_EQ(children["closing"], 5) << mode << ": " << run.printed;
+        EXPECT_EQ(children["closing at exit"], 5) << mode << ": " << run.printed;
         EXPECT_EQ(occurrences(run.printed, refused), (size_t)editorChildren)
             << mode << ": " << run.printed;
         // A parent thread left spinning on the shared socket takes a whole core.

@@ -4,16 +4,16 @@
 // editors open on the X display but in "instances". "editors" and "instances": it forks the given
 // number of children (20 unless given) that end with _exit, then as many that call exit and as
 // many made by _Fork (which runs no fork handler) that call exit, five that make an instance of
-// their own before they do (none under ThreadSanitizer), and five that close the instances they
-// inherited (their editors too) first; "editors" also five that make an instance and try to open
-// its editor in a window of their own; it plays between the forks, and after the _exit children
-// and after the others measures its own CPU time over 2 s. "closed": it closes everything first
-// (the library stays loaded) and forks one child that calls exit, whose own exit handler,
-// registered before the library was loaded, must run. "closing": one instance at a time, without
-// editor, closed by a second thread that the library's hold points stop while the close holds
-// the workers' lock, or once it has stopped the worker, three times each; a child that calls exit
-// is forked while it is held. It prints each child's end, time and output and the CPU times, then
-// closes everything and ends with 0.
+// their own before they do (none under ThreadSanitizer), five that close the instances they
+// inherited (their editors too) first and five whose own exit handler does; "editors" also five
+// that make an instance and try to open its editor in a window of their own; it plays between the
+// forks, and after the _exit children and after the others measures its own CPU time over 2 s.
+// "closed": it closes everything first (the library stays loaded) and forks one child that calls
+// exit, whose own exit handler, registered before the library was loaded, must run. "closing": one
+// instance at a time, without editor, closed by a second thread that the library's hold points stop
+// while the close holds the workers' lock, or once it has stopped the worker, three times each; a
+// child that calls exit is forked while it is held. It prints each child's end, time and output and
+// the CPU times, then closes everything and ends with 0.
 #include "tools/testhost/EditorWindow.h"
 #include "tools/testhost/PluginHost.h"
 
@@ -141,12 +141,23 @@ PluginHost *ownInstance()
     return own;
 }
 
+// As a host closes its instances: the parent's window and X connection are not the child's to use.
+void closeWhatItInherited()
+{
+    for (Instance &instance : *inherited)
+    {
+        instance.host.dispatch(effEditClose);
+        instance.host.unload();
+    }
+}
+
 // Forks a child that prints into a pipe without a newline and ends with 21, through exit or
 // _exit; "_Fork": made by _Fork, through exit; "instance": through exit, after it has made an
 // instance of its own and played a block with it; "editor": the same, then it opens a window of
 // its own on its own X connection, asks for the editor there and closes its instance, printing
 // whether the editor opened; "closing": it first closes the editors and instances it inherited,
-// as a host does (effEditClose, then a suspend and effClose). A child that does more than print
+// as a host does (effEditClose, then a suspend and effClose); "closing at exit": it does so in an
+// exit handler of its own. A child that does more than print
 // tells the parent it is about to exit with a byte written past its buffer. Reports how the child
 // ended, how long after the fork (or after that byte) and what reached the pipe (without the
 // byte). A child still running 5 s after the fork (or after the byte; a minute without it) is
@@ -163,7 +174,8 @@ void forkChild(const char *kind, int index)
     const Clock::time_point forked = Clock::now();
     const bool byFork = strcmp(kind, "_Fork") == 0;
     const bool sayingWhenItExits = strcmp(kind, "instance") == 0 || strcmp(kind, "editor") == 0 ||
-                                   strcmp(kind, "closing") == 0;
+                                   strcmp(kind, "closing") == 0 ||
+                                   strcmp(kind, "closing at exit") == 0;
     const pid_t child = byFork ? _Fork() : fork();
     if (child == 0)
     {
@@ -188,14 +200,14 @@ void forkChild(const char *kind, int index)
         }
         if (strcmp(kind, "closing") == 0)
         {
-            for (Instance &instance : *inherited)
-            {
-                // The parent's window and X connection are not the child's to use.
-                instance.host.dispatch(effEditClose);
-                instance.host.unload();
-            }
+            closeWhatItInherited();
             printf("; closed what it inherited");
         }
+        if (strcmp(kind, "closing at exit") == 0)
+            atexit([] { // runs before the library's handlers, registered earlier
+                closeWhatItInherited();
+                printf("; closed what it inherited at its exit");
+            });
         if (sayingWhenItExits)
             (void)!write(STDOUT_FILENO, &exiting, 1);
         exit(21);
@@ -359,9 +371,9 @@ int main(int argc, char **argv)
                     forkChild(kind, i);
                     play(instances, 20);
                 }
-            for (const char *kind : {"instance", "editor", "closing"})
+            for (const char *kind : {"instance", "editor", "closing", "closing at exit"})
             {
-                const bool makesAnInstance = strcmp(kind, "closing") != 0;
+                const bool makesAnInstance = strncmp(kind, "closing", 7) != 0;
                 if (strcmp(kind, "editor") == 0 && mode != "editors")
                     continue;
                 for (int i = 0; i < (makesAnInstance ? instanceChildren : 5); ++i)
