@@ -58,6 +58,26 @@ int __cxa_atexit(void (*function)(void *), void *argument, void *module) noexcep
     return real(function, argument, module);
 }
 
+// A library linked against a runtime that exports atexit (ThreadSanitizer's) calls it rather than
+// the C library's own, which each module carries and which calls __cxa_atexit with the module.
+extern "C" void *__dso_handle;
+
+int atexit(void (*function)(void)) noexcept
+{
+    using Real = int (*)(void (*)(void));
+    static Real real = nullptr;
+    static bool lookedUp = false;
+    if (!lookedUp)
+    {
+        real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "atexit"));
+        lookedUp = true;
+    }
+    if (real == nullptr) // this program's own, through the C library's way
+        return __cxa_atexit(reinterpret_cast<void (*)(void *)>(function), nullptr, &__dso_handle);
+    keepRegistration(__builtin_return_address(0));
+    return real(function);
+}
+
 int on_exit(void (*function)(int, void *), void *argument) noexcept
 {
     using Real = int (*)(void (*)(int, void *), void *);
