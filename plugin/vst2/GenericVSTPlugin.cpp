@@ -89,6 +89,7 @@ VstIntPtr GenericVSTPlugin::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPt
     {
         case effEditOpen:
         case effEditClose:
+        case effEditIdle:
         case vst2::effEditKeyDown:
         case vst2::effEditKeyUp:
         case effMainsChanged:
@@ -125,7 +126,9 @@ VstIntPtr GenericVSTPlugin::inAChildForkedMidWork(VstInt32 opcode, VstInt32 inde
                 return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
             return opcode == effClose ? 1 : 0;
         default:
-            return 0; // an editor open here is the parent's
+            // An editor open here is the parent's, and so are the timers an idle call pumps
+            // (an inherited instance's take its controller's lock).
+            return 0;
     }
 }
 

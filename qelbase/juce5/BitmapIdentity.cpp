@@ -9,11 +9,12 @@ namespace qel
 namespace
 {
 std::atomic<uint64_t> lastIdentity{0};
+// Made as the library loads (see noImage in Bitmaps.cpp).
+const juce::Identifier identityKey("qelBitmapIdentity");
 } // namespace
 
 uint64_t bitmapIdentity(const juce::Image &image)
 {
-    static const juce::Identifier identityKey("qelBitmapIdentity");
     juce::NamedValueSet *properties = image.getProperties();
     if (properties == nullptr)
         return 0;

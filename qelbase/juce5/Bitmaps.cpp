@@ -19,19 +19,22 @@ namespace
 // PNG files larger than this cannot hold an image within the bitmap cap.
 constexpr size_t largestPNGFileBytes = (size_t)largestBitmapBytes * 2;
 
+// What a collected value reads as. Made as the library loads, not at a first use on the message
+// thread: a static object's destructor registered after the GUI's end has run before it.
+const juce::Image noImage;
+juce::Image noEditableImage;
+
 // The image of a bitmap value; a collected value reads as a null image.
 const juce::Image &bitmapArgument(lua_State *L, int index)
 {
-    static const juce::Image none;
     const juce::Image *image = checkBitmap(L, index);
-    return image != nullptr ? *image : none;
+    return image != nullptr ? *image : noImage;
 }
 
 juce::Image &editableArgument(lua_State *L, int index)
 {
-    static juce::Image none;
     juce::Image *image = checkBitmap(L, index);
-    return image != nullptr ? *image : none;
+    return image != nullptr ? *image : noEditableImage;
 }
 
 int64_t checkSize(lua_State *L, int index)

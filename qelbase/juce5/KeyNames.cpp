@@ -9,8 +9,10 @@ namespace qel
 std::optional<std::string> scriptKeyName(int keyCode)
 {
     using K = juce::KeyPress;
-    // First match wins, in the scripts' order.
-    static const std::vector<std::pair<const char *, int>> names = {
+    // First match wins, in the scripts' order. Made on first use on the message thread, after the
+    // process's end was registered, and never destroyed: a static object's destructor registered
+    // after the end runs before the end has stopped that thread.
+    static const auto &names = *new std::vector<std::pair<const char *, int>>{
         {"backspace", K::backspaceKey},
         {"delete", K::deleteKey},
         {"down", K::downKey},
@@ -76,7 +78,8 @@ namespace
 int hostKeyCode(int virtualKey)
 {
     using K = juce::KeyPress;
-    static const std::vector<std::pair<int, int>> codes = {
+    // Never destroyed, as the names above.
+    static const auto &codes = *new std::vector<std::pair<int, int>>{
         {1, K::backspaceKey},
         {2, K::tabKey},
         {4, K::returnKey},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string>
@@ -36,9 +37,17 @@ enum class Making
 // (+2) whether it still is once it has begun work of its own.
 int childsAnswers(Making making)
 {
-    const pid_t child = making == Making::fork             ? fork()
-                        : making == Making::underscoreFork ? _Fork()
-                                                           : (pid_t)syscall(SYS_fork);
+    pid_t child = -1;
+    if (making == Making::fork)
+        child = fork();
+    else if (making == Making::underscoreFork)
+        child = _Fork();
+    else
+#if defined(SYS_fork)
+        child = (pid_t)syscall(SYS_fork);
+#else
+        child = (pid_t)syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0); // as fork, where there is no fork
+#endif
     if (child == 0)
     {
         const bool before = process_is_a_child_forked_mid_work();

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <memory>
 #include <mutex>
@@ -58,6 +59,22 @@ Instance (*inherited)[2] = nullptr; // the instances a "closing" child closes
 
 // The library's hold points: the one armed holds the thread there until it is released. Once the
 // close has stopped the worker, the worker is given time to leave its loop.
+// The process's threads, as the system lists them.
+int threadCount()
+{
+    int count = 0;
+    if (DIR *tasks = opendir("/proc/self/task"))
+    {
+        while (const dirent *entry = readdir(tasks))
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        closedir(tasks);
+    }
+    return count;
+}
+// Counted with the worker, before the closing thread starts: the same count once that has started
+// and the worker has ended.
+int threadsWithoutTheWorker = 0;
+
 std::mutex holding;
 std::condition_variable holdChanged;
 std::string armedPoint;
@@ -77,8 +94,11 @@ void qel_hold_point(const char *name)
         return;
     if (strcmp(name, "a close has stopped the worker") == 0)
     {
+        // The worker has left its loop, and counted itself out, once its thread is gone.
         lock.unlock();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const Clock::time_point limit = Clock::now() + std::chrono::seconds(5);
+        while (threadCount() > threadsWithoutTheWorker && Clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         lock.lock();
     }
     if (armedPoint != name)
@@ -294,6 +314,7 @@ void forkWhileClosing()
             host.start(48000.0f, 512);
             for (int block = 0; block < 20; ++block)
                 host.render({ScheduledMidi{0, 0x90, 60, 100, 0.0}}, 512);
+            threadsWithoutTheWorker = threadCount();
             arm(point);
             std::thread closer([&host] { host.unload(); });
             if (heldWithin(std::chrono::seconds(20)))
