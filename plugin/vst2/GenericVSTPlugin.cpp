@@ -201,8 +201,6 @@ GenericVSTPlugin::~GenericVSTPlugin()
 
 void GenericVSTPlugin::release()
 {
-    // The editor's end and the controller's close hold what the exit handlers take.
-    ProcessEndWork closing;
     stopNksTimer();
     setEditor(nullptr);
     if (synthController)

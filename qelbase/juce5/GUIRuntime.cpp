@@ -173,7 +173,7 @@ void startLookAndFeel()
 // JUCE makes some of its static objects as it first draws text (its glyph cache among them) and as
 // its modal-component manager first starts, at an editor's first paint or event: made once before
 // the end is registered, they are destroyed only after the end has stopped the thread.
-void drawOnce()
+void makeTheStaticObjectsOfAFirstEditor()
 {
     juce::ModalComponentManager::getInstance();
     juce::Image image(juce::Image::ARGB, 32, 16, true);
@@ -193,7 +193,7 @@ void registerTheEndOnce()
     static bool registered = false; // under runtimeChange
     if (registered)
         return;
-    runOnMessageThread(drawOnce);
+    runOnMessageThread(makeTheStaticObjectsOfAFirstEditor);
     registered = atexit(endWithTheProcess) == 0;
 }
 

@@ -58,7 +58,7 @@ struct Instance
 Instance (*inherited)[2] = nullptr; // the instances a "closing" child closes
 
 // The library's hold points: the one armed holds the thread there until it is released. Once the
-// close has stopped the worker, the worker is given time to leave its loop.
+// close has stopped the worker, the hold first waits for the worker's thread to be gone.
 // The process's threads, as the system lists them.
 int threadCount()
 {
@@ -177,11 +177,10 @@ void closeWhatItInherited()
 // its own on its own X connection, asks for the editor there and closes its instance, printing
 // whether the editor opened; "closing": it first closes the editors and instances it inherited,
 // as a host does (effEditClose, then a suspend and effClose); "closing at exit": it does so in an
-// exit handler of its own. A child that does more than print
-// tells the parent it is about to exit with a byte written past its buffer. Reports how the child
-// ended, how long after the fork (or after that byte) and what reached the pipe (without the
-// byte). A child still running 5 s after the fork (or after the byte; a minute without it) is
-// killed.
+// exit handler of its own. A child that does more than print tells the parent it is about to exit
+// with a byte written past its buffer. Reports how the child ended, how long after the fork (or
+// after that byte) and what reached the pipe (without the byte). A child still running 5 s after
+// the fork (or after the byte; a minute without it) is killed.
 void forkChild(const char *kind, int index)
 {
     int out[2];
@@ -194,8 +193,7 @@ void forkChild(const char *kind, int index)
     const Clock::time_point forked = Clock::now();
     const bool byFork = strcmp(kind, "_Fork") == 0;
     const bool sayingWhenItExits = strcmp(kind, "instance") == 0 || strcmp(kind, "editor") == 0 ||
-                                   strcmp(kind, "closing") == 0 ||
-                                   strcmp(kind, "closing at exit") == 0;
+                                   strncmp(kind, "closing", 7) == 0;
     const pid_t child = byFork ? _Fork() : fork();
     if (child == 0)
     {
