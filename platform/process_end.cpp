@@ -24,6 +24,7 @@ std::atomic<Clock::rep> endStarted{0};
 std::atomic<int> workUnderWay{0};
 std::atomic<pid_t> workProcess{0};
 std::atomic<bool> forkedMidWork{false};
+std::atomic<bool> cutShort{false};
 
 // In the child, right after a fork. The count is the parent's, as it was at the fork, and stays so
 // (the child has none of the threads that would count it down): a child of this child is marked
@@ -58,7 +59,15 @@ bool process_end_after_this_handler(void)
     // A function registered while exit runs its handlers is called next, before those registered
     // earlier; only on_exit hands it the status. The library's unload runs its handlers too, and
     // then the function would outlive the library's code: but so would the thread given up on.
-    return on_exit(endWithTheStatus, nullptr) == 0;
+    if (on_exit(endWithTheStatus, nullptr) != 0)
+        return false;
+    cutShort.store(true);
+    return true;
+}
+
+bool process_end_is_cut_short(void)
+{
+    return cutShort.load();
 }
 
 void process_end_work_begins(void)

@@ -28,11 +28,21 @@ step() {
 checks() {
     bash scripts/setup.sh && bash scripts/check-format.sh && bash scripts/check-layering.sh
 }
-# tests <build dir> <timeout> [ctest options...]
+# tests <build dir> <timeout> [ctest options...]: with the temporary-files folder on an empty
+# folder of its own, which the tests must leave empty, also when one fails.
 tests() {
-    local dir="$1" timeout="$2"
+    local dir="$1" timeout="$2" scratch status=0
     shift 2
-    (cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout "$timeout" "$@")
+    scratch="$(mktemp -d)"
+    (cd "$dir" && TMPDIR="$scratch" TEST_TMPDIR="$scratch" \
+        ctest --output-on-failure --parallel "$jobs" --timeout "$timeout" "$@") || status=$?
+    if [ -n "$(ls -A "$scratch")" ]; then
+        echo "The tests left these in the temporary-files folder:"
+        ls -A "$scratch" | head -n 50
+        status=1
+    fi
+    rm -rf "$scratch"
+    return $status
 }
 
 jobs="$(nproc)"

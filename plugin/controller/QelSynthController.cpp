@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/critical_section_lock.h"
 #include "platform/hold_point.h"
+#include "platform/library_exit_list.h"
 #include "platform/page_prefault.h"
 #include "platform/process_end.h"
 #include "platform/thread.h"
@@ -259,8 +260,8 @@ void QelSynthController::initialize(QelDSPInterface *newEngine,
 
 void QelSynthController::startWorker()
 {
-    // Registered by the library, so it runs before the static objects made at its load go.
-    static const bool endRegistered = atexit(endWorkersWithTheProcess) == 0;
+    // Before any static object of the library is destroyed, whenever it was first made.
+    static const bool endRegistered = library_exit_list_add_thread_stop(endWorkersWithTheProcess);
     (void)endRegistered;
     RunningWorkers &workers = runningWorkers();
     std::lock_guard<std::mutex> guard(workers.mutex);

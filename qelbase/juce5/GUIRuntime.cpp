@@ -1,5 +1,6 @@
 #include "qelbase/juce5/GUIRuntime.h"
 
+#include "platform/library_exit_list.h"
 #include "platform/process_end.h"
 #include "platform/x_connection.h"
 #include "platform/x_error_filter.h"
@@ -8,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <dlfcn.h>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -170,31 +172,27 @@ void startLookAndFeel()
     juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel.get());
 }
 
-// JUCE makes some of its static objects as it first draws text (its glyph cache among them) and as
-// its modal-component manager first starts, at an editor's first paint or event: made once before
-// the end is registered, they are destroyed only after the end has stopped the thread.
-void makeTheStaticObjectsOfAFirstEditor()
-{
-    juce::ModalComponentManager::getInstance();
-    juce::Image image(juce::Image::ARGB, 32, 16, true);
-    juce::Graphics g(image);
-    g.setFont(14.0f);
-    g.drawText("Ag", image.getBounds(), juce::Justification::centred);
-    g.fillRoundedRectangle(1.0f, 1.0f, 30.0f, 14.0f, 3.0f);
-}
-
-// Once per load of the library, at the first start of a runtime of its own, after JUCE's start,
-// the look-and-feel and a first drawing have made their static objects: registering it at every
-// start would grow the exit-handler list for the process's life, and a child forked while a host
-// thread is inside the registration hangs in its exit before any handler runs. Registered by the
-// library, so it also runs when the library is unloaded.
+// Once per load of the library, at the first start of a runtime of its own; it runs before the
+// library's static objects are destroyed, whenever they were first made.
 void registerTheEndOnce()
 {
     static bool registered = false; // under runtimeChange
-    if (registered)
+    if (!registered)
+        registered = library_exit_list_add_thread_stop(endWithTheProcess);
+}
+
+// The X libraries JUCE opens as it starts and closes as it ends, loaded for the process's life:
+// an unload runs the C library's finalisation with the lock of the process's exit handlers held,
+// and a child forked meanwhile would hang in its exit. Opened once, before JUCE's first start.
+void keepJucesXLibrariesLoaded()
+{
+    static bool kept = false; // under runtimeChange
+    if (kept)
         return;
-    runOnMessageThread(makeTheStaticObjectsOfAFirstEditor);
-    registered = atexit(endWithTheProcess) == 0;
+    kept = true;
+    for (const char *library : {"libX11.so.6", "libXext.so.6", "libXcursor.so.1",
+                                "libXinerama.so.1", "libXrender.so.1", "libXrandr.so.2"})
+        dlopen(library, RTLD_LOCAL | RTLD_NOW); // never closed
 }
 
 void endLookAndFeel()
@@ -213,6 +211,7 @@ void acquireGUIRuntime()
         return;
     if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
     {
+        keepJucesXLibrariesLoaded();
         std::promise<void> started;
         messageLoopEnding.store(false);
         // The thread counts until it has ended JUCE, whether it is then joined or detached.

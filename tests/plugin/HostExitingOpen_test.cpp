@@ -18,17 +18,20 @@ namespace
 {
 // host_exiting_open on the library given, with the editor open or not. With the editor open JUCE's
 // timer thread is left running at the end, by design: the thread checker is told of that one
-// thread's lock alone. Given the editor's time, the host runs under a timeout that ends a process
-// whose end would wait for ever.
+// thread's lock alone. Given the editor's time, or cycles of editor sessions, the host runs under a
+// timeout that ends a process whose end would wait for ever. The checker does not sleep at the exit
+// of the children forked in the cycles.
 CommandOutput runHostExitingOpen(const std::string &library, const std::string &what,
                                  const std::string &editorMs = "")
 {
     const std::string checkerOptions =
         what != "instance" ? std::string("TSAN_OPTIONS=\"${TSAN_OPTIONS:+$TSAN_OPTIONS:}"
-                                         "suppressions=") +
+                                         "atexit_sleep_ms=0:suppressions=") +
                                  QEL_SOURCE_DIR + "/tests/plugin/juce_timer_left_running.supp\" "
                            : std::string();
-    const std::string timeout = editorMs.empty() ? "" : "timeout -s KILL 30 ";
+    const std::string timeout = !editorMs.empty()                      ? "timeout -s KILL 30 "
+                                : what == "cycles" || what == "reopen" ? "timeout -s KILL 120 "
+                                                                       : "";
     return runCommand(checkerOptions + timeout + "'" + QEL_HOST_EXITING_OPEN + "' '" + library +
                       "' " + what + " " + editorMs + " 2>&1");
 }
@@ -79,33 +82,61 @@ TEST_F(HostExitingOpen, KeepsTheHostsExitStatusWithTheInstanceOrItsEditorOpen)
     }
 }
 
-// The exit handlers are registered once per load of the library, as its first editor session
-// starts: a registration at each GUI start would grow the process's list of handlers for good, and
-// a child forked while a host thread is inside one hangs in its exit. The one registration still
-// ends the GUI's thread before the static objects it uses go, at an exit 20 sessions later.
-TEST_F(HostExitingOpen,
-       RegistersItsExitHandlersOnceAcrossEditorSessionsAndStillEndsWithTheEditorOpen)
+// The library registers one exit handler with the process, as it loads, and no static object's
+// destructor: those go onto its own list, which that handler runs once it has stopped the
+// library's threads. Any registration later would grow the process's list of handlers for good,
+// and a child forked while a host thread is inside one hangs in its exit. The X libraries JUCE
+// opens stay loaded, so that no editor session's end runs an unload, which holds that list's lock:
+// a child forked as each of JUCE's dlclose calls starts ends at once. The one handler still ends
+// the GUI's thread before the static objects it uses go, at an exit 20 sessions later.
+TEST_F(
+    HostExitingOpen,
+    RegistersOneExitHandlerAtLoadUnloadsNoLibraryAcrossEditorSessionsAndStillEndsWithTheEditorOpen)
 {
     ASSERT_TRUE(useVirtualDisplay());
     const CommandOutput run = runHostExitingOpen(installedPluginPath(), "cycles");
-    static const std::regex line(R"(cycle (\d+): (-?\d+) registration\(s\) by the library)");
-    int cycles = 0;
+    EXPECT_NE(run.printed.find("at load: 1 registration(s) by the library"), std::string::npos)
+        << run.printed;
+    static const std::regex line(R"(cycle (\d+): (-?\d+) registration\(s\) by the library, (\d+) )"
+                                 R"(unload\(s\), (\d+) of (\d+) child\(ren\) forked at a dlclose)");
+    int cycles = 0, children = 0;
     for (std::sregex_iterator i(run.printed.begin(), run.printed.end(), line), end; i != end; ++i)
     {
-        const int cycle = std::stoi((*i)[1]);
-        const int registrations = std::stoi((*i)[2]);
+        const std::string cycle = (*i)[1];
         ++cycles;
-        // The first: the workers' end, the GUI's end and the static objects first made then.
-        if (cycle == 1)
-            EXPECT_GE(registrations, 2) << run.printed;
-        else
-            EXPECT_EQ(registrations, 0) << "cycle " << cycle << ": " << run.printed;
+        EXPECT_EQ(std::stoi((*i)[2]), 0) << "cycle " << cycle << ": " << run.printed;
+        if (cycle != "1")
+        {
+            EXPECT_EQ(std::stoi((*i)[3]), 0) << "cycle " << cycle << ": " << run.printed;
+        }
+        EXPECT_EQ((*i)[4], (*i)[5]) << "cycle " << cycle << ": " << run.printed;
+        children += std::stoi((*i)[5]);
     }
     EXPECT_EQ(cycles, 20) << run.printed;
+    // JUCE closes its X libraries as each session ends, and the host closes the library.
+    EXPECT_GE(children, 40) << run.printed;
     EXPECT_NE(run.printed.find("exiting with the editor open"), std::string::npos) << run.printed;
     EXPECT_EQ(run.printed.find("did not end"), std::string::npos) << run.printed;
     EXPECT_TRUE(WIFEXITED(run.status)) << run.printed;
     EXPECT_EQ(WEXITSTATUS(run.status), 3) << run.printed;
+}
+
+// A host that has ended its editor sessions (so JUCE ended) and then opens an editor and exits at
+// once: the threads JUCE starts with that editor (its timer thread) find the static objects they
+// use, made with the first session or now, whenever the exit comes.
+TEST_F(HostExitingOpen, ExitJustAfterASecondSessionsEditorOpensEndsWithItsStatus)
+{
+    ASSERT_TRUE(useVirtualDisplay());
+    for (int run = 1; run <= 40; ++run)
+    {
+        const CommandOutput exited = runHostExitingOpen(installedPluginPath(), "reopen");
+        ASSERT_NE(exited.printed.find("exiting as the second session's editor opens"),
+                  std::string::npos)
+            << "run " << run << ": " << exited.printed;
+        ASSERT_TRUE(WIFEXITED(exited.status))
+            << "run " << run << ": signal " << WTERMSIG(exited.status) << ": " << exited.printed;
+        ASSERT_EQ(WEXITSTATUS(exited.status), 21) << "run " << run << ": " << exited.printed;
+    }
 }
 
 // However long a paint lasts, the end neither gives up on it (and destroys the static objects

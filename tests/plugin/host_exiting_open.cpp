@@ -3,18 +3,30 @@
 // opens the editor on the X display when asked ("editor") or leaves it closed ("instance"), and
 // calls exit(3) with everything still open, after letting the editor run for 300 ms or the
 // milliseconds given. The process must end with the host's status, 3, or with the status a script
-// ends it with first. "cycles": first 20 times an instance, its editor open for a while, and both
-// closed, printing how many exit handlers (and static objects to destroy) the library registered
-// in each cycle; then as "editor".
+// ends it with first. "cycles": first, with the library loaded once, how many exit handlers (and
+// static objects to destroy) the library registered as it loaded; then 20 times an instance, its
+// editor open for a while, and both closed, printing for each cycle the library's registrations,
+// the libraries unloaded, and the children forked as each dlclose of the cycle starts, which call
+// exit(21) and must end with 21 within 1 s; then as "editor". "reopen": one such cycle, then an
+// instance whose editor opens and the host calls exit(21) at once, or after the milliseconds given,
+// all on one processor.
 #include "tools/testhost/EditorWindow.h"
 #include "tools/testhost/PluginHost.h"
 
 #include <atomic>
+#include <chrono>
 #include <dlfcn.h>
+#include <mutex>
+#include <sched.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 // Every registration of the process passes through here on its way to the C library's: the address
 // of what registered it is kept (the module handle given, or the caller's address).
@@ -88,20 +100,177 @@ int on_exit(void (*function)(int, void *), void *argument) noexcept
     return real(function, argument);
 }
 
+// The libraries unloaded: each runs __cxa_finalize with its own module handle as it goes.
+std::atomic<int> unloads{0};
+
+extern "C" void __cxa_finalize(void *module) noexcept;
+
+void __cxa_finalize(void *module) noexcept
+{
+    using Real = void (*)(void *);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "__cxa_finalize"));
+    if (module != nullptr)
+        unloads.fetch_add(1);
+    real(module);
+}
+
+// While set, a child is forked as each dlclose starts (JUCE's among them, as the GUI ends); the
+// children are kept to be waited for.
+namespace
+{
+using Clock = std::chrono::steady_clock;
+std::atomic<bool> forkAtDlclose{false};
+// In a child, whose copy of the host's stack belongs to a thread it does not have.
+bool forkedChild = false;
+std::mutex childrenLock;
+std::vector<std::pair<pid_t, Clock::time_point>> children;
+
+// How many of the children ended with 21 within 1 s of their fork; the others are killed.
+int childrenEndedWith21()
+{
+    std::lock_guard<std::mutex> guard(childrenLock);
+    int ended = 0;
+    for (const auto &[pid, forked] : children)
+    {
+        int status = 0;
+        pid_t waited = 0;
+        while ((waited = waitpid(pid, &status, WNOHANG)) == 0 &&
+               Clock::now() - forked < std::chrono::seconds(1))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (waited == 0)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            continue;
+        }
+        ended += WIFEXITED(status) && WEXITSTATUS(status) == 21 ? 1 : 0;
+    }
+    children.clear();
+    return ended;
+}
+} // namespace
+
+// LeakSanitizer asks this at the end: a child would see the host's objects as leaked.
+extern "C" int __lsan_is_turned_off();
+
+int __lsan_is_turned_off()
+{
+    return forkedChild ? 1 : 0;
+}
+
+extern "C" int dlclose(void *handle) noexcept;
+
+int dlclose(void *handle) noexcept
+{
+    using Real = int (*)(void *);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "dlclose"));
+    if (!forkAtDlclose.load())
+        return real(handle);
+    // The fork is under way as the close starts, on a thread of its own; the child's exit writes
+    // nothing of the host's.
+    fflush(stdout);
+    std::atomic<bool> forking{false};
+    std::thread forker(
+        [&]
+        {
+            forking.store(true);
+            const pid_t pid = fork();
+            if (pid == 0)
+            {
+                forkedChild = true;
+                exit(21);
+            }
+            if (pid > 0)
+            {
+                std::lock_guard<std::mutex> guard(childrenLock);
+                children.emplace_back(pid, Clock::now());
+            }
+        });
+    while (!forking.load())
+        std::this_thread::yield();
+    const int result = real(handle);
+    forker.join();
+    return result;
+}
+
+namespace
+{
+// An instance that plays a note, its editor open for 150 ms, both closed; false with the error
+// printed.
+bool editorSession(const char *library)
+{
+    PluginHost host;
+    if (!host.load(library))
+    {
+        fprintf(stderr, "host_exiting_open: %s\n", host.error().c_str());
+        return false;
+    }
+    host.start(48000.0f, 512);
+    host.render(scheduleNotes({Note{0.0, 60, 100, 0.1}}, 48000.0), 4800);
+    EditorWindow editor(host);
+    if (!editor.open())
+    {
+        fprintf(stderr, "host_exiting_open: %s\n", editor.error().c_str());
+        return false;
+    }
+    editor.run(150);
+    editor.close();
+    host.unload();
+    return true;
+}
+} // namespace
+
 int main(int argc, char **argv)
 {
     std::string what = argc == 3 || argc == 4 ? argv[2] : "";
     const int editorMs = argc == 4 ? atoi(argv[3]) : 300;
-    if ((what != "editor" && what != "instance" && what != "cycles") || editorMs <= 0)
+    if ((what != "editor" && what != "instance" && what != "cycles" && what != "reopen") ||
+        editorMs <= 0)
     {
-        fprintf(stderr, "usage: host_exiting_open <plug-in library> editor|instance|cycles "
+        fprintf(stderr, "usage: host_exiting_open <plug-in library> editor|instance|cycles|reopen "
                         "[editor milliseconds]\n");
         return 1;
+    }
+    if (what == "reopen")
+    {
+        // On one processor the library's threads take turns as on a loaded machine, where a
+        // thread starting just as the exit begins is no rare sight.
+        cpu_set_t processors;
+        if (sched_getaffinity(0, sizeof processors, &processors) == 0)
+            for (int k = 0; k < CPU_SETSIZE; ++k)
+                if (CPU_ISSET(k, &processors))
+                {
+                    CPU_ZERO(&processors);
+                    CPU_SET(k, &processors);
+                    sched_setaffinity(0, sizeof processors, &processors);
+                    break;
+                }
+        if (!editorSession(argv[1]))
+            return 1;
+        auto *host = new PluginHost; // never deleted, as the editor
+        if (!host->load(argv[1]))
+        {
+            fprintf(stderr, "host_exiting_open: %s\n", host->error().c_str());
+            return 1;
+        }
+        host->start(48000.0f, 512);
+        auto *editor = new EditorWindow(*host);
+        if (!editor->open())
+        {
+            fprintf(stderr, "host_exiting_open: %s\n", editor->error().c_str());
+            return 1;
+        }
+        if (argc == 4)
+            editor->run(editorMs);
+        printf("exiting as the second session's editor opens\n");
+        fflush(stdout);
+        exit(21);
     }
     if (what == "cycles")
     {
         // Kept loaded across the cycles, as hosts keep it: the library registers its handlers
         // once per load.
+        const int beforeLoad = registrations.load();
         void *library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
         Dl_info info{};
         if (library == nullptr || dladdr(dlsym(library, "VSTPluginMain"), &info) == 0 ||
@@ -111,30 +280,23 @@ int main(int argc, char **argv)
             return 1;
         }
         const std::string loadedAs = info.dli_fname;
+        printf("at load: %d registration(s) by the library\n",
+               registrationsOf(loadedAs.c_str(), beforeLoad, registrations.load()));
         for (int cycle = 1; cycle <= 20; ++cycle)
         {
             const int before = registrations.load();
-            {
-                PluginHost cycleHost;
-                if (!cycleHost.load(argv[1]))
-                {
-                    fprintf(stderr, "host_exiting_open: %s\n", cycleHost.error().c_str());
-                    return 1;
-                }
-                cycleHost.start(48000.0f, 512);
-                cycleHost.render(scheduleNotes({Note{0.0, 60, 100, 0.1}}, 48000.0), 4800);
-                EditorWindow editor(cycleHost);
-                if (!editor.open())
-                {
-                    fprintf(stderr, "host_exiting_open: %s\n", editor.error().c_str());
-                    return 1;
-                }
-                editor.run(150);
-                editor.close();
-                cycleHost.unload();
-            }
-            printf("cycle %d: %d registration(s) by the library\n", cycle,
-                   registrationsOf(loadedAs.c_str(), before, registrations.load()));
+            const int unloadsBefore = unloads.load();
+            forkAtDlclose.store(true);
+            const bool done = editorSession(argv[1]);
+            forkAtDlclose.store(false);
+            if (!done)
+                return 1;
+            const int forked = (int)children.size();
+            const int ended = childrenEndedWith21();
+            printf("cycle %d: %d registration(s) by the library, %d unload(s), %d of %d "
+                   "child(ren) forked at a dlclose ended with 21 within 1 s\n",
+                   cycle, registrationsOf(loadedAs.c_str(), before, registrations.load()),
+                   unloads.load() - unloadsBefore, ended, forked);
         }
         what = "editor";
     }

@@ -2,13 +2,13 @@
 // the cache shared by every editor of the process.
 #include "qelbase/juce5/LuaComponent.h"
 #include "tests/qelbase/juce5/ScriptHarness.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -16,11 +16,6 @@ namespace
 using script_harness::bytesAt;
 using script_harness::Editor;
 using script_harness::pngOf;
-
-std::string temporaryPath(const std::string &name)
-{
-    return testing::TempDir() + "bitmaps_test_" + std::to_string(getpid()) + "_" + name;
-}
 
 void writeFile(const std::string &path, const std::string &bytes)
 {
@@ -105,11 +100,12 @@ TEST(Bitmaps, CreateBitmapRefusesWrongDataSizesAndUnholdableSizes)
 
 TEST(Bitmaps, LoadedPNGsDecodeByTheirTransparencyAndAreNotEditable)
 {
+    const TempFolder scratch; // its files go with it, whatever the test asserts
     Editor e;
     e.setString("translucent", pngOf(translucentFixture()));
     juce::Image opaque(juce::Image::RGB, 2, 2, true);
     opaque.setPixelAt(1, 1, juce::Colour(0xff102030));
-    const std::string path = temporaryPath("opaque.png");
+    const std::string path = scratch.file("opaque.png");
     writeFile(path, pngOf(opaque));
     ASSERT_EQ(e.run("t = platformGUI.loadPNGString(translucent)"), "");
     ASSERT_EQ(e.run("o = platformGUI.loadPNGFile('" + path + "')"), "");
@@ -139,6 +135,7 @@ void fixChunkCrc(std::string &png, size_t chunkStart, size_t dataLength)
 
 TEST(Bitmaps, MalformedPNGDataGivesTheErrorTextsNeverACrash)
 {
+    const TempFolder scratch; // its files go with it, whatever the test asserts
     juce::Image picture(juce::Image::ARGB, 16, 16, true);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
@@ -179,7 +176,7 @@ TEST(Bitmaps, MalformedPNGDataGivesTheErrorTextsNeverACrash)
         EXPECT_NE(e.run("platformGUI.loadPNGString(data)").find("Provided PNG data is not valid."),
                   std::string::npos)
             << i;
-        const std::string path = temporaryPath("corrupt" + std::to_string(i) + ".png");
+        const std::string path = scratch.file("corrupt" + std::to_string(i) + ".png");
         writeFile(path, corrupt[i]);
         EXPECT_NE(e.run("platformGUI.loadPNGFile('" + path + "')")
                       .find("PNG file " + path + " is not valid."),
@@ -193,8 +190,9 @@ TEST(Bitmaps, MalformedPNGDataGivesTheErrorTextsNeverACrash)
 
 TEST(Bitmaps, SavePNGFileReplacesWhatTheFileHeld)
 {
+    const TempFolder scratch; // its files go with it, whatever the test asserts
     Editor e;
-    const std::string path = temporaryPath("saved.png");
+    const std::string path = scratch.file("saved.png");
     writeFile(path, std::string(20000, 'x'));
     ASSERT_EQ(e.run("b = platformGUI.createBitmap(2, 1, 'rgba', string.char(255, 0, 0, 255, "
                     "0, 0, 128, 128))"),
@@ -400,13 +398,14 @@ TEST(Bitmaps, CachedBitmapOutlivesItsValuesAndShowsInASecondEditor)
 
 TEST(Bitmaps, FunctionsThatNeedTheComponentRaiseWithoutOne)
 {
+    const TempFolder scratch; // its files go with it, whatever the test asserts
     lua_State *L = luaL_newstate();
     luaL_openlibs(L);
     qel::registerPlatformGUI(L);
     qel::registerScriptValueTypes(L);
     qel::pushBitmap(L, juce::Image(juce::Image::ARGB, 1, 1, true));
     lua_setglobal(L, "b");
-    const std::string path = temporaryPath("without.png");
+    const std::string path = scratch.file("without.png");
     const char *const needy[] = {
         "platformGUI.createBitmap(1, 1, 'rgba')",
         "platformGUI.loadPNGString('')",

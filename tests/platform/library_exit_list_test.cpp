@@ -1,0 +1,150 @@
+#include "platform/library_exit_list.h"
+#include "platform/process_end.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+// The child's record of what its end ran, one letter each, through a pipe.
+int reportTo = -1;
+
+void note(char what)
+{
+    (void)!write(reportTo, &what, 1);
+}
+
+void stopA()
+{
+    note('A');
+}
+void stopB()
+{
+    note('B');
+}
+void stopCuttingTheEndShort()
+{
+    note('C');
+    process_end_after_this_handler();
+}
+void destructor(void *letter)
+{
+    note(*static_cast<const char *>(letter));
+}
+const char one = '1', two = '2', three = '3', four = '4';
+// A destructor that makes another static object as it runs, as a destructor may.
+void destructorMakingAnother(void *)
+{
+    note('2');
+    __wrap___cxa_atexit(destructor, const_cast<char *>(&four), nullptr);
+}
+
+void *waitForGood(void *)
+{
+    for (;;)
+        pause();
+}
+void *returnAtOnce(void *)
+{
+    return nullptr;
+}
+
+// Runs the end's set-up in a child that then calls exit(7): what its end ran, or "exit N" when it
+// ended with another status.
+template <typename SetUp>
+std::string endOfAChild(SetUp setUp)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return "no pipe";
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close(channel[0]);
+        reportTo = channel[1];
+        setUp();
+        exit(7);
+    }
+    close(channel[1]);
+    std::string ran;
+    char letter;
+    while (read(channel[0], &letter, 1) == 1)
+        ran += letter;
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 7)
+        return "exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    return ran;
+}
+
+void registerThree()
+{
+    __wrap___cxa_atexit(destructor, const_cast<char *>(&one), nullptr);
+    __wrap___cxa_atexit(destructorMakingAnother, nullptr, nullptr);
+    __wrap___cxa_atexit(destructor, const_cast<char *>(&three), nullptr);
+}
+} // namespace
+
+TEST(LibraryExitList, StopsTheThreadsLastAddedFirstThenDestroysTheObjectsLastMadeFirst)
+{
+    const struct
+    {
+        const char *what;
+        void (*setUp)();
+        const char *ran;
+    } cases[] = {
+        {"stops added before and after the objects",
+         []
+         {
+             library_exit_list_add_thread_stop(stopA);
+             registerThree();
+             library_exit_list_add_thread_stop(stopB);
+         },
+         "BA3241"},
+        {"objects alone", registerThree, "3241"},
+        // The process then ends with exit's status, and nothing of the library is destroyed.
+        {"a stop that has the process end at once",
+         []
+         {
+             registerThree();
+             library_exit_list_add_thread_stop(stopA);
+             library_exit_list_add_thread_stop(stopCuttingTheEndShort);
+         },
+         "C"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(endOfAChild(c.setUp), c.ran) << c.what;
+}
+
+TEST(LibraryExitList, LeavesTheObjectsToAThreadOfTheLibraryStillRunning)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer runs no child that starts threads after a fork";
+#endif
+    const std::string withThreadRunning = endOfAChild(
+        []
+        {
+            registerThree();
+            pthread_t thread;
+            if (__wrap_pthread_create(&thread, nullptr, waitForGood, nullptr) != 0)
+                note('!');
+            note(library_exit_list_threads_running() == 1 ? 'R' : '?');
+        });
+    EXPECT_EQ(withThreadRunning, "R");
+    const std::string afterTheThreadReturned = endOfAChild(
+        []
+        {
+            registerThree();
+            pthread_t thread;
+            if (__wrap_pthread_create(&thread, nullptr, returnAtOnce, nullptr) != 0)
+                note('!');
+            pthread_join(thread, nullptr);
+            note(library_exit_list_threads_running() == 0 ? 'J' : '?');
+        });
+    EXPECT_EQ(afterTheThreadReturned, "J3241");
+}
