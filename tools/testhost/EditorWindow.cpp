@@ -2,8 +2,11 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <chrono>
 #include <thread>
 
@@ -32,6 +35,37 @@ Window windowAt(Display *display, Window top, int &x, int &y)
         current = child;
     }
 }
+
+// While it lives, X errors of one connection are dropped and the others go to the handler there
+// was: the windows of another client may go at any time while this one asks about them.
+class IgnoredErrors
+{
+public:
+    explicit IgnoredErrors(Display *display)
+    {
+        XSync(display, False);
+        ignored = display;
+        previous = XSetErrorHandler(handle);
+    }
+    ~IgnoredErrors()
+    {
+        XSync(ignored, False);
+        XSetErrorHandler(previous);
+        ignored = nullptr;
+    }
+    IgnoredErrors(const IgnoredErrors &) = delete;
+    IgnoredErrors &operator=(const IgnoredErrors &) = delete;
+
+private:
+    static int handle(Display *display, XErrorEvent *event)
+    {
+        if (display == ignored || previous == nullptr)
+            return 0;
+        return previous(display, event);
+    }
+    static inline Display *ignored = nullptr;
+    static inline XErrorHandler previous = nullptr;
+};
 
 void sendButton(Display *display, Window target, int type, int x, int y, unsigned int state)
 {
@@ -187,4 +221,155 @@ void EditorWindow::drag(int x1, int y1, int x2, int y2)
     }
     sendButton(d, target, ButtonRelease, x2 + dx, y2 + dy, Button1Mask);
     run(50);
+}
+
+void EditorWindow::moveMouse(int x, int y)
+{
+    if (display == nullptr || window == 0)
+        return;
+    Display *d = asDisplay(display);
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, window, DefaultRootWindow(d), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(d, DefaultScreen(d), rootX, rootY, CurrentTime);
+    XSync(d, False);
+}
+
+void EditorWindow::mouseButton(int button, bool down)
+{
+    if (display == nullptr)
+        return;
+    XTestFakeButtonEvent(asDisplay(display), (unsigned)button, down ? True : False, CurrentTime);
+    XSync(asDisplay(display), False);
+}
+
+void EditorWindow::click(int x, int y, int button, int count)
+{
+    moveMouse(x, y);
+    run(20);
+    for (int k = 0; k < count; ++k)
+    {
+        mouseButton(button, true);
+        run(20);
+        mouseButton(button, false);
+        run(20);
+    }
+}
+
+void EditorWindow::wheel(int x, int y, int steps)
+{
+    moveMouse(x, y);
+    run(20);
+    for (int k = 0; k < (steps < 0 ? -steps : steps); ++k)
+    {
+        mouseButton(steps > 0 ? 4 : 5, true);
+        mouseButton(steps > 0 ? 4 : 5, false);
+        run(20);
+    }
+}
+
+void EditorWindow::key(const std::string &keySym, bool down)
+{
+    if (display == nullptr)
+        return;
+    Display *d = asDisplay(display);
+    const KeySym sym = XStringToKeysym(keySym.c_str());
+    const KeyCode code = sym != NoSymbol ? XKeysymToKeycode(d, sym) : 0;
+    if (code == 0)
+        return;
+    XTestFakeKeyEvent(d, code, down ? True : False, CurrentTime);
+    XSync(d, False);
+}
+
+void EditorWindow::pressKey(const std::string &keySym)
+{
+    key(keySym, true);
+    run(10);
+    key(keySym, false);
+    run(10);
+}
+
+void EditorWindow::typeText(const std::string &text)
+{
+    if (display == nullptr)
+        return;
+    Display *d = asDisplay(display);
+    for (const char c : text)
+    {
+        if (c == '\n')
+        {
+            pressKey("Return");
+            continue;
+        }
+        // Printable Latin-1 keysyms are the characters' codes.
+        const KeySym sym = (KeySym)(unsigned char)c;
+        const KeyCode code = XKeysymToKeycode(d, sym);
+        if (code == 0)
+            continue;
+        const bool shifted = XkbKeycodeToKeysym(d, code, 0, 0) != sym;
+        if (shifted)
+            key("Shift_L", true);
+        XTestFakeKeyEvent(d, code, True, CurrentTime);
+        XTestFakeKeyEvent(d, code, False, CurrentTime);
+        XSync(d, False);
+        if (shifted)
+            key("Shift_L", false);
+        run(10);
+    }
+}
+
+bool EditorWindow::pointer(int &x, int &y)
+{
+    if (display == nullptr || window == 0)
+        return false;
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0;
+    unsigned int mask = 0;
+    return XQueryPointer(asDisplay(display), window, &root, &child, &rootX, &rootY, &x, &y,
+                         &mask) != 0;
+}
+
+unsigned long EditorWindow::cursorSerial()
+{
+    if (display == nullptr)
+        return 0;
+    Display *d = asDisplay(display);
+    int event = 0, error = 0;
+    if (!XFixesQueryExtension(d, &event, &error))
+        return 0;
+    XFixesCursorImage *image = XFixesGetCursorImage(d);
+    if (image == nullptr)
+        return 0;
+    const unsigned long serial = image->cursor_serial;
+    XFree(image);
+    return serial;
+}
+
+std::vector<EditorWindow::Box> EditorWindow::otherWindows()
+{
+    std::vector<Box> boxes;
+    if (display == nullptr || window == 0)
+        return boxes;
+    Display *d = asDisplay(display);
+    const IgnoredErrors ignored(d);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) == 0)
+        return boxes;
+    // The children come bottom first.
+    for (unsigned int k = count; k-- > 0;)
+    {
+        XWindowAttributes attributes{};
+        if (children[k] == window || XGetWindowAttributes(d, children[k], &attributes) == 0 ||
+            attributes.map_state != IsViewable)
+            continue;
+        int x = 0, y = 0;
+        Window child = 0;
+        if (XTranslateCoordinates(d, children[k], window, 0, 0, &x, &y, &child) == 0)
+            continue;
+        boxes.push_back(Box{x, y, attributes.width, attributes.height});
+    }
+    if (children != nullptr)
+        XFree(children);
+    return boxes;
 }
