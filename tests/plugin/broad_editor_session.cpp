@@ -1,0 +1,447 @@
+#include "tests/plugin/broad_editor_session.h"
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <poll.h>
+#include <stdio.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+// Long enough for a sanitizer build on a loaded machine; a release build takes milliseconds.
+constexpr int patienceMs = 15000;
+constexpr int pollMs = 20;
+
+// The fixture's areas, in the editor's coordinates (see broad_editor_app.lua).
+constexpr int padX = 120, padY = 80;
+constexpr int knobX = 70, knobY = 210, warpOffset = 4;
+constexpr int sourceX = 180, sourceY = 210;
+constexpr int backgroundX = 600, backgroundY = 250;
+constexpr int fieldX = 300, fieldY = 41;
+constexpr int buttonY = 340;
+constexpr int fieldButtonX = 65, multiButtonX = 175, dialogButtonX = 285, codeButtonX = 395,
+              fileButtonX = 505;
+
+// The process's standard output and error, read through pipes while the object lives and
+// forwarded to where they went before.
+class ProcessOutput
+{
+public:
+    ProcessOutput()
+    {
+        int ends[2][2] = {{-1, -1}, {-1, -1}};
+        if (pipe(control) != 0 || pipe(ends[0]) != 0 || pipe(ends[1]) != 0)
+        {
+            for (int fd : {ends[0][0], ends[0][1], ends[1][0], ends[1][1]})
+                if (fd >= 0)
+                    close(fd);
+            return;
+        }
+        fflush(stdout);
+        fflush(stderr);
+        for (int k = 0; k < 2; ++k)
+        {
+            saved[k] = dup(k + 1);
+            readEnd[k] = ends[k][0];
+            dup2(ends[k][1], k + 1);
+            close(ends[k][1]);
+        }
+        reader = std::thread([this] { forward(); });
+    }
+    ~ProcessOutput()
+    {
+        fflush(stdout);
+        fflush(stderr);
+        for (int fd : {1, 2})
+            if (saved[fd - 1] >= 0)
+                dup2(saved[fd - 1], fd);
+        if (reader.joinable())
+        {
+            const char stop = 0;
+            if (write(control[1], &stop, 1) == 1)
+                reader.join();
+            else
+                reader.detach();
+        }
+        for (int fd : {saved[0], saved[1], readEnd[0], readEnd[1], control[0], control[1]})
+            if (fd >= 0)
+                close(fd);
+    }
+    ProcessOutput(const ProcessOutput &) = delete;
+    ProcessOutput &operator=(const ProcessOutput &) = delete;
+
+    bool capturing() const { return reader.joinable(); }
+    bool contains(const std::string &part)
+    {
+        const std::lock_guard<std::mutex> held(mutex);
+        return text.find(part) != std::string::npos;
+    }
+
+private:
+    void forward()
+    {
+        bool stopping = false;
+        for (;;)
+        {
+            pollfd fds[3] = {
+                {readEnd[0], POLLIN, 0}, {readEnd[1], POLLIN, 0}, {control[0], POLLIN, 0}};
+            // Once asked to stop, what is left in the pipes is drained without waiting.
+            if (poll(fds, 3, stopping ? 0 : -1) < 0)
+                continue;
+            stopping = stopping || (fds[2].revents & POLLIN) != 0;
+            bool read = false;
+            for (int k = 0; k < 2; ++k)
+                if ((fds[k].revents & (POLLIN | POLLHUP)) != 0)
+                {
+                    char buffer[4096];
+                    const ssize_t n = ::read(readEnd[k], buffer, sizeof buffer);
+                    if (n <= 0)
+                        continue;
+                    read = true;
+                    for (ssize_t done = 0; done < n;)
+                    {
+                        const ssize_t w = write(saved[k], buffer + done, (size_t)(n - done));
+                        if (w <= 0)
+                            break;
+                        done += w;
+                    }
+                    const std::lock_guard<std::mutex> held(mutex);
+                    text.append(buffer, (size_t)n);
+                }
+            if (stopping && !read)
+                return;
+        }
+    }
+
+    int control[2] = {-1, -1};
+    int saved[2] = {-1, -1};
+    int readEnd[2] = {-1, -1};
+    std::thread reader;
+    std::mutex mutex;
+    std::string text;
+};
+
+class Session
+{
+public:
+    Session(EditorWindow &window, std::string &message) : editor(window), error(message) {}
+
+    bool run();
+
+private:
+    // Runs the editor until `holds` does; false with a message naming `what` when it never did.
+    bool waitUntil(const std::function<bool()> &holds, const std::string &what)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(patienceMs);
+        while (!holds())
+        {
+            if (std::chrono::steady_clock::now() > end)
+            {
+                error = "timed out waiting for " + what;
+                return false;
+            }
+            editor.run(pollMs);
+        }
+        return true;
+    }
+    bool printed(const std::string &line)
+    {
+        return waitUntil([&] { return output.contains("broad: " + line); },
+                         "the fixture's line \"broad: " + line + "\"");
+    }
+    // The largest other window at least this big: a menu or a dialog rather than its shadow.
+    bool largestWindow(int minWidth, int minHeight, EditorWindow::Box &box)
+    {
+        bool found = false;
+        for (const EditorWindow::Box &b : editor.otherWindows())
+            if (b.width >= minWidth && b.height >= minHeight &&
+                (!found || b.width * b.height > box.width * box.height))
+            {
+                box = b;
+                found = true;
+            }
+        return found;
+    }
+    bool windowShown(int minWidth, int minHeight, EditorWindow::Box &box, const std::string &what)
+    {
+        return waitUntil([&] { return largestWindow(minWidth, minHeight, box); }, what);
+    }
+    bool allWindowsGone(const std::string &what)
+    {
+        return waitUntil([&] { return editor.otherWindows().empty(); }, what + " to go");
+    }
+    // The pointer shows a cursor other than `before` (when the cursor can be read at all).
+    bool cursorChangesFrom(unsigned long before, const std::string &what)
+    {
+        return before == 0 || waitUntil([&] { return editor.cursorSerial() != before; }, what);
+    }
+    // Presses at (x, y), moves in steps to (x + dx, y + dy) and releases there.
+    void dragBy(int x, int y, int dx, int dy)
+    {
+        editor.moveMouse(x, y);
+        editor.run(pollMs);
+        editor.mouseButton(1, true);
+        editor.run(pollMs);
+        for (int step = 1; step <= 4; ++step)
+        {
+            editor.moveMouse(x + dx * step / 4, y + dy * step / 4);
+            editor.run(pollMs);
+        }
+        editor.mouseButton(1, false);
+        editor.run(pollMs);
+    }
+
+    bool paintsAndTicks();
+    bool mouse();
+    bool keys();
+    bool contextMenu();
+    bool textFields();
+    bool modalDialog();
+    bool codeEditor();
+    bool fileDialog();
+    bool drags();
+
+    EditorWindow &editor;
+    std::string &error;
+    ProcessOutput output;
+};
+
+bool Session::paintsAndTicks()
+{
+    // The fixture holds back what it printed before the first move that reaches it; the editor
+    // may not be ready for the first moves, so the pointer moves to and fro until one does.
+    int nudge = 0;
+    if (!waitUntil(
+            [&]
+            {
+                editor.moveMouse(backgroundX + (nudge++ % 2), backgroundY);
+                return output.contains("broad: mouse moved");
+            },
+            "the first pointer move to reach the fixture"))
+        return false;
+    return printed("fonts made and text measured") &&
+           printed("bitmaps made, cropped, cached, blurred, saved and loaded") &&
+           printed("window services asked") && printed("painted text in three fonts and bitmaps") &&
+           printed("timer ticked");
+}
+
+bool Session::mouse()
+{
+    editor.moveMouse(padX, padY);
+    if (!printed("hover over the pad, cursor finger"))
+        return false;
+    dragBy(padX - 40, padY - 20, 60, 30);
+    if (!printed("mouse pressed") || !printed("mouse dragged") || !printed("mouse released"))
+        return false;
+    editor.click(padX, padY, 1, 2);
+    if (!printed("double click"))
+        return false;
+    editor.wheel(padX, padY, 2);
+    editor.wheel(padX, padY, -2);
+    return printed("mouse wheel up") && printed("mouse wheel down");
+}
+
+bool Session::keys()
+{
+    // A click on the panel gives it the keyboard focus.
+    editor.click(backgroundX, backgroundY);
+    if (!printed("focus gained"))
+        return false;
+    editor.pressKey("k");
+    if (!printed("key k k"))
+        return false;
+    editor.pressKey("Left");
+    if (!printed("key nil left"))
+        return false;
+    editor.key("Shift_L", true);
+    const bool shift = printed("modifier key shift");
+    editor.key("Shift_L", false);
+    return shift;
+}
+
+bool Session::contextMenu()
+{
+    // Chosen from with the keyboard: the header is skipped, "Second" is the second item.
+    EditorWindow::Box menu{};
+    editor.click(backgroundX, backgroundY, 3);
+    if (!printed("context menu shown") || !windowShown(40, 40, menu, "the context menu"))
+        return false;
+    editor.pressKey("Down");
+    editor.pressKey("Down");
+    editor.pressKey("Return");
+    if (!printed("context menu chose 2") || !allWindowsGone("the chosen menu"))
+        return false;
+    // Shown again and dismissed.
+    editor.click(backgroundX, backgroundY, 3);
+    if (!windowShown(40, 40, menu, "the second context menu"))
+        return false;
+    editor.pressKey("Escape");
+    return printed("context menu dismissed") && allWindowsGone("the dismissed menu");
+}
+
+bool Session::textFields()
+{
+    editor.moveMouse(backgroundX, backgroundY);
+    editor.run(pollMs);
+    const unsigned long panelCursor = editor.cursorSerial();
+    editor.click(fieldButtonX, buttonY);
+    if (!printed("text field shown"))
+        return false;
+    // The field shows the I-beam over its box.
+    editor.moveMouse(fieldX, fieldY);
+    if (!cursorChangesFrom(panelCursor, "the I-beam cursor over the text field"))
+        return false;
+    editor.typeText("abc");
+    if (!printed("text field typed into"))
+        return false;
+    editor.pressKey("Return");
+    if (!printed("text field ended with abc by a key"))
+        return false;
+
+    editor.click(multiButtonX, buttonY);
+    if (!printed("multi-line field shown"))
+        return false;
+    editor.typeText("one\ntwo");
+    if (!printed("multi-line field typed into") || !printed("multi-line field grew"))
+        return false;
+    editor.pressKey("Escape");
+    return printed("multi-line field cancelled");
+}
+
+bool Session::modalDialog()
+{
+    EditorWindow::Box dialog{};
+    editor.click(dialogButtonX, buttonY);
+    if (!printed("dialog shown with a text") || !windowShown(150, 90, dialog, "the dialog"))
+        return false;
+    editor.click(dialog.x + dialog.width / 2, dialog.y + dialog.height / 2);
+    if (!printed("dialog resized to 260x160") ||
+        !windowShown(250, 150, dialog, "the resized dialog"))
+        return false;
+    const EditorWindow::Box before = dialog;
+    dragBy(dialog.x + dialog.width / 2, dialog.y + dialog.height / 2, 40, 30);
+    if (!printed("dialog dragged") || !waitUntil(
+                                          [&] {
+                                              return largestWindow(250, 150, dialog) &&
+                                                     (dialog.x != before.x || dialog.y != before.y);
+                                          },
+                                          "the dialog to move"))
+        return false;
+    editor.click(dialog.x + dialog.width / 2, dialog.y + dialog.height / 2);
+    return printed("dialog closed, closed by a click") && allWindowsGone("the dialog");
+}
+
+bool Session::codeEditor()
+{
+    EditorWindow::Box window{};
+    editor.click(codeButtonX, buttonY);
+    if (!printed("code editor shown") || !windowShown(400, 300, window, "the code editor"))
+        return false;
+    // A click into the text gives it the focus; the buttons sit at the bottom right.
+    editor.click(window.x + 100, window.y + 60);
+    editor.typeText("x");
+    editor.click(window.x + window.width - 38, window.y + window.height - 15);
+    return printed("code editor saved an edit") && allWindowsGone("the code editor");
+}
+
+bool Session::fileDialog()
+{
+    EditorWindow::Box window{};
+    editor.click(fileButtonX, buttonY);
+    if (!printed("file dialog shown") || !windowShown(400, 300, window, "the file dialog"))
+        return false;
+    // Escape is the cancel button's shortcut.
+    editor.moveMouse(window.x + window.width / 2, window.y + window.height / 2);
+    editor.pressKey("Escape");
+    return printed("file dialog dismissed") && allWindowsGone("the file dialog");
+}
+
+bool Session::drags()
+{
+    dragBy(knobX, knobY, 0, -60);
+    if (!printed("unbounded drag started") || !printed("knob dragged") ||
+        !printed("unbounded drag ended"))
+        return false;
+    // The pointer goes back where the drag started, moved by the script's offset, at a tick
+    // after the release: a move before it would be undone.
+    int x = 0, y = 0;
+    if (!waitUntil([&] { return editor.pointer(x, y) && x == knobX + warpOffset && y == knobY; },
+                   "the pointer's return after the unbounded drag"))
+        return false;
+    dragBy(sourceX, sourceY, 200, 60);
+    return printed("file drag started") && printed("file drag ended");
+}
+
+bool Session::run()
+{
+    if (!output.capturing())
+    {
+        error = "cannot read the process's output";
+        return false;
+    }
+    int pointerX = 0, pointerY = 0;
+    const bool hadPointer = editor.pointer(pointerX, pointerY);
+    const bool done = paintsAndTicks() && mouse() && keys() && contextMenu() && textFields() &&
+                      modalDialog() && codeEditor() && fileDialog() && drags() &&
+                      allWindowsGone("every menu and dialog");
+    if (hadPointer)
+        editor.moveMouse(pointerX, pointerY);
+    editor.run(pollMs);
+    return done;
+}
+} // namespace
+
+const std::vector<std::string> &broadEditorSessionLines()
+{
+    static const std::vector<std::string> lines = {
+        "fonts made and text measured",
+        "bitmaps made, cropped, cached, blurred, saved and loaded",
+        "window services asked",
+        "painted text in three fonts and bitmaps",
+        "timer ticked",
+        "mouse moved",
+        "hover over the pad, cursor finger",
+        "mouse pressed",
+        "mouse dragged",
+        "mouse released",
+        "double click",
+        "mouse wheel up",
+        "mouse wheel down",
+        "focus gained",
+        "key k k",
+        "key nil left",
+        "modifier key shift",
+        "context menu shown",
+        "context menu chose 2",
+        "context menu dismissed",
+        "text field shown",
+        "text field typed into",
+        "text field ended with abc by a key",
+        "multi-line field shown",
+        "multi-line field typed into",
+        "multi-line field grew",
+        "multi-line field cancelled",
+        "dialog shown with a text",
+        "dialog resized to 260x160",
+        "dialog dragged",
+        "dialog closed, closed by a click",
+        "code editor shown",
+        "code editor saved an edit",
+        "file dialog shown",
+        "file dialog dismissed",
+        "unbounded drag started",
+        "knob dragged",
+        "unbounded drag ended",
+        "file drag started",
+        "file drag ended",
+    };
+    return lines;
+}
+
+bool runBroadEditorSession(EditorWindow &editor, std::string &error)
+{
+    Session session(editor, error);
+    return session.run();
+}
