@@ -29,8 +29,9 @@ packages=(
     libflac-dev libvorbis-dev
     # the VST 2 binary interface
     fst-dev
-    # GUI tests: a virtual X server and the fonts JUCE finds there
-    xvfb xauth fonts-dejavu-core
+    # GUI tests: a virtual X server and the fonts JUCE finds there; the test host's pointer and
+    # key events (XTest) and its reading of the cursor shown (XFixes)
+    xvfb xauth fonts-dejavu-core libxtst-dev libxfixes-dev
 )
 
 # Only the benchmarks' comparisons use the synthesis toolkit (with the rawwave files its instruments

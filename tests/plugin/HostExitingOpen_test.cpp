@@ -3,12 +3,15 @@
 // and one whose creation of an instance or an editor was refused for want of memory is left
 // nothing of it: no worker to wait for at its end, no GUI object counted in.
 #include "tests/plugin/InstalledPlugin.h"
+#include "tests/plugin/broad_editor_session.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/VirtualDisplay.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -29,9 +32,10 @@ CommandOutput runHostExitingOpen(const std::string &library, const std::string &
                                          "atexit_sleep_ms=0:suppressions=") +
                                  QEL_SOURCE_DIR + "/tests/plugin/juce_timer_left_running.supp\" "
                            : std::string();
-    const std::string timeout = !editorMs.empty()                      ? "timeout -s KILL 30 "
-                                : what == "cycles" || what == "reopen" ? "timeout -s KILL 120 "
-                                                                       : "";
+    const std::string timeout = !editorMs.empty() ? "timeout -s KILL 30 "
+                                : what == "cycles" || what == "reopen" || what == "broad"
+                                    ? "timeout -s KILL 120 "
+                                    : "";
     return runCommand(checkerOptions + timeout + "'" + QEL_HOST_EXITING_OPEN + "' '" + library +
                       "' " + what + " " + editorMs + " 2>&1");
 }
@@ -117,6 +121,36 @@ TEST_F(
     EXPECT_GE(children, 40) << run.printed;
     EXPECT_NE(run.printed.find("exiting with the editor open"), std::string::npos) << run.printed;
     EXPECT_EQ(run.printed.find("did not end"), std::string::npos) << run.printed;
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.printed;
+    EXPECT_EQ(WEXITSTATUS(run.status), 3) << run.printed;
+}
+
+// Over a session that reaches every service the GUI offers its scripts (paint, timers, mouse,
+// keys, context menu, text fields, modal dialog, code editor, file chooser, drags), no static
+// object JUCE or the library first makes is registered with the process, behind the library's
+// one handler: each goes onto the library's own list, destroyed only once its threads have
+// stopped.
+TEST_F(HostExitingOpen, RegistersNothingWithTheProcessOverABroadEditorSession)
+{
+    ASSERT_TRUE(useVirtualDisplay());
+    std::ifstream file(std::string(QEL_SOURCE_DIR) + "/" + broadEditorAppFixture);
+    std::stringstream app;
+    app << file.rdbuf();
+    ASSERT_FALSE(app.str().empty()) << broadEditorAppFixture;
+    FixtureProduct product;
+    product.write("app.lua", app.str());
+    const CommandOutput run = runHostExitingOpen(product.pluginPath(), "broad");
+    std::string missing;
+    for (const std::string &reached : broadEditorSessionLines())
+        if (run.printed.find("broad: " + reached + "\t\n") == std::string::npos)
+            missing += "  " + reached + "\n";
+    EXPECT_EQ(missing, "") << run.printed;
+    EXPECT_NE(run.printed.find("at load: 1 registration(s) by the library"), std::string::npos)
+        << run.printed;
+    EXPECT_NE(run.printed.find("after the broad session: 0 registration(s) by the library"),
+              std::string::npos)
+        << run.printed;
+    EXPECT_NE(run.printed.find("exiting with the editor open"), std::string::npos) << run.printed;
     EXPECT_TRUE(WIFEXITED(run.status)) << run.printed;
     EXPECT_EQ(WEXITSTATUS(run.status), 3) << run.printed;
 }

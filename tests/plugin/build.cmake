@@ -21,24 +21,19 @@ set_target_properties(host_with_own_lua PROPERTIES ENABLE_EXPORTS ON)
 add_dependencies(${target} host_with_own_lua)
 target_compile_definitions(${target} PRIVATE QEL_HOST_WITH_OWN_LUA="$<TARGET_FILE:host_with_own_lua>")
 
+# The broad editor session, for host programs that drive the editor over every GUI service.
+add_library(broad_editor_session STATIC ${CMAKE_CURRENT_LIST_DIR}/broad_editor_session.cpp)
+target_link_libraries(broad_editor_session PUBLIC testhost_lib PRIVATE qel_warnings)
+target_link_libraries(${target} PRIVATE broad_editor_session)
+
 # A host program that ends its process with the plug-in, and its editor, still open; first, when
 # asked, it counts the exit handlers the library registers over 20 editor sessions.
 add_executable(host_exiting_open ${CMAKE_CURRENT_LIST_DIR}/host_exiting_open.cpp)
-target_link_libraries(host_exiting_open PRIVATE testhost_lib qel_warnings ${CMAKE_DL_LIBS})
+target_link_libraries(host_exiting_open PRIVATE broad_editor_session qel_warnings ${CMAKE_DL_LIBS})
 # Its own registration functions stand before the C library's for the plug-in library too.
 set_target_properties(host_exiting_open PROPERTIES ENABLE_EXPORTS ON)
 add_dependencies(${target} host_exiting_open)
 target_compile_definitions(${target} PRIVATE QEL_HOST_EXITING_OPEN="$<TARGET_FILE:host_exiting_open>")
-
-# The broad editor session, for host programs that drive the editor over every GUI service, and a
-# host program that runs it alone.
-add_library(broad_editor_session STATIC ${CMAKE_CURRENT_LIST_DIR}/broad_editor_session.cpp)
-target_link_libraries(broad_editor_session PUBLIC testhost_lib PRIVATE qel_warnings)
-add_executable(host_broad_session ${CMAKE_CURRENT_LIST_DIR}/host_broad_session.cpp)
-target_link_libraries(host_broad_session PRIVATE broad_editor_session qel_warnings)
-target_link_libraries(${target} PRIVATE broad_editor_session)
-add_dependencies(${target} host_broad_session)
-target_compile_definitions(${target} PRIVATE QEL_HOST_BROAD_SESSION="$<TARGET_FILE:host_broad_session>")
 
 # A host program that forks while two instances play with their editors open, or after closing
 # them, and whose children call exit without exec.

@@ -9,7 +9,10 @@
 // the libraries unloaded, and the children forked as each dlclose of the cycle starts, which call
 // exit(21) and must end with 21 within 1 s; then as "editor". "reopen": one such cycle, then an
 // instance whose editor opens and the host calls exit(21) at once, or after the milliseconds given,
-// all on one processor.
+// all on one processor. "broad": with the library loaded once, the broad editor session on an
+// editor opened on its fixture, printing the library's registrations since its load; then it
+// exits with that editor open.
+#include "tests/plugin/broad_editor_session.h"
 #include "tools/testhost/EditorWindow.h"
 #include "tools/testhost/PluginHost.h"
 
@@ -224,11 +227,12 @@ int main(int argc, char **argv)
 {
     std::string what = argc == 3 || argc == 4 ? argv[2] : "";
     const int editorMs = argc == 4 ? atoi(argv[3]) : 300;
-    if ((what != "editor" && what != "instance" && what != "cycles" && what != "reopen") ||
+    if ((what != "editor" && what != "instance" && what != "cycles" && what != "reopen" &&
+         what != "broad") ||
         editorMs <= 0)
     {
-        fprintf(stderr, "usage: host_exiting_open <plug-in library> editor|instance|cycles|reopen "
-                        "[editor milliseconds]\n");
+        fprintf(stderr, "usage: host_exiting_open <plug-in library> "
+                        "editor|instance|cycles|reopen|broad [editor milliseconds]\n");
         return 1;
     }
     if (what == "reopen")
@@ -266,10 +270,12 @@ int main(int argc, char **argv)
         fflush(stdout);
         exit(21);
     }
-    if (what == "cycles")
+    // Kept loaded from here on, as hosts keep it: the library registers its handlers once per
+    // load.
+    std::string loadedAs;
+    int afterLoad = 0;
+    if (what == "cycles" || what == "broad")
     {
-        // Kept loaded across the cycles, as hosts keep it: the library registers its handlers
-        // once per load.
         const int beforeLoad = registrations.load();
         void *library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
         Dl_info info{};
@@ -279,9 +285,13 @@ int main(int argc, char **argv)
             fprintf(stderr, "host_exiting_open: the library cannot be loaded\n");
             return 1;
         }
-        const std::string loadedAs = info.dli_fname;
+        loadedAs = info.dli_fname;
+        afterLoad = registrations.load();
         printf("at load: %d registration(s) by the library\n",
-               registrationsOf(loadedAs.c_str(), beforeLoad, registrations.load()));
+               registrationsOf(loadedAs.c_str(), beforeLoad, afterLoad));
+    }
+    if (what == "cycles")
+    {
         for (int cycle = 1; cycle <= 20; ++cycle)
         {
             const int before = registrations.load();
@@ -318,6 +328,19 @@ int main(int argc, char **argv)
             return 1;
         }
         editor->run(editorMs);
+    }
+    if (what == "broad")
+    {
+        auto *editor = new EditorWindow(*host);
+        std::string error;
+        if (!editor->open() || !runBroadEditorSession(*editor, error))
+        {
+            fprintf(stderr, "host_exiting_open: %s%s\n", editor->error().c_str(), error.c_str());
+            return 1;
+        }
+        printf("after the broad session: %d registration(s) by the library since its load\n",
+               registrationsOf(loadedAs.c_str(), afterLoad, registrations.load()));
+        what = "editor";
     }
     printf("exiting with the %s open\n", what.c_str());
     fflush(stdout);
