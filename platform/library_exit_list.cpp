@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <errno.h>
+#include <mutex>
 #include <stdlib.h>
 
 extern "C"
@@ -33,13 +34,7 @@ constexpr int maxDestructors = 4096;
 Destructor destructors[maxDestructors];
 std::atomic<int> destructorsTaken{0};
 
-constexpr int maxThreadStops = 8;
-void (*threadStops[maxThreadStops])(void);
-std::atomic<bool> threadStopReady[maxThreadStops];
-std::atomic<int> threadStopsTaken{0};
-
 std::atomic<int> threadsRunning{0};
-std::atomic<bool> endRegistered{false};
 
 int registerWithTheProcess(void (*function)(void *), void *argument, void *module)
 {
@@ -62,18 +57,10 @@ bool runTheLastDestructor()
     return false;
 }
 
-void endTheLibrary(void *)
+void destroyTheStaticObjects(void *)
 {
-    if (process_end_in_a_child_forked_mid_work())
+    if (process_end_in_a_child_forked_mid_work() || process_end_is_cut_short())
         return;
-    for (int k = std::min(threadStopsTaken.load(), maxThreadStops) - 1; k >= 0; --k)
-    {
-        if (threadStopReady[k].load())
-            threadStops[k]();
-        // A stop that gave up on its thread: the process ends as this handler returns.
-        if (process_end_is_cut_short())
-            return;
-    }
     if (threadsRunning.load() > 0)
         return; // the objects stay for the threads still in the library's code
     // A destructor may make another static object, which then goes first.
@@ -82,10 +69,18 @@ void endTheLibrary(void *)
     }
 }
 
+// Whichever thread comes first; the others wait for it, so that a thread stop is never registered
+// before it.
 void registerTheEndOnce()
 {
-    if (!endRegistered.exchange(true))
-        registerWithTheProcess(endTheLibrary, nullptr, &__dso_handle);
+    static std::once_flag registered;
+    std::call_once(registered,
+                   [] { registerWithTheProcess(destroyTheStaticObjects, nullptr, &__dso_handle); });
+}
+
+void runThreadStop(void *stop)
+{
+    reinterpret_cast<void (*)(void)>(stop)();
 }
 
 struct ThreadStart
@@ -111,13 +106,9 @@ void *runCounted(void *start)
 
 bool library_exit_list_add_thread_stop(void (*stop)(void))
 {
-    registerTheEndOnce();
-    const int k = threadStopsTaken.fetch_add(1);
-    if (k >= maxThreadStops)
-        return false;
-    threadStops[k] = stop;
-    threadStopReady[k].store(true);
-    return true;
+    registerTheEndOnce(); // first, so that it runs after the stop
+    return registerWithTheProcess(runThreadStop, reinterpret_cast<void *>(stop), &__dso_handle) ==
+           0;
 }
 
 int library_exit_list_threads_running(void)

@@ -57,12 +57,10 @@ int process_end_patience_left_ms(void)
 bool process_end_after_this_handler(void)
 {
     // A function registered while exit runs its handlers is called next, before those registered
-    // earlier; only on_exit hands it the status. The library's unload runs its handlers too, and
-    // then the function would outlive the library's code: but so would the thread given up on.
-    if (on_exit(endWithTheStatus, nullptr) != 0)
-        return false;
+    // earlier; only on_exit hands it the status.
+    // Set whether or not the arrangement takes: the static objects must not go under the thread.
     cutShort.store(true);
-    return true;
+    return on_exit(endWithTheStatus, nullptr) == 0;
 }
 
 bool process_end_is_cut_short(void)

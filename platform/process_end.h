@@ -12,8 +12,8 @@ int process_end_patience_left_ms(void);
 // streams are flushed and the process ends with exit's status, before any other exit handler or
 // static destructor runs. False when that cannot be arranged.
 bool process_end_after_this_handler(void);
-// True once a handler has arranged that: the handlers of the library that would run next destroy
-// nothing.
+// True once a handler has asked for that, whether or not it could be arranged: the library's
+// static objects are then never destroyed.
 bool process_end_is_cut_short(void);
 // The library's work that a forked child must not wait for: each thread of its own, counted from
 // just before it starts until it has left the library's code, and each stretch in which a thread

@@ -114,8 +114,8 @@ void endWithoutTheMessageThread(const char *where)
     process_end_after_this_handler();
 }
 
-// At the process's end (or the library's unload) with the runtime still ours: the thread must
-// not be joinable when the static objects go, and must not run under them while they do.
+// At the process's end with the runtime still ours: the thread must not be joinable when the
+// static objects go, and must not run under them while they do.
 void endWithTheProcess()
 {
     // A forked child: the thread, and any host thread starting or ending the runtime, are the
@@ -136,7 +136,16 @@ void endWithTheProcess()
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (!messageThread.joinable())
+    {
+        // A release on the message thread detached it, and it may still be ending JUCE.
+        if (messageThreadId.load() == std::this_thread::get_id())
+            return;
+        while (messageLoopRunning.load() && process_end_patience_left_ms() > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (messageLoopRunning.load())
+            endWithoutTheMessageThread("it was still ending the GUI");
         return;
+    }
     // From here no paint, tick or script call starts on the message thread.
     processEnding.store(true);
     // exit called from a message: the loop cannot be waited for from inside it.

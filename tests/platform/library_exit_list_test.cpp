@@ -52,6 +52,10 @@ void *returnAtOnce(void *)
 {
     return nullptr;
 }
+void *leaveByPthreadExit(void *)
+{
+    pthread_exit(nullptr);
+}
 
 // Runs the end's set-up in a child that then calls exit(7): what its end ran, or "exit N" when it
 // ended with another status.
@@ -136,15 +140,19 @@ TEST(LibraryExitList, LeavesTheObjectsToAThreadOfTheLibraryStillRunning)
             note(library_exit_list_threads_running() == 1 ? 'R' : '?');
         });
     EXPECT_EQ(withThreadRunning, "R");
-    const std::string afterTheThreadReturned = endOfAChild(
-        []
-        {
-            registerThree();
-            pthread_t thread;
-            if (__wrap_pthread_create(&thread, nullptr, returnAtOnce, nullptr) != 0)
-                note('!');
-            pthread_join(thread, nullptr);
-            note(library_exit_list_threads_running() == 0 ? 'J' : '?');
-        });
-    EXPECT_EQ(afterTheThreadReturned, "J3241");
+    for (void *(*function)(void *) : {returnAtOnce, leaveByPthreadExit})
+    {
+        // Joined, however it left: the objects go.
+        const std::string afterTheThreadLeft = endOfAChild(
+            [function]
+            {
+                registerThree();
+                pthread_t thread;
+                if (__wrap_pthread_create(&thread, nullptr, function, nullptr) != 0)
+                    note('!');
+                pthread_join(thread, nullptr);
+                note(library_exit_list_threads_running() == 0 ? 'J' : '?');
+            });
+        EXPECT_EQ(afterTheThreadLeft, "J3241");
+    }
 }

@@ -20,18 +20,15 @@ using HostExitingOpen = InstalledPlugin;
 namespace
 {
 // host_exiting_open on the library given, with the editor open or not. With the editor open JUCE's
-// timer thread is left running at the end, by design: the thread checker is told of that one
-// thread's lock alone. Given the editor's time, or cycles of editor sessions, the host runs under a
-// timeout that ends a process whose end would wait for ever. The checker does not sleep at the exit
-// of the children forked in the cycles.
+// timer thread runs on at the end, and the library's static objects are left to it. Given the
+// editor's time, or cycles of editor sessions, the host runs under a timeout that ends a process
+// whose end would wait for ever. The thread checker does not sleep at the exit of the children
+// forked in the cycles.
 CommandOutput runHostExitingOpen(const std::string &library, const std::string &what,
                                  const std::string &editorMs = "")
 {
-    const std::string checkerOptions =
-        what != "instance" ? std::string("TSAN_OPTIONS=\"${TSAN_OPTIONS:+$TSAN_OPTIONS:}"
-                                         "atexit_sleep_ms=0:suppressions=") +
-                                 QEL_SOURCE_DIR + "/tests/plugin/juce_timer_left_running.supp\" "
-                           : std::string();
+    const std::string checkerOptions = "TSAN_OPTIONS=\"${TSAN_OPTIONS:+$TSAN_OPTIONS:}"
+                                       "atexit_sleep_ms=0\" ";
     const std::string timeout = !editorMs.empty() ? "timeout -s KILL 30 "
                                 : what == "cycles" || what == "reopen" || what == "broad"
                                     ? "timeout -s KILL 120 "
@@ -86,16 +83,17 @@ TEST_F(HostExitingOpen, KeepsTheHostsExitStatusWithTheInstanceOrItsEditorOpen)
     }
 }
 
-// The library registers one exit handler with the process, as it loads, and no static object's
-// destructor: those go onto its own list, which that handler runs once it has stopped the
-// library's threads. Any registration later would grow the process's list of handlers for good,
-// and a child forked while a host thread is inside one hangs in its exit. The X libraries JUCE
-// opens stay loaded, so that no editor session's end runs an unload, which holds that list's lock:
-// a child forked as each of JUCE's dlclose calls starts ends at once. The one handler still ends
-// the GUI's thread before the static objects it uses go, at an exit 20 sessions later.
+// The library registers with the process one exit handler as it loads, and one stop each for its
+// threads, the workers' at its first instance and the loop's at its first editor; no static
+// object's destructor: those go onto its own list, which that first handler runs after the stops.
+// Any registration later would grow the process's list of handlers for good, and a child forked
+// while a host thread is inside one hangs in its exit. The X libraries JUCE opens stay loaded, so
+// that no editor session's end runs an unload, which holds that list's lock: a child forked as
+// each of JUCE's dlclose calls starts ends at once. The stops still end the GUI's thread before
+// the static objects it uses go, at an exit 20 sessions later.
 TEST_F(
     HostExitingOpen,
-    RegistersOneExitHandlerAtLoadUnloadsNoLibraryAcrossEditorSessionsAndStillEndsWithTheEditorOpen)
+    RegistersItsHandlersOncePerLoadUnloadsNoLibraryAcrossEditorSessionsAndStillEndsWithTheEditorOpen)
 {
     ASSERT_TRUE(useVirtualDisplay());
     const CommandOutput run = runHostExitingOpen(installedPluginPath(), "cycles");
@@ -108,17 +106,15 @@ TEST_F(
     {
         const std::string cycle = (*i)[1];
         ++cycles;
-        EXPECT_EQ(std::stoi((*i)[2]), 0) << "cycle " << cycle << ": " << run.printed;
-        if (cycle != "1")
-        {
-            EXPECT_EQ(std::stoi((*i)[3]), 0) << "cycle " << cycle << ": " << run.printed;
-        }
+        EXPECT_EQ(std::stoi((*i)[2]), cycle == "1" ? 2 : 0)
+            << "cycle " << cycle << ": " << run.printed;
+        EXPECT_EQ(std::stoi((*i)[3]), 0) << "cycle " << cycle << ": " << run.printed;
         EXPECT_EQ((*i)[4], (*i)[5]) << "cycle " << cycle << ": " << run.printed;
         children += std::stoi((*i)[5]);
     }
     EXPECT_EQ(cycles, 20) << run.printed;
-    // JUCE closes its X libraries as each session ends, and the host closes the library.
-    EXPECT_GE(children, 40) << run.printed;
+    // JUCE closes its six X libraries as each session ends.
+    EXPECT_GE(children, 6 * 20) << run.printed;
     EXPECT_NE(run.printed.find("exiting with the editor open"), std::string::npos) << run.printed;
     EXPECT_EQ(run.printed.find("did not end"), std::string::npos) << run.printed;
     EXPECT_TRUE(WIFEXITED(run.status)) << run.printed;
@@ -126,10 +122,10 @@ TEST_F(
 }
 
 // Over a session that reaches every service the GUI offers its scripts (paint, timers, mouse,
-// keys, context menu, text fields, modal dialog, code editor, file chooser, drags), no static
-// object JUCE or the library first makes is registered with the process, behind the library's
-// one handler: each goes onto the library's own list, destroyed only once its threads have
-// stopped.
+// keys, context menu, text fields, modal dialog, code editor, file chooser, drags), after a first
+// session has registered the library's thread stops, no static object JUCE or the library first
+// makes is registered with the process, behind those stops: each goes onto the library's own
+// list, destroyed only once its threads have stopped.
 TEST_F(HostExitingOpen, RegistersNothingWithTheProcessOverABroadEditorSession)
 {
     ASSERT_TRUE(useVirtualDisplay());
@@ -147,7 +143,7 @@ TEST_F(HostExitingOpen, RegistersNothingWithTheProcessOverABroadEditorSession)
     EXPECT_EQ(missing, "") << run.printed;
     EXPECT_NE(run.printed.find("at load: 1 registration(s) by the library"), std::string::npos)
         << run.printed;
-    EXPECT_NE(run.printed.find("after the broad session: 0 registration(s) by the library"),
+    EXPECT_NE(run.printed.find("over the broad session: 0 registration(s) by the library"),
               std::string::npos)
         << run.printed;
     EXPECT_NE(run.printed.find("exiting with the editor open"), std::string::npos) << run.printed;

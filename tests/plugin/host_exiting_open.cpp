@@ -9,9 +9,9 @@
 // the libraries unloaded, and the children forked as each dlclose of the cycle starts, which call
 // exit(21) and must end with 21 within 1 s; then as "editor". "reopen": one such cycle, then an
 // instance whose editor opens and the host calls exit(21) at once, or after the milliseconds given,
-// all on one processor. "broad": with the library loaded once, the broad editor session on an
-// editor opened on its fixture, printing the library's registrations since its load; then it
-// exits with that editor open.
+// all on one processor. "broad": with the library loaded once, one such cycle, then the broad
+// editor session on an editor opened on its fixture, printing the library's registrations over
+// it; then it exits with that editor open.
 #include "tests/plugin/broad_editor_session.h"
 #include "tools/testhost/EditorWindow.h"
 #include "tools/testhost/PluginHost.h"
@@ -167,7 +167,7 @@ int dlclose(void *handle) noexcept
 {
     using Real = int (*)(void *);
     static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "dlclose"));
-    if (!forkAtDlclose.load())
+    if (!forkAtDlclose.load() || forkedChild)
         return real(handle);
     // The fork is under way as the close starts, on a thread of its own; the child's exit writes
     // nothing of the host's.
@@ -273,7 +273,6 @@ int main(int argc, char **argv)
     // Kept loaded from here on, as hosts keep it: the library registers its handlers once per
     // load.
     std::string loadedAs;
-    int afterLoad = 0;
     if (what == "cycles" || what == "broad")
     {
         const int beforeLoad = registrations.load();
@@ -286,9 +285,8 @@ int main(int argc, char **argv)
             return 1;
         }
         loadedAs = info.dli_fname;
-        afterLoad = registrations.load();
         printf("at load: %d registration(s) by the library\n",
-               registrationsOf(loadedAs.c_str(), beforeLoad, afterLoad));
+               registrationsOf(loadedAs.c_str(), beforeLoad, registrations.load()));
     }
     if (what == "cycles")
     {
@@ -331,6 +329,10 @@ int main(int argc, char **argv)
     }
     if (what == "broad")
     {
+        // The library's thread stops are registered by the first instance and editor.
+        if (!editorSession(argv[1]))
+            return 1;
+        const int afterAFirstSession = registrations.load();
         auto *editor = new EditorWindow(*host);
         std::string error;
         if (!editor->open() || !runBroadEditorSession(*editor, error))
@@ -338,8 +340,8 @@ int main(int argc, char **argv)
             fprintf(stderr, "host_exiting_open: %s%s\n", editor->error().c_str(), error.c_str());
             return 1;
         }
-        printf("after the broad session: %d registration(s) by the library since its load\n",
-               registrationsOf(loadedAs.c_str(), afterLoad, registrations.load()));
+        printf("over the broad session: %d registration(s) by the library\n",
+               registrationsOf(loadedAs.c_str(), afterAFirstSession, registrations.load()));
         what = "editor";
     }
     printf("exiting with the %s open\n", what.c_str());
