@@ -196,6 +196,11 @@ int dlclose(void *handle) noexcept
     return result;
 }
 
+// What the host leaves open at its exit, where the leak checker finds it (of external linkage, so
+// that the stores stay).
+PluginHost *keptHost = nullptr;
+EditorWindow *keptEditor = nullptr;
+
 namespace
 {
 // An instance that plays a note, its editor open for 150 ms, both closed; false with the error
@@ -251,14 +256,14 @@ int main(int argc, char **argv)
                 }
         if (!editorSession(argv[1]))
             return 1;
-        auto *host = new PluginHost; // never deleted, as the editor
+        PluginHost *const host = keptHost = new PluginHost; // never deleted, as the editor
         if (!host->load(argv[1]))
         {
             fprintf(stderr, "host_exiting_open: %s\n", host->error().c_str());
             return 1;
         }
         host->start(48000.0f, 512);
-        auto *editor = new EditorWindow(*host);
+        EditorWindow *const editor = keptEditor = new EditorWindow(*host);
         if (!editor->open())
         {
             fprintf(stderr, "host_exiting_open: %s\n", editor->error().c_str());
@@ -309,7 +314,7 @@ int main(int argc, char **argv)
         what = "editor";
     }
     // Never deleted: the host ends without closing anything.
-    auto *host = new PluginHost;
+    PluginHost *const host = keptHost = new PluginHost;
     if (!host->load(argv[1]))
     {
         fprintf(stderr, "host_exiting_open: %s\n", host->error().c_str());
@@ -319,7 +324,7 @@ int main(int argc, char **argv)
     host->render(scheduleNotes({Note{0.0, 60, 100, 0.1}}, 48000.0), 4800);
     if (what == "editor")
     {
-        auto *editor = new EditorWindow(*host);
+        EditorWindow *const editor = keptEditor = new EditorWindow(*host);
         if (!editor->open())
         {
             fprintf(stderr, "host_exiting_open: %s\n", editor->error().c_str());
@@ -333,7 +338,7 @@ int main(int argc, char **argv)
         if (!editorSession(argv[1]))
             return 1;
         const int afterAFirstSession = registrations.load();
-        auto *editor = new EditorWindow(*host);
+        EditorWindow *const editor = keptEditor = new EditorWindow(*host);
         std::string error;
         if (!editor->open() || !runBroadEditorSession(*editor, error))
         {
