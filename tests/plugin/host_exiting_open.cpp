@@ -203,6 +203,31 @@ EditorWindow *keptEditor = nullptr;
 
 namespace
 {
+// An instance of the library, started and kept; null with the error printed.
+PluginHost *startedHost(const char *library)
+{
+    auto *host = new PluginHost;
+    if (!host->load(library))
+    {
+        fprintf(stderr, "host_exiting_open: %s\n", host->error().c_str());
+        return nullptr;
+    }
+    host->start(48000.0f, 512);
+    return keptHost = host;
+}
+
+// The host's editor, open and kept; null with the error printed.
+EditorWindow *openEditor(PluginHost &host)
+{
+    auto *editor = new EditorWindow(host);
+    if (!editor->open())
+    {
+        fprintf(stderr, "host_exiting_open: %s\n", editor->error().c_str());
+        return nullptr;
+    }
+    return keptEditor = editor;
+}
+
 // An instance that plays a note, its editor open for 150 ms, both closed; false with the error
 // printed.
 bool editorSession(const char *library)
@@ -256,19 +281,10 @@ int main(int argc, char **argv)
                 }
         if (!editorSession(argv[1]))
             return 1;
-        PluginHost *const host = keptHost = new PluginHost; // never deleted, as the editor
-        if (!host->load(argv[1]))
-        {
-            fprintf(stderr, "host_exiting_open: %s\n", host->error().c_str());
+        PluginHost *const host = startedHost(argv[1]);
+        EditorWindow *const editor = host != nullptr ? openEditor(*host) : nullptr;
+        if (editor == nullptr)
             return 1;
-        }
-        host->start(48000.0f, 512);
-        EditorWindow *const editor = keptEditor = new EditorWindow(*host);
-        if (!editor->open())
-        {
-            fprintf(stderr, "host_exiting_open: %s\n", editor->error().c_str());
-            return 1;
-        }
         if (argc == 4)
             editor->run(editorMs);
         printf("exiting as the second session's editor opens\n");
@@ -314,22 +330,15 @@ int main(int argc, char **argv)
         what = "editor";
     }
     // Never deleted: the host ends without closing anything.
-    PluginHost *const host = keptHost = new PluginHost;
-    if (!host->load(argv[1]))
-    {
-        fprintf(stderr, "host_exiting_open: %s\n", host->error().c_str());
+    PluginHost *const host = startedHost(argv[1]);
+    if (host == nullptr)
         return 1;
-    }
-    host->start(48000.0f, 512);
     host->render(scheduleNotes({Note{0.0, 60, 100, 0.1}}, 48000.0), 4800);
     if (what == "editor")
     {
-        EditorWindow *const editor = keptEditor = new EditorWindow(*host);
-        if (!editor->open())
-        {
-            fprintf(stderr, "host_exiting_open: %s\n", editor->error().c_str());
+        EditorWindow *const editor = openEditor(*host);
+        if (editor == nullptr)
             return 1;
-        }
         editor->run(editorMs);
     }
     if (what == "broad")
@@ -338,11 +347,13 @@ int main(int argc, char **argv)
         if (!editorSession(argv[1]))
             return 1;
         const int afterAFirstSession = registrations.load();
-        EditorWindow *const editor = keptEditor = new EditorWindow(*host);
+        EditorWindow *const editor = openEditor(*host);
         std::string error;
-        if (!editor->open() || !runBroadEditorSession(*editor, error))
+        if (editor == nullptr)
+            return 1;
+        if (!runBroadEditorSession(*editor, error))
         {
-            fprintf(stderr, "host_exiting_open: %s%s\n", editor->error().c_str(), error.c_str());
+            fprintf(stderr, "host_exiting_open: %s\n", error.c_str());
             return 1;
         }
         printf("over the broad session: %d registration(s) by the library\n",

@@ -1,5 +1,7 @@
 #include "tools/testhost/EditorWindow.h"
 
+#include "platform/x_error_filter.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <X11/XKBlib.h>
@@ -36,35 +38,29 @@ Window windowAt(Display *display, Window top, int &x, int &y)
     }
 }
 
-// While it lives, X errors of one connection are dropped and the others go to the handler there
-// was: the windows of another client may go at any time while this one asks about them.
+// While it lives, the X errors of one connection are dropped (through the filter the library
+// uses for its own): the windows of another client may go at any time while this one asks about
+// them.
 class IgnoredErrors
 {
 public:
-    explicit IgnoredErrors(Display *display)
+    explicit IgnoredErrors(Display *display) : ignored(display)
     {
-        XSync(display, False);
-        ignored = display;
-        previous = XSetErrorHandler(handle);
+        XSync(ignored, False);
+        filtered = x_error_filter_add(ignored);
     }
     ~IgnoredErrors()
     {
         XSync(ignored, False);
-        XSetErrorHandler(previous);
-        ignored = nullptr;
+        if (filtered)
+            x_error_filter_remove(ignored);
     }
     IgnoredErrors(const IgnoredErrors &) = delete;
     IgnoredErrors &operator=(const IgnoredErrors &) = delete;
 
 private:
-    static int handle(Display *display, XErrorEvent *event)
-    {
-        if (display == ignored || previous == nullptr)
-            return 0;
-        return previous(display, event);
-    }
-    static inline Display *ignored = nullptr;
-    static inline XErrorHandler previous = nullptr;
+    Display *ignored;
+    bool filtered = false;
 };
 
 void sendButton(Display *display, Window target, int type, int x, int y, unsigned int state)
