@@ -5,6 +5,7 @@
 #include "tests/plugin/InstalledPlugin.h"
 #include "tests/plugin/broad_editor_session.h"
 #include "tests/support/CommandOutput.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/VirtualDisplay.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +24,10 @@ namespace
 // timer thread runs on at the end, and the library's static objects are left to it. Given the
 // editor's time, or cycles of editor sessions, the host runs under a timeout that ends a process
 // whose end would wait for ever. The thread checker does not sleep at the exit of the children
-// forked in the cycles.
+// forked in the cycles. `environment` goes before the command: "NAME='value' ".
 CommandOutput runHostExitingOpen(const std::string &library, const std::string &what,
-                                 const std::string &editorMs = "")
+                                 const std::string &editorMs = "",
+                                 const std::string &environment = "")
 {
     const std::string checkerOptions = "TSAN_OPTIONS=\"${TSAN_OPTIONS:+$TSAN_OPTIONS:}"
                                        "atexit_sleep_ms=0\" ";
@@ -33,8 +35,8 @@ CommandOutput runHostExitingOpen(const std::string &library, const std::string &
                                 : what == "cycles" || what == "reopen" || what == "broad"
                                     ? "timeout -s KILL 120 "
                                     : "";
-    return runCommand(checkerOptions + timeout + "'" + QEL_HOST_EXITING_OPEN + "' '" + library +
-                      "' " + what + " " + editorMs + " 2>&1");
+    return runCommand(checkerOptions + environment + timeout + "'" + QEL_HOST_EXITING_OPEN + "' '" +
+                      library + "' " + what + " " + editorMs + " 2>&1");
 }
 
 // An editor whose every paint lasts for seconds: thousands of lines of text, each in a size of its
@@ -135,7 +137,11 @@ TEST_F(HostExitingOpen, RegistersNothingWithTheProcessOverABroadEditorSession)
     ASSERT_FALSE(app.str().empty()) << broadEditorAppFixture;
     FixtureProduct product;
     product.write("app.lua", app.str());
-    const CommandOutput run = runHostExitingOpen(product.pluginPath(), "broad");
+    // The fixture's bitmap file goes into a folder of this run's own: runs side by side would
+    // otherwise share its name, made of the time and Lua's unseeded random numbers.
+    TempFolder scratch;
+    const CommandOutput run =
+        runHostExitingOpen(product.pluginPath(), "broad", "", "TMPDIR='" + scratch.path() + "' ");
     std::string missing;
     for (const std::string &reached : broadEditorSessionLines())
         if (run.printed.find("broad: " + reached + "\t\n") == std::string::npos)

@@ -1,5 +1,7 @@
 #include "tests/plugin/broad_editor_session.h"
 
+#include "tests/plugin/file_drop_target.h"
+
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -19,6 +21,9 @@ constexpr int padX = 120, padY = 80;
 constexpr int knobX = 70, knobY = 210, warpOffset = 4;
 constexpr int sourceX = 180, sourceY = 210;
 constexpr int backgroundX = 600, backgroundY = 250;
+// Where the window the file is dropped onto stands on the screen: right of the editor, which
+// stands at the screen's top left.
+constexpr int dropTargetX = 700, dropTargetY = 60, dropTargetSide = 300;
 constexpr int fieldX = 300, fieldY = 41;
 constexpr int buttonY = 340;
 constexpr int fieldButtonX = 65, multiButtonX = 175, dialogButtonX = 285, codeButtonX = 395,
@@ -202,6 +207,7 @@ private:
     bool codeEditor();
     bool fileDialog();
     bool drags();
+    bool fileDrag();
 
     EditorWindow &editor;
     std::string &error;
@@ -370,8 +376,64 @@ bool Session::drags()
     if (!waitUntil([&] { return editor.pointer(x, y) && x == knobX + warpOffset && y == knobY; },
                    "the pointer's return after the unbounded drag"))
         return false;
-    dragBy(sourceX, sourceY, 200, 60);
-    return printed("file drag started") && printed("file drag ended");
+    return fileDrag();
+}
+
+bool Session::fileDrag()
+{
+    // The file goes onto another program's window, beside the editor. The drag ends there only
+    // when that window has answered where the pointer is over it before the release: the drop
+    // then goes to it and it answers that too. (Released over the editor itself, a drag whose
+    // messages to itself are late, as under a sanitizer on a loaded machine, may never end.)
+    FileDropTarget target(dropTargetX, dropTargetY, dropTargetSide, dropTargetSide);
+    EditorWindow::Box box{};
+    if (!target.shown() || !windowShown(dropTargetSide, dropTargetSide, box, "the drop target"))
+        return false;
+    editor.moveMouse(sourceX, sourceY);
+    editor.run(pollMs);
+    editor.mouseButton(1, true);
+    if (!printed("file drag started"))
+        return false;
+    const int overX = box.x + box.width / 2, overY = box.y + box.height / 2;
+    for (int step = 1; step <= 4; ++step)
+    {
+        editor.moveMouse(sourceX + (overX - sourceX) * step / 4,
+                         sourceY + (overY - sourceY) * step / 4);
+        editor.run(pollMs);
+        target.pump();
+    }
+    // The source tells a new window where it is at the next move once it has its answer from
+    // the last one: the pointer moves to and fro until it has.
+    int nudge = 0;
+    if (!waitUntil(
+            [&]
+            {
+                target.pump();
+                if (target.positioned())
+                    return true;
+                editor.moveMouse(overX + (++nudge % 2), overY);
+                return false;
+            },
+            "the drag to tell the drop target where it is"))
+        return false;
+    editor.mouseButton(1, false);
+    if (!waitUntil(
+            [&]
+            {
+                target.pump();
+                return target.finished();
+            },
+            "the drop onto the drop target") ||
+        !printed("file drag ended"))
+        return false;
+    const std::string &list = target.dropped();
+    if (list.rfind("file://", 0) != 0 || list.find("/broad_editor_") == std::string::npos ||
+        list.find(".png") == std::string::npos)
+    {
+        error = "the drop target was given \"" + list + "\", not the fixture's bitmap file";
+        return false;
+    }
+    return true;
 }
 
 bool Session::run()

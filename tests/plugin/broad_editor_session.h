@@ -1,7 +1,8 @@
 // A broad editor session for test hosts: drives the plug-in's editor, opened on the fixture
 // tests/plugin/fixtures/broad_editor_app.lua as app.lua, through every service the GUI offers its
 // scripts (paint, timer, mouse, keys, context menu, text fields, modal dialog, code editor, file
-// chooser, drags), waiting at each step for the fixture's line that shows it was reached.
+// chooser, drags, a file dragged onto another program's window), waiting at each step for the
+// fixture's line that shows it was reached.
 #pragma once
 
 #include "tools/testhost/EditorWindow.h"

@@ -22,8 +22,9 @@ add_dependencies(${target} host_with_own_lua)
 target_compile_definitions(${target} PRIVATE QEL_HOST_WITH_OWN_LUA="$<TARGET_FILE:host_with_own_lua>")
 
 # The broad editor session, for host programs that drive the editor over every GUI service.
-add_library(broad_editor_session STATIC ${CMAKE_CURRENT_LIST_DIR}/broad_editor_session.cpp)
-target_link_libraries(broad_editor_session PUBLIC testhost_lib PRIVATE qel_warnings)
+add_library(broad_editor_session STATIC ${CMAKE_CURRENT_LIST_DIR}/broad_editor_session.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/file_drop_target.cpp)
+target_link_libraries(broad_editor_session PUBLIC testhost_lib PRIVATE qel_warnings X11::X11)
 target_link_libraries(${target} PRIVATE broad_editor_session)
 
 # A host program that ends its process with the plug-in, and its editor, still open; first, when
