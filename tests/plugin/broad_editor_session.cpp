@@ -173,6 +173,14 @@ private:
     {
         return waitUntil([&] { return largestWindow(minWidth, minHeight, box); }, what);
     }
+    // Clicks the panel's button at buttonX and waits for the fixture's line and for the window
+    // it opens.
+    bool opensWindow(int buttonX, const std::string &line, int minWidth, int minHeight,
+                     EditorWindow::Box &box, const std::string &what)
+    {
+        editor.click(buttonX, buttonY);
+        return printed(line) && windowShown(minWidth, minHeight, box, what);
+    }
     bool allWindowsGone(const std::string &what)
     {
         return waitUntil([&] { return editor.otherWindows().empty(); }, what + " to go");
@@ -319,8 +327,7 @@ bool Session::textFields()
 bool Session::modalDialog()
 {
     EditorWindow::Box dialog{};
-    editor.click(dialogButtonX, buttonY);
-    if (!printed("dialog shown with a text") || !windowShown(150, 90, dialog, "the dialog"))
+    if (!opensWindow(dialogButtonX, "dialog shown with a text", 150, 90, dialog, "the dialog"))
         return false;
     editor.click(dialog.x + dialog.width / 2, dialog.y + dialog.height / 2);
     if (!printed("dialog resized to 260x160") ||
@@ -342,8 +349,7 @@ bool Session::modalDialog()
 bool Session::codeEditor()
 {
     EditorWindow::Box window{};
-    editor.click(codeButtonX, buttonY);
-    if (!printed("code editor shown") || !windowShown(400, 300, window, "the code editor"))
+    if (!opensWindow(codeButtonX, "code editor shown", 400, 300, window, "the code editor"))
         return false;
     // A click into the text gives it the focus; the buttons sit at the bottom right.
     editor.click(window.x + 100, window.y + 60);
@@ -355,8 +361,7 @@ bool Session::codeEditor()
 bool Session::fileDialog()
 {
     EditorWindow::Box window{};
-    editor.click(fileButtonX, buttonY);
-    if (!printed("file dialog shown") || !windowShown(400, 300, window, "the file dialog"))
+    if (!opensWindow(fileButtonX, "file dialog shown", 400, 300, window, "the file dialog"))
         return false;
     // Escape is the cancel button's shortcut.
     editor.moveMouse(window.x + window.width / 2, window.y + window.height / 2);
