@@ -2,71 +2,115 @@
 
 #include "platform/process_end.h"
 
-#include <algorithm>
 #include <atomic>
+#include <dlfcn.h>
 #include <errno.h>
 #include <mutex>
+#include <new>
+#include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
+#include <time.h>
 
 extern "C"
 {
-    // The C library's own, where the library is linked with the wraps; null elsewhere, where the
-    // plain names are the C library's.
+    // The C library's own, where the library is linked with the wraps; null elsewhere.
     int __real___cxa_atexit(void (*)(void *), void *, void *) __attribute__((weak));
     int __real_pthread_create(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *)
         __attribute__((weak));
-    int __cxa_atexit(void (*)(void *), void *, void *);
+    int __real_pthread_setname_np(pthread_t, const char *) __attribute__((weak));
     extern void *__dso_handle;
 }
 
 namespace
 {
-// Written once each, then marked ready; a slot taken but not yet ready belongs to a registration
-// under way on another thread. Slots rather than a locked list: a child forked at any moment, and
-// the audio thread's first use of a function's static object, find nothing held.
+// Without the wraps the plain names are the C library's, found by name: a call written with the
+// plain name would be the wrapper itself in a library linked with them.
+template <typename Function>
+Function theCLibrarys(Function real, const char *name)
+{
+    return real != nullptr ? real : reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
+}
+
+// Each destructor is written whole before it is put at the head of the list, and marked when it has
+// run. Nodes are never reused or freed: no lock, so a child forked at any moment, and the audio
+// thread's first use of a function's static object, find nothing held. The first ones come from a
+// pool, so that no registration of an ordinary build allocates.
 struct Destructor
 {
     void (*function)(void *) = nullptr;
     void *object = nullptr;
-    std::atomic<int> state{0}; // 0 free, 1 ready, 2 run
+    Destructor *older = nullptr;
+    std::atomic<bool> run{false};
 };
-constexpr int maxDestructors = 4096;
-Destructor destructors[maxDestructors];
-std::atomic<int> destructorsTaken{0};
+constexpr int pooledDestructors = 4096;
+Destructor pool[pooledDestructors];
+std::atomic<int> pooledTaken{0};
+std::atomic<Destructor *> newest{nullptr};
 
 std::atomic<int> threadsRunning{0};
 
-int registerWithTheProcess(void (*function)(void *), void *argument, void *module)
+void sleepMs(int ms)
 {
-    return __real___cxa_atexit != nullptr ? __real___cxa_atexit(function, argument, module)
-                                          : __cxa_atexit(function, argument, module);
+    const timespec pause{0, ms * 1000000L};
+    nanosleep(&pause, nullptr);
 }
 
-// Runs the highest ready destructor not yet run; false when none is left.
-bool runTheLastDestructor()
+int registerWithTheProcess(void (*function)(void *), void *argument, void *module)
 {
-    for (int k = std::min(destructorsTaken.load(), maxDestructors) - 1; k >= 0; --k)
+    static const auto real = theCLibrarys(__real___cxa_atexit, "__cxa_atexit");
+    return real(function, argument, module);
+}
+
+Destructor *newDestructor()
+{
+    if (pooledTaken.load() < pooledDestructors)
     {
-        int ready = 1;
-        if (destructors[k].state.compare_exchange_strong(ready, 2))
-        {
-            destructors[k].function(destructors[k].object);
-            return true;
-        }
+        const int k = pooledTaken.fetch_add(1);
+        if (k < pooledDestructors)
+            return &pool[k];
     }
-    return false;
+    return new (std::nothrow) Destructor;
+}
+
+// Last registered first; one registered by a destructor as it runs goes next.
+void runTheDestructors()
+{
+    Destructor *seenNewest = nullptr;
+    Destructor *next = nullptr;
+    for (;;)
+    {
+        Destructor *const head = newest.load();
+        if (head != seenNewest)
+            seenNewest = next = head;
+        if (next == nullptr)
+            return;
+        Destructor *const current = next;
+        next = current->older;
+        if (!current->run.exchange(true))
+            current->function(current->object);
+    }
 }
 
 void destroyTheStaticObjects(void *)
 {
+    process_end_begins();
     if (process_end_in_a_child_forked_mid_work() || process_end_is_cut_short())
         return;
-    if (threadsRunning.load() > 0)
-        return; // the objects stay for the threads still in the library's code
-    // A destructor may make another static object, which then goes first.
-    while (runTheLastDestructor())
+    // The threads were asked to end by the stops that ran before; a host thread's call under way
+    // returns once what it waits for is stopped, or at once.
+    const auto inTheLibrary = []
+    { return threadsRunning.load() > 0 || process_end_host_calls_elsewhere() > 0; };
+    while (inTheLibrary() && process_end_patience_left_ms() > 0)
+        sleepMs(5);
+    if (inTheLibrary())
     {
+        // The objects stay for the threads still in the library's code, the streams'
+        // initialisers among them, whose destruction would have flushed a host's C++ streams.
+        process_end_flush_streams();
+        return;
     }
+    runTheDestructors();
 }
 
 // Whichever thread comes first; the others wait for it, so that a thread stop is never registered
@@ -80,7 +124,68 @@ void registerTheEndOnce()
 
 void runThreadStop(void *stop)
 {
+    process_end_begins();
     reinterpret_cast<void (*)(void)>(stop)();
+}
+
+// A counted thread's record, in a slot of its own while it runs: the thread, its start argument and
+// the name it gave itself, each an atomic, and a generation that is odd while the slot is taken, so
+// that a reader sees a whole record of one thread or none. Found by the thread rather than kept in
+// a thread-local: the library keeps none (ThreadSanitizer misjudges their blocks in a library
+// loaded with dlopen).
+struct ThreadSlot
+{
+    std::atomic<unsigned> generation{0};
+    std::atomic<pthread_t> thread{0};
+    std::atomic<void *> argument{nullptr};
+    std::atomic<uint64_t> name[2]{};
+};
+constexpr int threadSlots = 64;
+ThreadSlot slots[threadSlots];
+
+ThreadSlot *slotOfThisThread()
+{
+    const pthread_t self = pthread_self();
+    for (ThreadSlot &slot : slots)
+        if (slot.generation.load() % 2 == 1 && pthread_equal(slot.thread.load(), self))
+            return &slot;
+    return nullptr;
+}
+
+constexpr size_t nameBytes = sizeof(uint64_t) * 2 - 1;
+
+void packName(const char *name, uint64_t packed[2])
+{
+    char bytes[sizeof(uint64_t) * 2] = {};
+    strncpy(bytes, name, nameBytes);
+    memcpy(packed, bytes, sizeof bytes);
+}
+
+ThreadSlot *takeSlot(void *argument)
+{
+    for (ThreadSlot &slot : slots)
+    {
+        unsigned generation = slot.generation.load();
+        if (generation % 2 == 0 &&
+            slot.generation.compare_exchange_strong(generation, generation + 1))
+        {
+            slot.thread.store(pthread_self());
+            slot.argument.store(argument);
+            return &slot;
+        }
+    }
+    return nullptr; // more threads than slots: counted, never visited
+}
+
+void freeSlot(ThreadSlot *slot)
+{
+    if (slot == nullptr)
+        return;
+    slot->name[0].store(0);
+    slot->name[1].store(0);
+    slot->argument.store(nullptr);
+    slot->thread.store(0);
+    slot->generation.fetch_add(1);
 }
 
 struct ThreadStart
@@ -92,14 +197,19 @@ struct ThreadStart
 // Counted out however the thread leaves its function, pthread_exit included.
 struct CountedOut
 {
-    ~CountedOut() { threadsRunning.fetch_sub(1); }
+    ThreadSlot *slot;
+    ~CountedOut()
+    {
+        freeSlot(slot);
+        threadsRunning.fetch_sub(1);
+    }
 };
 
 void *runCounted(void *start)
 {
     const ThreadStart given = *static_cast<ThreadStart *>(start);
     free(start);
-    CountedOut counted;
+    CountedOut counted{takeSlot(given.argument)};
     return given.function(given.argument);
 }
 } // namespace
@@ -116,33 +226,67 @@ int library_exit_list_threads_running(void)
     return threadsRunning.load();
 }
 
+void library_exit_list_visit_running_threads_named(const char *name, void (*visit)(void *argument))
+{
+    uint64_t wanted[2];
+    packName(name, wanted);
+    for (ThreadSlot &slot : slots)
+    {
+        const unsigned generation = slot.generation.load();
+        if (generation % 2 == 0)
+            continue;
+        void *const argument = slot.argument.load();
+        const bool named = slot.name[0].load() == wanted[0] && slot.name[1].load() == wanted[1];
+        if (named && slot.generation.load() == generation)
+            visit(argument);
+    }
+}
+
 int __wrap___cxa_atexit(void (*destructor)(void *), void *object, void *module)
 {
     registerTheEndOnce();
-    const int k = destructorsTaken.fetch_add(1);
-    if (k >= maxDestructors)
-        return registerWithTheProcess(destructor, object, module);
-    destructors[k].function = destructor;
-    destructors[k].object = object;
-    destructors[k].state.store(1);
+    Destructor *const entry = newDestructor();
+    if (entry == nullptr)
+        return registerWithTheProcess(destructor, object, module); // no memory: out of order
+    entry->function = destructor;
+    entry->object = object;
+    entry->older = newest.load();
+    while (!newest.compare_exchange_weak(entry->older, entry))
+    {
+    }
     return 0;
 }
 
 int __wrap_pthread_create(pthread_t *thread, const pthread_attr_t *attributes,
                           void *(*function)(void *), void *argument)
 {
+    static const auto real = theCLibrarys(__real_pthread_create, "pthread_create");
     auto *start = static_cast<ThreadStart *>(malloc(sizeof(ThreadStart)));
     if (start == nullptr)
         return EAGAIN;
     *start = ThreadStart{function, argument};
     threadsRunning.fetch_add(1);
-    const int result = __real_pthread_create != nullptr
-                           ? __real_pthread_create(thread, attributes, runCounted, start)
-                           : pthread_create(thread, attributes, runCounted, start);
+    const int result = real(thread, attributes, runCounted, start);
     if (result != 0)
     {
         threadsRunning.fetch_sub(1);
         free(start);
     }
     return result;
+}
+
+int __wrap_pthread_setname_np(pthread_t thread, const char *name)
+{
+    static const auto real = theCLibrarys(__real_pthread_setname_np, "pthread_setname_np");
+    // A thread's first name of its own is kept: JUCE's threads name themselves as they start.
+    ThreadSlot *const own =
+        name != nullptr && pthread_equal(thread, pthread_self()) ? slotOfThisThread() : nullptr;
+    if (own != nullptr && own->name[0].load() == 0)
+    {
+        uint64_t packed[2];
+        packName(name, packed);
+        own->name[1].store(packed[1]);
+        own->name[0].store(packed[0]);
+    }
+    return real(thread, name);
 }

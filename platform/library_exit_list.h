@@ -1,13 +1,14 @@
 // The library's own exit list. Linked with -Wl,--wrap=__cxa_atexit, every destructor of a static
 // object that the library's code registers (JUCE's, compiled into it, included) goes onto this
-// list instead of the process's; host and system libraries keep theirs. One handler, registered
-// with the process once per load as the first such object is made (at the library's load), runs
-// those destructors, last registered first, at the process's end, unless
-//  - the process is a child forked while the library's work went on (process_end.h),
-//  - a thread stop had the process end at once, or
-//  - a thread started with pthread_create by the library's code still runs: JUCE's threads (its
-//    timer thread runs until JUCE ends, which it cannot with an editor open); the objects are then
-//    left to it.
+// list instead of the process's, however many there are; host and system libraries keep theirs.
+// One handler, registered with the process once per load as the first such object is made (at
+// the library's load), runs those destructors, last registered first, at the process's end,
+// unless
+//  - the process is a child forked while the library's work went on (process_end.h), or
+//  - a thread stop had the process end at once.
+// Before it destroys anything it waits, within the end's patience, for the threads the library's
+// code started with pthread_create (JUCE's; the GUI's stop asks its timer thread to end): while
+// one still runs then, the objects are left to it and only the standard streams are flushed.
 // The threads the library starts with std::thread (the GUI's loop, the scripts' workers) are
 // stopped by thread stops. Each is registered with the process once per load where it is added,
 // after that handler, so it runs before it, and no static object of the library is destroyed
@@ -28,11 +29,16 @@ bool library_exit_list_add_thread_stop(void (*stop)(void));
 // its creation until its function returns (or it leaves it by pthread_exit or a cancellation).
 int library_exit_list_threads_running(void);
 
+// Calls `visit` with the start argument of each counted thread still running that has named itself
+// `name` (linked with --wrap=pthread_setname_np; names are cut to 15 bytes, as the system's). The
+// caller vouches that those arguments still point at live objects.
+void library_exit_list_visit_running_threads_named(const char *name, void (*visit)(void *argument));
+
 extern "C"
 {
-    // The wrapped registration: the destructor goes onto the library's list (onto the process's
-    // only if the list is full, which no build of the library comes near).
+    // The wrapped registration: the destructor goes onto the library's list.
     int __wrap___cxa_atexit(void (*destructor)(void *), void *object, void *module);
     int __wrap_pthread_create(pthread_t *thread, const pthread_attr_t *attributes,
                               void *(*function)(void *), void *argument);
+    int __wrap_pthread_setname_np(pthread_t thread, const char *name);
 }

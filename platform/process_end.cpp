@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <iostream>
 #include <mutex>
 #include <pthread.h>
 #include <stdio.h>
@@ -25,6 +26,34 @@ std::atomic<int> workUnderWay{0};
 std::atomic<pid_t> workProcess{0};
 std::atomic<bool> forkedMidWork{false};
 std::atomic<bool> cutShort{false};
+std::atomic<bool> endBegun{false};
+// The host calls under way, by thread (no thread-local: the library keeps none), and those of
+// threads beyond the slots.
+struct HostCalls
+{
+    std::atomic<pthread_t> thread{0};
+    std::atomic<int> depth{0};
+};
+constexpr int hostCallSlots = 64;
+HostCalls hostCalls[hostCallSlots];
+std::atomic<int> unslottedHostCalls{0};
+
+// Where a thread's search for its slot starts: threads' handles lie pages apart.
+size_t firstSlotOf(pthread_t thread)
+{
+    return ((size_t)thread >> 12) % hostCallSlots;
+}
+
+HostCalls *hostCallsOf(pthread_t self)
+{
+    for (int k = 0; k < hostCallSlots; ++k)
+    {
+        HostCalls &slot = hostCalls[(firstSlotOf(self) + k) % hostCallSlots];
+        if (pthread_equal(slot.thread.load(), self))
+            return &slot;
+    }
+    return nullptr;
+}
 
 // In the child, right after a fork. The count is the parent's, as it was at the fork, and stays so
 // (the child has none of the threads that would count it down): a child of this child is marked
@@ -38,7 +67,7 @@ void noteTheForkInTheChild()
 // Called by exit with its status.
 void endWithTheStatus(int status, void *)
 {
-    fflush(nullptr);
+    process_end_flush_streams();
     _exit(status);
 }
 } // namespace
@@ -52,6 +81,67 @@ int process_end_patience_left_ms(void)
     const auto waited =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::duration(now - started));
     return (int)std::max<long long>(0, patienceMs - waited.count());
+}
+
+void process_end_begins(void)
+{
+    endBegun.store(true);
+}
+
+bool process_end_has_begun(void)
+{
+    return endBegun.load();
+}
+
+void process_end_host_call_begins(void)
+{
+    const pthread_t self = pthread_self();
+    if (HostCalls *own = hostCallsOf(self))
+    {
+        own->depth.fetch_add(1); // a call inside a call of the same thread
+        return;
+    }
+    for (int k = 0; k < hostCallSlots; ++k)
+    {
+        HostCalls &slot = hostCalls[(firstSlotOf(self) + k) % hostCallSlots];
+        pthread_t none = 0;
+        if (slot.thread.load() == 0 && slot.thread.compare_exchange_strong(none, self))
+        {
+            slot.depth.store(1);
+            return;
+        }
+    }
+    unslottedHostCalls.fetch_add(1);
+}
+
+void process_end_host_call_ends(void)
+{
+    HostCalls *own = hostCallsOf(pthread_self());
+    if (own == nullptr)
+        unslottedHostCalls.fetch_sub(1);
+    else if (own->depth.fetch_sub(1) == 1)
+        own->thread.store(0);
+}
+
+int process_end_host_calls_elsewhere(void)
+{
+    const pthread_t self = pthread_self();
+    int calls = unslottedHostCalls.load();
+    for (const HostCalls &slot : hostCalls)
+    {
+        const pthread_t thread = slot.thread.load();
+        if (thread != 0 && !pthread_equal(thread, self))
+            calls += slot.depth.load();
+    }
+    return calls;
+}
+
+void process_end_flush_streams(void)
+{
+    std::cout.flush();
+    std::cerr.flush();
+    std::clog.flush();
+    fflush(nullptr);
 }
 
 bool process_end_after_this_handler(void)

@@ -8,9 +8,25 @@
 
 // Milliseconds left of the patience (a few seconds), 0 once it is spent; the first call starts it.
 int process_end_patience_left_ms(void);
+// The library's end has begun once the first of its exit handlers runs (a thread stop, or the
+// destruction of its static objects), whether or not a forked child's or a cut-short end skips
+// the rest: from then on every call a host makes into the library returns at once with its
+// plain answer, starting nothing and touching nothing that the end stops or destroys.
+void process_end_begins(void);
+bool process_end_has_begun(void);
+// Each call a host makes into the library, counted for its length: the library's static objects
+// are destroyed only once the calls that other threads have under way have returned (within the
+// end's patience). Atomics alone, by thread.
+void process_end_host_call_begins(void);
+void process_end_host_call_ends(void);
+// The calls under way on threads other than the calling one.
+int process_end_host_calls_elsewhere(void);
+// Flushes the C standard streams and the C++ ones (unsynchronised C++ streams keep buffers of their
+// own, flushed otherwise only when the last of the process's stream initialisers is destroyed).
+void process_end_flush_streams(void);
 // For an exit handler that gives up on a thread: as soon as the handler returns, the standard
 // streams are flushed and the process ends with exit's status, before any other exit handler or
-// static destructor runs. False when that cannot be arranged.
+// static destructor runs, every standard stream flushed. False when that cannot be arranged.
 bool process_end_after_this_handler(void);
 // True once a handler has asked for that, whether or not it could be arranged: the library's
 // static objects are then never destroyed.
@@ -40,4 +56,14 @@ public:
     ~ProcessEndWork() { process_end_work_ends(); }
     ProcessEndWork(const ProcessEndWork &) = delete;
     ProcessEndWork &operator=(const ProcessEndWork &) = delete;
+};
+
+// One host call, for the length of a scope.
+class ProcessEndHostCall
+{
+public:
+    ProcessEndHostCall() { process_end_host_call_begins(); }
+    ~ProcessEndHostCall() { process_end_host_call_ends(); }
+    ProcessEndHostCall(const ProcessEndHostCall &) = delete;
+    ProcessEndHostCall &operator=(const ProcessEndHostCall &) = delete;
 };

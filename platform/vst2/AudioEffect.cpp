@@ -1,5 +1,6 @@
 #include "platform/vst2/AudioEffect.h"
 
+#include "platform/process_end.h"
 #include "platform/vst2/AEffEditor.h"
 
 #include <malloc.h>
@@ -15,9 +16,11 @@ AudioEffect *objectOf(AEffect *e)
 
 // The host is C code: an exception must not unwind into it. Each entry answers its fallback
 // instead and says so on the standard error stream.
+// Counted as a host's call for its length, for the process's end to wait for.
 template <typename Result, typename Call>
 Result guarded(const char *entry, Result fallback, Call call)
 {
+    ProcessEndHostCall counted;
     try
     {
         return call();

@@ -1,11 +1,14 @@
 #include "platform/vst2/plugin_entry.h"
 
+#include "platform/process_end.h"
+
 #include <stdio.h>
 
 AEffect *vst2::pluginMain(audioMasterCallback audioMaster, EffectCreator create)
 {
     if (audioMaster == nullptr || create == nullptr)
         return nullptr;
+    ProcessEndHostCall counted;
     if (audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
         return nullptr;
     try

@@ -20,6 +20,7 @@
 #include "plugin/vst2/StandaloneFlag.h"
 
 #include <algorithm>
+#include <atomic>
 #include <math.h>
 #include <mutex>
 #include <new>
@@ -82,9 +83,40 @@ GenericVSTPlugin::GenericVSTPlugin(audioMasterCallback audioMaster)
     }
 }
 
+namespace
+{
+// Instances a host closes once the process's end has begun: their workers and GUI are stopped and
+// the library's static objects may be gone, so each is left whole, reachable for the rest of the
+// process.
+struct LeftInstance
+{
+    GenericVSTPlugin *instance;
+    LeftInstance *next;
+};
+std::atomic<LeftInstance *> leftInstances{nullptr};
+
+void leaveToTheProcessEnd(GenericVSTPlugin *instance)
+{
+    auto *left = new (std::nothrow) LeftInstance{instance, leftInstances.load()};
+    if (left == nullptr)
+        return;
+    while (!leftInstances.compare_exchange_weak(left->next, left))
+    {
+    }
+}
+} // namespace
+
 VstIntPtr GenericVSTPlugin::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void *ptr,
                                        float opt)
 {
+    // Every request returns at once with its plain answer, starting and closing nothing.
+    if (process_end_has_begun())
+    {
+        if (opcode != effClose)
+            return 0;
+        leaveToTheProcessEnd(this);
+        return 1;
+    }
     switch (opcode)
     {
         case effEditOpen:
@@ -384,6 +416,13 @@ void GenericVSTPlugin::processReplacing(float **, float **outputs, VstInt32 samp
 {
     if (sampleFrames <= 0)
         return;
+    if (process_end_has_begun())
+    {
+        for (int channel = 0; channel < 2 && outputs != nullptr; ++channel)
+            if (outputs[channel] != nullptr)
+                std::fill(outputs[channel], outputs[channel] + sampleFrames, 0.0f);
+        return;
+    }
     // The whole call flushes denormals, the controller's meters and clip included: the idle
     // output is tiny enough that its squares would be denormal.
     DenormalGuard denormals;
@@ -553,5 +592,8 @@ t_critical_section *GenericVSTPlugin::controllerLock()
 
 AudioEffect *createGenericVSTPlugin(audioMasterCallback audioMaster)
 {
+    // Its worker would start under the end that stops them.
+    if (process_end_has_begun())
+        return nullptr;
     return new GenericVSTPlugin(audioMaster);
 }

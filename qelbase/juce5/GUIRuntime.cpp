@@ -26,7 +26,22 @@ std::atomic<int> guiObjectCount{0};
 // Creation and end of the runtime are one step each, whichever host threads ask for them.
 std::mutex runtimeChange;
 std::unique_ptr<juce::LookAndFeel> lookAndFeel;
-std::thread messageThread; // joinable while the runtime is ours
+// A thread object that is never destroyed while its thread can be joined: at an end that gave up
+// on the thread, or one the library's exit list reaches first, it is left running.
+struct MessageThread : std::thread
+{
+    MessageThread &operator=(std::thread &&started)
+    {
+        std::thread::operator=(std::move(started));
+        return *this;
+    }
+    ~MessageThread()
+    {
+        if (joinable())
+            detach();
+    }
+};
+MessageThread messageThread; // joinable while the runtime is ours
 // The loop ends on this flag rather than on JUCE's quit message: stopping the dispatch loop from
 // another thread still touches the message manager after posting the quit, by when the loop may
 // have deleted it.
@@ -116,6 +131,19 @@ void endWithoutTheMessageThread(const char *where)
 
 // At the process's end with the runtime still ours: the thread must not be joinable when the
 // static objects go, and must not run under them while they do.
+// JUCE's timer thread, which looks for its exit request at least every 300 ms; it lives as long as
+// JUCE, which does not end under live editors.
+void askJucesTimerThreadToEnd()
+{
+    library_exit_list_visit_running_threads_named(
+        "JUCE Timer",
+        [](void *thread)
+        {
+            static_cast<juce::Thread *>(thread)->signalThreadShouldExit();
+            static_cast<juce::Thread *>(thread)->notify();
+        });
+}
+
 void endWithTheProcess()
 {
     // A forked child: the thread, and any host thread starting or ending the runtime, are the
@@ -152,6 +180,7 @@ void endWithTheProcess()
     if (messageThread.get_id() == std::this_thread::get_id())
     {
         messageThread.detach();
+        askJucesTimerThreadToEnd();
         return;
     }
     // Whichever loop the thread is in, its own or a dialog's, it stops at this message. A paint
@@ -161,14 +190,18 @@ void endWithTheProcess()
     while (messageLoopRunning.load() && !messageThreadStopped.load() &&
            process_end_patience_left_ms() > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // With the message thread stopped or gone JUCE stays as it is: its timer thread is the only
+    // one of its threads whose object is sure to live until it has ended.
     if (messageThreadStopped.load())
     {
         messageThread.detach(); // it waits for good, holding nothing
+        askJucesTimerThreadToEnd();
         return;
     }
     if (!messageLoopRunning.load())
     {
         messageThread.join();
+        askJucesTimerThreadToEnd();
         return;
     }
     endWithoutTheMessageThread("it was still at work");
@@ -181,13 +214,20 @@ void startLookAndFeel()
     juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel.get());
 }
 
-// Once per load of the library, at the first start of a runtime of its own; it runs before the
-// library's static objects are destroyed, whenever they were first made.
+// Once per load of the library, before the first start of a runtime of its own, so that an exit
+// while it starts finds it; it runs before the library's static objects are destroyed, whenever
+// they were first made.
 void registerTheEndOnce()
 {
     static bool registered = false; // under runtimeChange
     if (!registered)
         registered = library_exit_list_add_thread_stop(endWithTheProcess);
+}
+
+// The message thread will run no more work: stopped for good, or its loop left at the end.
+bool messageThreadIsGoneForTheEnd()
+{
+    return processEnding.load() && (messageThreadStopped.load() || !messageLoopRunning.load());
 }
 
 // The X libraries JUCE opens as it starts and closes as it ends, loaded for the process's life:
@@ -211,16 +251,21 @@ void endLookAndFeel()
 }
 } // namespace
 
-void acquireGUIRuntime()
+bool acquireGUIRuntime()
 {
     // Counted before the lock is taken: a child forked from here on does not wait for it.
     ProcessEndWork starting;
     std::lock_guard<std::mutex> guard(runtimeChange);
+    // The end sets this before it takes the lock: a runtime is either started whole before the
+    // end looks at it, or not at all.
+    if (process_end_has_begun())
+        return false;
     if (guiObjectCount.fetch_add(1) != 0)
-        return;
+        return true;
     if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
     {
         keepJucesXLibrariesLoaded();
+        registerTheEndOnce();
         std::promise<void> started;
         messageLoopEnding.store(false);
         // The thread counts until it has ended JUCE, whether it is then joined or detached.
@@ -245,14 +290,16 @@ void acquireGUIRuntime()
         runOnMessageThread([] { processLoopConnections.markJuce(); });
     }
     runOnMessageThread(startLookAndFeel);
-    if (messageThread.joinable())
-        registerTheEndOnce();
+    return true;
 }
 
 void releaseGUIRuntime()
 {
     ProcessEndWork ending;
     std::lock_guard<std::mutex> guard(runtimeChange);
+    // The end has stopped the loop, or is about to: the runtime is left to the process's end.
+    if (processEnding.load())
+        return;
     if (guiObjectCount.fetch_sub(1) != 1)
         return;
     runOnMessageThread(endLookAndFeel);
@@ -288,7 +335,12 @@ void runOnMessageThread(const std::function<void()> &work)
                 done.set_value();
             }))
         return;
-    done.get_future().wait();
+    // A call that began before the process's end finds the thread stopped: the work will never
+    // run, and the caller is not kept waiting for it.
+    std::future<void> ran = done.get_future();
+    while (ran.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        if (messageThreadIsGoneForTheEnd())
+            return;
 }
 
 juce::LookAndFeel *sharedLookAndFeel()

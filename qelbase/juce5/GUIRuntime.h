@@ -9,26 +9,30 @@
 
 namespace qel
 {
-// Counts a GUI object in; the first starts the runtime and the shared look-and-feel. Throws
+// Counts a GUI object in; the first starts the runtime and the shared look-and-feel. False,
+// counting nothing and starting nothing, once the process's end has begun. Throws
 // std::system_error, counting nothing, when the runtime's thread cannot be started.
-void acquireGUIRuntime();
-// Counts one out; the last ends the look-and-feel and, when it started it, the runtime.
+bool acquireGUIRuntime();
+// Counts one out; the last ends the look-and-feel and, when it started it, the runtime. Nothing
+// once the process's end has stopped the runtime's thread.
 void releaseGUIRuntime();
 // Runs the work on the message thread and waits for it (at once on that thread). The caller must
-// not hold a lock that the message thread takes.
+// not hold a lock that the message thread takes. Returns without it once the process's end has
+// stopped that thread.
 void runOnMessageThread(const std::function<void()> &work);
 // The look-and-feel of every editor, null while no GUI object exists.
 juce::LookAndFeel *sharedLookAndFeel();
 
 // The end of the process with the library's message thread still running is an exit handler,
-// registered once per load of the library at the first start of that thread, after JUCE's start
-// and a first drawing have made the static objects the thread uses; objects first made later are
-// destroyed before it runs. Nothing without a message thread of the library's own.
+// registered once per load of the library just before the first start of that thread; it runs
+// before the library's static objects are destroyed. Nothing without a message thread of the
+// library's own.
 // True once the process ends with the library's message thread still running (a host that exits
 // with an editor open): paints, ticks and script calls then start no more, and the thread stops
 // for good at a message the end posts, whichever loop dispatches it, where it holds nothing. From
 // then on it touches nothing that the end destroys. The end waits for that within a bounded time,
-// after which the process ends without destroying its static objects.
+// after which the process ends without destroying its static objects; once it has stopped, the
+// end asks JUCE's timer thread to end, for the library's exit list to wait for.
 bool processEndsUnderTheMessageThread();
 
 } // namespace qel

@@ -56,7 +56,8 @@ QelGUIImp *createQelGUIImp(const char *supportScriptPath, const char *prologue, 
                            t_critical_section *lock, int width, int height, int options,
                            void *parentWindow)
 {
-    qel::acquireGUIRuntime();
+    if (!qel::acquireGUIRuntime())
+        return nullptr;
     QelGUIImp *gui = nullptr;
     qel::runOnMessageThread(
         [&]

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <stdint.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,6 +124,32 @@ TEST(LibraryExitList, StopsTheThreadsLastAddedFirstThenDestroysTheObjectsLastMad
     };
     for (const auto &c : cases)
         EXPECT_EQ(endOfAChild(c.setUp), c.ran) << c.what;
+}
+
+// Far more than any build registers, each numbered: every one runs after the stop, last first.
+void registerFiveThousand()
+{
+    library_exit_list_add_thread_stop(stopA);
+    for (uintptr_t k = 0; k < 5000; ++k)
+        __wrap___cxa_atexit(
+            [](void *number)
+            {
+                const auto n = (uintptr_t)number;
+                const char digits[2] = {(char)(n & 0x7f), (char)(n >> 7)};
+                (void)!write(reportTo, digits, 2);
+            },
+            (void *)k, nullptr);
+}
+
+TEST(LibraryExitList, KeepsTheOrderForAnyNumberOfObjects)
+{
+    const std::string ran = endOfAChild(registerFiveThousand);
+    ASSERT_EQ(ran.size(), 1u + 2 * 5000) << ran.substr(0, 64);
+    EXPECT_EQ(ran[0], 'A');
+    int inOrder = 0;
+    for (int k = 4999, at = 1; k >= 0; --k, at += 2)
+        inOrder += ran[at] == (char)(k & 0x7f) && ran[at + 1] == (char)(k >> 7) ? 1 : 0;
+    EXPECT_EQ(inOrder, 5000);
 }
 
 TEST(LibraryExitList, LeavesTheObjectsToAThreadOfTheLibraryStillRunning)

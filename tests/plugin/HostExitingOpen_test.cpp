@@ -175,6 +175,34 @@ TEST_F(HostExitingOpen, ExitJustAfterASecondSessionsEditorOpensEndsWithItsStatus
     }
 }
 
+// An exit from another host thread while effEditOpen starts the GUI's runtime, the first of the
+// process or one after an editor session has ended the last: the runtime's end is in place before
+// its thread starts, and no runtime starts once the end has begun.
+TEST_F(HostExitingOpen, ExitFromAnotherThreadWhileTheEditorsOpenStartsTheGUIEndsWithItsStatus)
+{
+    ASSERT_TRUE(useVirtualDisplay());
+    const struct
+    {
+        const char *runtime;
+        int microseconds[4];
+    } cases[] = {{"first", {1000, 3000, 5000, 10000}}, {"later", {0, 100, 300, -1}}};
+    for (const auto &c : cases)
+        for (const int microseconds : c.microseconds)
+            for (int run = 1; microseconds >= 0 && run <= 5; ++run)
+            {
+                const std::string what = std::string(c.runtime) + " runtime, " +
+                                         std::to_string(microseconds) + " us, run " +
+                                         std::to_string(run);
+                const CommandOutput exited =
+                    runCommand("timeout -s KILL 60 '" + std::string(QEL_HOST_EXITING_OPEN) + "' '" +
+                               installedPluginPath() + "' during-open " +
+                               std::to_string(microseconds) + " " + c.runtime + " 2>&1");
+                ASSERT_TRUE(WIFEXITED(exited.status))
+                    << what << ": signal " << WTERMSIG(exited.status) << ": " << exited.printed;
+                ASSERT_EQ(WEXITSTATUS(exited.status), 7) << what << ": " << exited.printed;
+            }
+}
+
 // However long a paint lasts, the end neither gives up on it (and destroys the static objects
 // under the thread still painting) nor waits for all of it: the paint stops at once.
 TEST_F(HostExitingOpen, StopsTheEditorsPaintWhenTheHostExitsDuringIt)

@@ -36,6 +36,17 @@ set_target_properties(host_exiting_open PROPERTIES ENABLE_EXPORTS ON)
 add_dependencies(${target} host_exiting_open)
 target_compile_definitions(${target} PRIVATE QEL_HOST_EXITING_OPEN="$<TARGET_FILE:host_exiting_open>")
 
+# A host program that closes its plug-in from its own exit code (a global object's destructor or an
+# atexit handler), and counts the FreeType libraries the plug-in releases.
+add_executable(host_closing_at_exit ${CMAKE_CURRENT_LIST_DIR}/host_closing_at_exit.cpp)
+target_link_libraries(host_closing_at_exit PRIVATE qel_warnings PkgConfig::FST X11::X11 ${CMAKE_DL_LIBS})
+target_include_directories(host_closing_at_exit PRIVATE ${PROJECT_SOURCE_DIR})
+# Its FreeType release stands before the library's for the plug-in library.
+set_target_properties(host_closing_at_exit PROPERTIES ENABLE_EXPORTS ON)
+add_dependencies(${target} host_closing_at_exit)
+target_compile_definitions(${target} PRIVATE
+    QEL_HOST_CLOSING_AT_EXIT="$<TARGET_FILE:host_closing_at_exit>")
+
 # A host program that forks while two instances play with their editors open, or after closing
 # them, and whose children call exit without exec.
 add_executable(host_forking_open ${CMAKE_CURRENT_LIST_DIR}/host_forking_open.cpp)

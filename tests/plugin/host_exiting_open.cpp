@@ -11,11 +11,14 @@
 // instance whose editor opens and the host calls exit(21) at once, or after the milliseconds given,
 // all on one processor. "broad": with the library loaded once, one such cycle, then the broad
 // editor session on an editor opened on its fixture, printing the library's registrations over
-// it; then it exits with that editor open.
+// it; then it exits with that editor open. "during-open MICROSECONDS first|later": a second thread
+// calls exit(7) that long after the main thread starts the effEditOpen of the process's first
+// editor, or of the first after an editor session has started and ended the GUI's runtime.
 #include "tests/plugin/broad_editor_session.h"
 #include "tools/testhost/EditorWindow.h"
 #include "tools/testhost/PluginHost.h"
 
+#include <X11/Xlib.h>
 #include <atomic>
 #include <chrono>
 #include <dlfcn.h>
@@ -253,8 +256,52 @@ bool editorSession(const char *library)
 }
 } // namespace
 
+namespace
+{
+// exit(7) from a second thread `microseconds` after the main thread starts effEditOpen, which
+// then waits for the process to end.
+[[noreturn]] void exitDuringTheEditorsOpen(PluginHost &host, int microseconds)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+    {
+        fprintf(stderr, "host_exiting_open: cannot open the X display\n");
+        exit(1);
+    }
+    const Window window =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
+    XMapWindow(display, window);
+    XSync(display, False);
+    std::atomic<bool> opening{false};
+    std::thread exiter(
+        [&]
+        {
+            while (!opening.load())
+                std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+            printf("exiting %d us into the editor's open\n", microseconds);
+            fflush(stdout);
+            exit(7);
+        });
+    opening.store(true);
+    host.dispatch(effEditOpen, 0, 0, reinterpret_cast<void *>(window));
+    exiter.join(); // never returns: the exit ends the process
+    exit(1);
+}
+} // namespace
+
 int main(int argc, char **argv)
 {
+    if (argc == 5 && strcmp(argv[2], "during-open") == 0 &&
+        (strcmp(argv[4], "first") == 0 || strcmp(argv[4], "later") == 0))
+    {
+        if (strcmp(argv[4], "later") == 0 && !editorSession(argv[1]))
+            return 1;
+        PluginHost *const host = startedHost(argv[1]);
+        if (host == nullptr)
+            return 1;
+        exitDuringTheEditorsOpen(*host, atoi(argv[3]));
+    }
     std::string what = argc == 3 || argc == 4 ? argv[2] : "";
     const int editorMs = argc == 4 ? atoi(argv[3]) : 300;
     if ((what != "editor" && what != "instance" && what != "cycles" && what != "reopen" &&
@@ -262,7 +309,9 @@ int main(int argc, char **argv)
         editorMs <= 0)
     {
         fprintf(stderr, "usage: host_exiting_open <plug-in library> "
-                        "editor|instance|cycles|reopen|broad [editor milliseconds]\n");
+                        "editor|instance|cycles|reopen|broad [editor milliseconds]\n"
+                        "       host_exiting_open <plug-in library> during-open <microseconds> "
+                        "first|later\n");
         return 1;
     }
     if (what == "reopen")

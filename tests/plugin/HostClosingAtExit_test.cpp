@@ -1,0 +1,106 @@
+// A host's own exit code that runs after the library's end (a global object made before main, an
+// atexit handler registered before the library was loaded or after its first instance) closes the
+// editor, suspends and closes the instance and unloads the library: every call returns at once
+// with its plain answer and the process ends with the host's status; the host's unsynchronised
+// C++ output still comes out, and the library's static objects (its editor's font collections
+// among them) are destroyed at an exit with the editor open.
+#include "tests/plugin/InstalledPlugin.h"
+#include "tests/support/CommandOutput.h"
+#include "tests/support/VirtualDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/wait.h>
+
+using HostClosingAtExit = InstalledPlugin;
+
+namespace
+{
+// An editor that paints a text with a font read by FreeType from the system's DejaVu folder.
+const char *const fontPaintingApp = R"(
+callbacks = callbacks or {}
+local font = platformGUI.createFont('DejaVu Sans|/usr/share/fonts/truetype/dejavu', 0, 30)
+function callbacks.onPaint()
+    return { n = 18, 410, 0, 20, 640, 230, 230, 230, 255, 'Closing at exit', 1, font,
+             0, 0, 1, '', false, false, 1 }
+end
+)";
+
+const char *const paintEndingTheProcessApp = R"(
+callbacks = callbacks or {}
+function callbacks.onPaint() os.exit(7) end
+)";
+
+const char *const closers[] = {"global", "before-load", "after-instance"};
+
+// A host whose end would wait for ever is killed.
+CommandOutput runHostClosingAtExit(const std::string &library, const std::string &closer,
+                                   const std::string &editor)
+{
+    return runCommand("timeout -s KILL 60 '" + std::string(QEL_HOST_CLOSING_AT_EXIT) + "' '" +
+                      library + "' " + closer + " " + editor + " 2>&1");
+}
+
+bool has(const CommandOutput &run, const std::string &text)
+{
+    return run.printed.find(text) != std::string::npos;
+}
+} // namespace
+
+TEST_F(HostClosingAtExit, EveryCallOfTheHostsExitCodeReturnsAndTheProcessEndsWithItsStatus)
+{
+    ASSERT_TRUE(useVirtualDisplay());
+    FixtureProduct product;
+    product.write("app.lua", fontPaintingApp);
+    for (const std::string closer : closers)
+        for (const std::string editor : {"open", "reopened", "never"})
+        {
+            const std::string what = closer + ", editor " + editor;
+            const CommandOutput run = runHostClosingAtExit(product.pluginPath(), closer, editor);
+            ASSERT_TRUE(WIFEXITED(run.status)) << what << ": " << run.printed;
+            EXPECT_EQ(WEXITSTATUS(run.status), 7) << what << ": " << run.printed;
+            EXPECT_EQ(has(run, "effEditClose returned"), editor == "open")
+                << what << ": " << run.printed;
+            // A handler registered after the first instance, with no editor ever opened, runs
+            // before the library's end, and gets what it asks for.
+            const bool afterTheEnd = closer != "after-instance" || editor != "never";
+            EXPECT_EQ(has(run, "a new instance was refused"), afterTheEnd)
+                << what << ": " << run.printed;
+            if (editor == "reopened")
+            {
+                EXPECT_TRUE(has(run, "a new effEditOpen answered 0"))
+                    << what << ": " << run.printed;
+            }
+            EXPECT_TRUE(has(run, "suspend returned")) << what << ": " << run.printed;
+            EXPECT_TRUE(has(run, "effClose answered 1")) << what << ": " << run.printed;
+            EXPECT_TRUE(has(run, "dlclose answered 0")) << what << ": " << run.printed;
+            // The library says nothing of workers or threads it stopped itself.
+            EXPECT_FALSE(has(run, "did not end")) << what << ": " << run.printed;
+            EXPECT_FALSE(has(run, "left to it")) << what << ": " << run.printed;
+            EXPECT_TRUE(has(run, "the host's last line, before exit(7)"))
+                << what << ": " << run.printed;
+            // Only the destruction of the editor's font collection releases its FreeType library.
+            if (editor != "never")
+            {
+                EXPECT_TRUE(has(run, "at the end: 1 FreeType librar(ies) released"))
+                    << what << ": " << run.printed;
+            }
+        }
+}
+
+TEST_F(HostClosingAtExit, AnEditorsScriptEndingTheProcessFromItsPaintKeepsTheHostsLastLine)
+{
+    ASSERT_TRUE(useVirtualDisplay());
+    FixtureProduct product;
+    product.write("app.lua", paintEndingTheProcessApp);
+    for (const std::string closer : closers)
+    {
+        const CommandOutput run = runHostClosingAtExit(product.pluginPath(), closer, "paint-exit");
+        ASSERT_TRUE(WIFEXITED(run.status)) << closer << ": " << run.printed;
+        EXPECT_EQ(WEXITSTATUS(run.status), 7) << closer << ": " << run.printed;
+        EXPECT_TRUE(has(run, "effClose answered 1")) << closer << ": " << run.printed;
+        EXPECT_TRUE(has(run, "the host's last line, before the editor's paint ends it"))
+            << closer << ": " << run.printed;
+    }
+}

@@ -1,0 +1,233 @@
+// A host that closes its plug-in from its own exit code, as hosts do that own their plug-ins in a
+// global object or close them from an atexit handler: it loads the library named on the command
+// line, makes an instance, plays a block, and with the editor "open" (left open), "reopened"
+// (opened, then closed with the instance kept), "never" opened, or "paint-exit" (open, until the
+// editor's script ends the process from its paint), writes its last line to an unsynchronised
+// std::cout, unflushed, and calls exit(7). Its closer then closes the editor, suspends and closes
+// the instance and unloads the library, each call printed as it returns: a "global" object made
+// before main, an atexit handler registered "before-load" (before the dlopen), or one registered
+// "after-instance"; first it asks for a new instance and, with the editor closed, for an editor
+// again, and says whether it got them. At the very end it prints how many FreeType libraries the
+// plug-in released (the editor's fonts keep theirs until the process's end).
+#include "platform/vst2/vst2_interface.h"
+
+#include <X11/Xlib.h>
+#include <atomic>
+#include <chrono>
+#include <dlfcn.h>
+#include <iostream>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+// Written with write(2): by the end the C++ streams may be gone, and stdio is the host's own.
+void say(const std::string &line)
+{
+    const std::string text = "host_closing_at_exit: " + line + "\n";
+    (void)!write(STDERR_FILENO, text.data(), text.size());
+}
+
+std::atomic<int> freetypeReleased{0};
+
+// Registered before anything else, so it runs last of all.
+void reportTheEnd()
+{
+    say("at the end: " + std::to_string(freetypeReleased.load()) +
+        " FreeType librar(ies) released");
+}
+
+__attribute__((constructor(101))) void registerTheReport()
+{
+    atexit(reportTheEnd);
+}
+
+VstIntPtr answerHost(AEffect *, VstInt32 opcode, VstInt32, VstIntPtr, void *, float)
+{
+    return opcode == audioMasterVersion ? kVstVersion : 0;
+}
+
+using Entry = AEffect *(*)(audioMasterCallback);
+
+// What the closer closes.
+struct Plugin
+{
+    void *library = nullptr;
+    Entry entry = nullptr;
+    AEffect *effect = nullptr;
+    AEffect *another = nullptr; // kept: a host that got it would close it later
+    Display *display = nullptr;
+    Window window = 0;
+    bool editorOpen = false;
+    // Set as the closer starts: an exit from the editor's thread runs it while the host idles the
+    // editor, which then stops.
+    std::atomic<bool> closing{false};
+
+    VstIntPtr dispatch(VstInt32 opcode, VstIntPtr value = 0, void *ptr = nullptr, float opt = 0.0f)
+    {
+        return effect->dispatcher(effect, opcode, 0, value, ptr, opt);
+    }
+
+    void closeAll()
+    {
+        closing.store(true);
+        if (effect != nullptr)
+        {
+            another = entry(answerHost);
+            say(another != nullptr ? "a new instance was made" : "a new instance was refused");
+            if (window != 0 && !editorOpen)
+                say("a new effEditOpen answered " +
+                    std::to_string(dispatch(effEditOpen, 0, reinterpret_cast<void *>(window))));
+            if (editorOpen)
+            {
+                dispatch(effEditClose);
+                say("effEditClose returned");
+            }
+            dispatch(effMainsChanged, 0);
+            say("suspend returned");
+            say("effClose answered " + std::to_string(dispatch(effClose)));
+        }
+        if (library != nullptr)
+        {
+            say("dlclose answered " + std::to_string(dlclose(library)));
+            library = nullptr;
+        }
+    }
+};
+
+Plugin plugin;
+
+// The host's global object whose destructor closes the plug-in (made before main).
+struct ClosingAtDestruction
+{
+    bool armed = false;
+    ~ClosingAtDestruction()
+    {
+        if (armed)
+            plugin.closeAll();
+    }
+};
+ClosingAtDestruction globalCloser;
+
+void closeFromAtexit()
+{
+    plugin.closeAll();
+}
+
+void idleEditor(int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (plugin.closing.load())
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        while (XPending(plugin.display) > 0)
+        {
+            XEvent event;
+            XNextEvent(plugin.display, &event);
+        }
+        plugin.dispatch(effEditIdle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+bool openEditor()
+{
+    plugin.display = XOpenDisplay(nullptr);
+    if (plugin.display == nullptr)
+        return false;
+    ERect *rect = nullptr;
+    if (plugin.dispatch(effEditGetRect, 0, &rect) == 0 || rect == nullptr)
+        return false;
+    plugin.window = XCreateSimpleWindow(plugin.display, DefaultRootWindow(plugin.display), 0, 0,
+                                        (unsigned)(rect->right - rect->left),
+                                        (unsigned)(rect->bottom - rect->top), 0, 0, 0);
+    XMapWindow(plugin.display, plugin.window);
+    XSync(plugin.display, False);
+    plugin.editorOpen =
+        plugin.dispatch(effEditOpen, 0, reinterpret_cast<void *>(plugin.window)) != 0;
+    return plugin.editorOpen;
+}
+} // namespace
+
+// The plug-in's FreeType calls come here first: the program's exported symbols stand before the
+// library's own dependencies.
+extern "C" int FT_Done_FreeType(void *library);
+
+int FT_Done_FreeType(void *library)
+{
+    using Real = int (*)(void *);
+    static Real real = nullptr;
+    if (real == nullptr)
+        if (void *freetype = dlopen("libfreetype.so.6", RTLD_NOW | RTLD_NOLOAD))
+            real = reinterpret_cast<Real>(dlsym(freetype, "FT_Done_FreeType"));
+    freetypeReleased.fetch_add(1);
+    return real != nullptr ? real(library) : 0;
+}
+
+int main(int argc, char **argv)
+{
+    std::ios_base::sync_with_stdio(false);
+    const std::string closer = argc == 4 ? argv[2] : "";
+    const std::string editor = argc == 4 ? argv[3] : "";
+    if ((closer != "global" && closer != "before-load" && closer != "after-instance") ||
+        (editor != "open" && editor != "reopened" && editor != "never" && editor != "paint-exit"))
+    {
+        fprintf(stderr, "usage: host_closing_at_exit <plug-in library> "
+                        "global|before-load|after-instance open|reopened|never|paint-exit\n");
+        return 1;
+    }
+    globalCloser.armed = closer == "global";
+    if (closer == "before-load")
+        atexit(closeFromAtexit);
+    plugin.library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    plugin.entry = plugin.library != nullptr
+                       ? reinterpret_cast<Entry>(dlsym(plugin.library, "VSTPluginMain"))
+                       : nullptr;
+    plugin.effect = plugin.entry != nullptr ? plugin.entry(answerHost) : nullptr;
+    if (plugin.effect == nullptr)
+    {
+        say("no instance");
+        return 1;
+    }
+    plugin.dispatch(effOpen);
+    plugin.dispatch(effSetSampleRate, 0, nullptr, 48000.0f);
+    plugin.dispatch(effSetBlockSize, 512);
+    plugin.dispatch(effMainsChanged, 1);
+    std::vector<float> left(512), right(512);
+    float *outputs[] = {left.data(), right.data()};
+    plugin.effect->processReplacing(plugin.effect, nullptr, outputs, 512);
+    if (closer == "after-instance")
+        atexit(closeFromAtexit);
+    if (editor != "never")
+    {
+        if (!openEditor())
+        {
+            say("no editor");
+            return 1;
+        }
+        if (editor == "paint-exit")
+        {
+            std::cout << "the host's last line, before the editor's paint ends it\n";
+            idleEditor(20000);
+            say("the editor's script did not end the process");
+            return 1;
+        }
+        idleEditor(300);
+        if (editor == "reopened")
+        {
+            plugin.dispatch(effEditClose);
+            plugin.editorOpen = false;
+        }
+    }
+    std::cout << "the host's last line, before exit(7)\n";
+    exit(7);
+}
