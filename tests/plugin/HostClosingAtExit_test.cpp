@@ -34,12 +34,14 @@ function callbacks.onPaint() os.exit(7) end
 
 const char *const closers[] = {"global", "before-load", "after-instance"};
 
-// A host whose end would wait for ever is killed.
+// A host whose end would wait for ever is killed; the thread checker does not sleep at its exit.
 CommandOutput runHostClosingAtExit(const std::string &library, const std::string &closer,
                                    const std::string &editor)
 {
-    return runCommand("timeout -s KILL 60 '" + std::string(QEL_HOST_CLOSING_AT_EXIT) + "' '" +
-                      library + "' " + closer + " " + editor + " 2>&1");
+    return runCommand("TSAN_OPTIONS=\"${TSAN_OPTIONS:+$TSAN_OPTIONS:}atexit_sleep_ms=0\" "
+                      "timeout -s KILL 60 '" +
+                      std::string(QEL_HOST_CLOSING_AT_EXIT) + "' '" + library + "' " + closer +
+                      " " + editor + " 2>&1");
 }
 
 bool has(const CommandOutput &run, const std::string &text)

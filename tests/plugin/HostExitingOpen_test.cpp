@@ -32,12 +32,19 @@ CommandOutput runHostExitingOpen(const std::string &library, const std::string &
     const std::string checkerOptions = "TSAN_OPTIONS=\"${TSAN_OPTIONS:+$TSAN_OPTIONS:}"
                                        "atexit_sleep_ms=0\" ";
     const std::string timeout = !editorMs.empty() ? "timeout -s KILL 30 "
-                                : what == "cycles" || what == "reopen" || what == "broad"
+                                : what == "cycles" || what == "reopen" || what == "broad" ||
+                                        what.rfind("during-open", 0) == 0
                                     ? "timeout -s KILL 120 "
                                     : "";
     return runCommand(checkerOptions + environment + timeout + "'" + QEL_HOST_EXITING_OPEN + "' '" +
                       library + "' " + what + " " + editorMs + " 2>&1");
 }
+
+// The thread checker's note of a race inside libXau, which frees a buffer from its exit handler
+// while a host thread opening an editor opens an X connection.
+const std::string xAuthorityNameAtExit =
+    "TSAN_OPTIONS=\"${TSAN_OPTIONS:+$TSAN_OPTIONS:}"
+    "suppressions=" QEL_SOURCE_DIR "/tests/plugin/x_authority_name_at_exit.supp\" ";
 
 // An editor whose every paint lasts for seconds: thousands of lines of text, each in a size of its
 // own, so that no glyph comes from a cache.
@@ -193,10 +200,10 @@ TEST_F(HostExitingOpen, ExitFromAnotherThreadWhileTheEditorsOpenStartsTheGUIEnds
                 const std::string what = std::string(c.runtime) + " runtime, " +
                                          std::to_string(microseconds) + " us, run " +
                                          std::to_string(run);
-                const CommandOutput exited =
-                    runCommand("timeout -s KILL 60 '" + std::string(QEL_HOST_EXITING_OPEN) + "' '" +
-                               installedPluginPath() + "' during-open " +
-                               std::to_string(microseconds) + " " + c.runtime + " 2>&1");
+                const CommandOutput exited = runHostExitingOpen(
+                    installedPluginPath(),
+                    "during-open " + std::to_string(microseconds) + " " + c.runtime, "",
+                    xAuthorityNameAtExit);
                 ASSERT_TRUE(WIFEXITED(exited.status))
                     << what << ": signal " << WTERMSIG(exited.status) << ": " << exited.printed;
                 ASSERT_EQ(WEXITSTATUS(exited.status), 7) << what << ": " << exited.printed;

@@ -203,6 +203,7 @@ int dlclose(void *handle) noexcept
 // that the stores stay).
 PluginHost *keptHost = nullptr;
 EditorWindow *keptEditor = nullptr;
+Display *keptDisplay = nullptr;
 
 namespace
 {
@@ -262,7 +263,7 @@ namespace
 // then waits for the process to end.
 [[noreturn]] void exitDuringTheEditorsOpen(PluginHost &host, int microseconds)
 {
-    Display *display = XOpenDisplay(nullptr);
+    Display *const display = keptDisplay = XOpenDisplay(nullptr);
     if (display == nullptr)
     {
         fprintf(stderr, "host_exiting_open: cannot open the X display\n");
