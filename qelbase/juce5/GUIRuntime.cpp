@@ -129,10 +129,8 @@ void endWithoutTheMessageThread(const char *where)
     process_end_after_this_handler();
 }
 
-// At the process's end with the runtime still ours: the thread must not be joinable when the
-// static objects go, and must not run under them while they do.
 // JUCE's timer thread, which looks for its exit request at least every 300 ms; it lives as long as
-// JUCE, which does not end under live editors.
+// JUCE, which does not end under live editors. The library's exit list waits for it.
 void askJucesTimerThreadToEnd()
 {
     library_exit_list_visit_running_threads_named(
@@ -144,6 +142,8 @@ void askJucesTimerThreadToEnd()
         });
 }
 
+// At the process's end with the runtime still ours: the thread must not be joinable when the
+// static objects go, and must not run under them while they do.
 void endWithTheProcess()
 {
     // A forked child: the thread, and any host thread starting or ending the runtime, are the
