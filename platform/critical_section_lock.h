@@ -11,6 +11,11 @@ public:
     {
         critical_section_enter(lock);
     }
+    // Takes over a lock the caller has entered already.
+    struct Entered
+    {
+    };
+    CriticalSectionLock(t_critical_section *cs, Entered) : lock(cs) {}
     ~CriticalSectionLock() { critical_section_leave(lock); }
     CriticalSectionLock(const CriticalSectionLock &) = delete;
     CriticalSectionLock &operator=(const CriticalSectionLock &) = delete;

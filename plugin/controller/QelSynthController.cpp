@@ -306,8 +306,18 @@ void QelSynthController::workerLoop()
     }
     while (stopFlag.load() == 0 && !processEnding.load())
     {
+        // Tried in steps: a script that ends the process from another thread (in the editor's
+        // paint, say) holds the lock for good, and the end must find this worker gone.
+        bool entered = critical_section_try_enter(lock);
+        while (!entered && stopFlag.load() == 0 && !processEnding.load())
         {
-            CriticalSectionLock guard(lock);
+            thread_sleep(1);
+            entered = critical_section_try_enter(lock);
+        }
+        if (!entered)
+            break;
+        {
+            CriticalSectionLock guard(lock, CriticalSectionLock::Entered{});
             // Checked under the lock: once close has run callbacks.instanceWillClose and set
             // the flag, the worker starts no further script call.
             if (stopFlag.load() != 0 || processEnding.load())

@@ -27,9 +27,15 @@ function callbacks.onPaint()
 end
 )";
 
+// The paint holds the controller's lock for 50 ms first, so that the worker waits for it as the
+// script ends the process.
 const char *const paintEndingTheProcessApp = R"(
 callbacks = callbacks or {}
-function callbacks.onPaint() os.exit(7) end
+function callbacks.onPaint()
+    local start = os.clock()
+    while os.clock() - start < 0.05 do end
+    os.exit(7)
+end
 )";
 
 const char *const closers[] = {"global", "before-load", "after-instance"};
@@ -101,6 +107,9 @@ TEST_F(HostClosingAtExit, AnEditorsScriptEndingTheProcessFromItsPaintKeepsTheHos
         const CommandOutput run = runHostClosingAtExit(product.pluginPath(), closer, "paint-exit");
         ASSERT_TRUE(WIFEXITED(run.status)) << closer << ": " << run.printed;
         EXPECT_EQ(WEXITSTATUS(run.status), 7) << closer << ": " << run.printed;
+        // The worker waiting for the lock leaves as the end begins: the end goes on to the
+        // host's closer.
+        EXPECT_FALSE(has(run, "did not end")) << closer << ": " << run.printed;
         EXPECT_TRUE(has(run, "effClose answered 1")) << closer << ": " << run.printed;
         EXPECT_TRUE(has(run, "the host's last line, before the editor's paint ends it"))
             << closer << ": " << run.printed;
