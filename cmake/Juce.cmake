@@ -52,7 +52,11 @@ endforeach()
 target_compile_definitions(qel_juce_gui PUBLIC
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1 JUCE_STANDALONE_APPLICATION=0 JUCE_USE_CURL=0
     JUCE_WEB_BROWSER=0 JUCE_MODAL_LOOPS_PERMITTED=1 JUCE_DISPLAY_SPLASH_SCREEN=0
-    ${juce_module_flags} $<$<CONFIG:Debug>:DEBUG=1 _DEBUG=1>)
+    ${juce_module_flags} $<$<CONFIG:Debug>:DEBUG=1 _DEBUG=1>
+    # The library's static objects, JUCE's leak counters among them, are destroyed at an exit that
+    # leaves editors open, whose objects a debug build would then report one line each; the
+    # sanitizers' leak checker sees the real leaks.
+    JUCE_CHECK_MEMORY_LEAKS=0)
 
 qel_juce_library(qel_juce_audio_basics MODULES juce_audio_basics DEPENDS qel_juce_gui)
 target_compile_definitions(qel_juce_audio_basics PUBLIC JUCE_MODULE_AVAILABLE_juce_audio_basics=1)

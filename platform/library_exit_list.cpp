@@ -49,6 +49,7 @@ std::atomic<int> pooledTaken{0};
 std::atomic<Destructor *> newest{nullptr};
 
 std::atomic<int> threadsRunning{0};
+std::atomic<void (*)(void)> askAgain{nullptr};
 
 void sleepMs(int ms)
 {
@@ -58,8 +59,7 @@ void sleepMs(int ms)
 
 int registerWithTheProcess(void (*function)(void *), void *argument, void *module)
 {
-    static const auto real = theCLibrarys(__real___cxa_atexit, "__cxa_atexit");
-    return real(function, argument, module);
+    return theCLibrarys(__real___cxa_atexit, "__cxa_atexit")(function, argument, module);
 }
 
 Destructor *newDestructor()
@@ -102,7 +102,11 @@ void destroyTheStaticObjects(void *)
     const auto inTheLibrary = []
     { return threadsRunning.load() > 0 || process_end_host_calls_elsewhere() > 0; };
     while (inTheLibrary() && process_end_patience_left_ms() > 0)
+    {
+        if (void (*ask)(void) = askAgain.load())
+            ask();
         sleepMs(5);
+    }
     if (inTheLibrary())
     {
         // The objects stay for the threads still in the library's code, the streams'
@@ -128,11 +132,11 @@ void runThreadStop(void *stop)
     reinterpret_cast<void (*)(void)>(stop)();
 }
 
-// A counted thread's record, in a slot of its own while it runs: the thread, its start argument and
-// the name it gave itself, each an atomic, and a generation that is odd while the slot is taken, so
-// that a reader sees a whole record of one thread or none. Found by the thread rather than kept in
-// a thread-local: the library keeps none (ThreadSanitizer misjudges their blocks in a library
-// loaded with dlopen).
+// A counted thread's record, in a slot of its own while it runs: the thread and its start argument,
+// stored as it takes the slot, and the name it gives itself later, each an atomic, and a generation
+// that is odd while the slot is taken. A reader that finds the name under one odd generation finds
+// the argument stored before it. Found by the thread rather than kept in a thread-local: the
+// library keeps none (ThreadSanitizer misjudges their blocks in a library loaded with dlopen).
 struct ThreadSlot
 {
     std::atomic<unsigned> generation{0};
@@ -226,6 +230,11 @@ int library_exit_list_threads_running(void)
     return threadsRunning.load();
 }
 
+void library_exit_list_ask_again_while_waiting(void (*ask)(void))
+{
+    askAgain.store(ask);
+}
+
 void library_exit_list_visit_running_threads_named(const char *name, void (*visit)(void *argument))
 {
     uint64_t wanted[2];
@@ -235,9 +244,9 @@ void library_exit_list_visit_running_threads_named(const char *name, void (*visi
         const unsigned generation = slot.generation.load();
         if (generation % 2 == 0)
             continue;
-        void *const argument = slot.argument.load();
         const bool named = slot.name[0].load() == wanted[0] && slot.name[1].load() == wanted[1];
-        if (named && slot.generation.load() == generation)
+        void *const argument = slot.argument.load();
+        if (named && argument != nullptr && slot.generation.load() == generation)
             visit(argument);
     }
 }
@@ -260,7 +269,7 @@ int __wrap___cxa_atexit(void (*destructor)(void *), void *object, void *module)
 int __wrap_pthread_create(pthread_t *thread, const pthread_attr_t *attributes,
                           void *(*function)(void *), void *argument)
 {
-    static const auto real = theCLibrarys(__real_pthread_create, "pthread_create");
+    const auto real = theCLibrarys(__real_pthread_create, "pthread_create");
     auto *start = static_cast<ThreadStart *>(malloc(sizeof(ThreadStart)));
     if (start == nullptr)
         return EAGAIN;
@@ -277,7 +286,7 @@ int __wrap_pthread_create(pthread_t *thread, const pthread_attr_t *attributes,
 
 int __wrap_pthread_setname_np(pthread_t thread, const char *name)
 {
-    static const auto real = theCLibrarys(__real_pthread_setname_np, "pthread_setname_np");
+    const auto real = theCLibrarys(__real_pthread_setname_np, "pthread_setname_np");
     // A thread's first name of its own is kept: JUCE's threads name themselves as they start.
     ThreadSlot *const own =
         name != nullptr && pthread_equal(thread, pthread_self()) ? slotOfThisThread() : nullptr;

@@ -7,8 +7,9 @@
 //  - the process is a child forked while the library's work went on (process_end.h), or
 //  - a thread stop had the process end at once.
 // Before it destroys anything it waits, within the end's patience, for the threads the library's
-// code started with pthread_create (JUCE's; the GUI's stop asks its timer thread to end): while
-// one still runs then, the objects are left to it and only the standard streams are flushed.
+// code started with pthread_create (JUCE's; the GUI's stop asks its timer thread to end) and for
+// the host calls under way on other threads (process_end.h): while one still runs then, the
+// objects are left to it and only the standard streams are flushed.
 // The threads the library starts with std::thread (the GUI's loop, the scripts' workers) are
 // stopped by thread stops. Each is registered with the process once per load where it is added,
 // after that handler, so it runs before it, and no static object of the library is destroyed
@@ -33,6 +34,11 @@ int library_exit_list_threads_running(void);
 // `name` (linked with --wrap=pthread_setname_np; names are cut to 15 bytes, as the system's). The
 // caller vouches that those arguments still point at live objects.
 void library_exit_list_visit_running_threads_named(const char *name, void (*visit)(void *argument));
+
+// While the exit list waits for the library's threads, `ask` is called every few milliseconds (the
+// last function given); set by a stop that has asked threads to end and knows they may be asked
+// again.
+void library_exit_list_ask_again_while_waiting(void (*ask)(void));
 
 extern "C"
 {

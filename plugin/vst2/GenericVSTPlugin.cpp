@@ -85,8 +85,8 @@ GenericVSTPlugin::GenericVSTPlugin(audioMasterCallback audioMaster)
 
 namespace
 {
-// Instances a host closes once the process's end has begun: their workers and GUI are stopped and
-// the library's static objects may be gone, so each is left whole, reachable for the rest of the
+// Instances a host closes once the process's end has begun: their workers or GUI may be stopped
+// and the library's static objects gone, so each is left whole, reachable for the rest of the
 // process.
 struct LeftInstance
 {
@@ -94,6 +94,33 @@ struct LeftInstance
     LeftInstance *next;
 };
 std::atomic<LeftInstance *> leftInstances{nullptr};
+
+// The plain answer to a request once the process's end has begun: nothing, an empty text, no
+// chunk and no editor rectangle.
+VstIntPtr answerAfterTheEndBegan(VstInt32 opcode, void *ptr)
+{
+    if (ptr == nullptr)
+        return 0;
+    switch (opcode)
+    {
+        case effGetProgramName:
+        case effGetParamLabel:
+        case effGetParamDisplay:
+        case effGetParamName:
+        case effGetProgramNameIndexed:
+        case effGetEffectName:
+        case effGetVendorString:
+        case effGetProductString:
+            *static_cast<char *>(ptr) = '\0';
+            return 0;
+        case effGetChunk:
+        case effEditGetRect:
+            *static_cast<void **>(ptr) = nullptr;
+            return 0;
+        default:
+            return 0;
+    }
+}
 
 void leaveToTheProcessEnd(GenericVSTPlugin *instance)
 {
@@ -113,7 +140,7 @@ VstIntPtr GenericVSTPlugin::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPt
     if (process_end_has_begun())
     {
         if (opcode != effClose)
-            return 0;
+            return answerAfterTheEndBegan(opcode, ptr);
         leaveToTheProcessEnd(this);
         return 1;
     }

@@ -130,8 +130,9 @@ void endWithoutTheMessageThread(const char *where)
 }
 
 // JUCE's timer thread, which looks for its exit request at least every 300 ms; it lives as long as
-// JUCE, which does not end under live editors. The library's exit list waits for it.
-void askJucesTimerThreadToEnd()
+// JUCE, which does not end under live editors. Asked again while the library's exit list waits for
+// it, in case it had not yet named itself (or started) when first asked.
+void askJucesTimerThreadToEndNow()
 {
     library_exit_list_visit_running_threads_named(
         "JUCE Timer",
@@ -140,6 +141,12 @@ void askJucesTimerThreadToEnd()
             static_cast<juce::Thread *>(thread)->signalThreadShouldExit();
             static_cast<juce::Thread *>(thread)->notify();
         });
+}
+
+void askJucesTimerThreadToEnd()
+{
+    askJucesTimerThreadToEndNow();
+    library_exit_list_ask_again_while_waiting(askJucesTimerThreadToEndNow);
 }
 
 // At the process's end with the runtime still ours: the thread must not be joinable when the
@@ -180,6 +187,8 @@ void endWithTheProcess()
     if (messageThread.get_id() == std::this_thread::get_id())
     {
         messageThread.detach();
+        // It dispatches nothing more: a host thread's call waiting for it is not kept waiting.
+        messageThreadStopped.store(true);
         askJucesTimerThreadToEnd();
         return;
     }
@@ -256,6 +265,12 @@ bool acquireGUIRuntime()
     // Counted before the lock is taken: a child forked from here on does not wait for it.
     ProcessEndWork starting;
     std::lock_guard<std::mutex> guard(runtimeChange);
+    const bool startsALoop =
+        guiObjectCount.load() == 0 && juce::MessageManager::getInstanceWithoutCreating() == nullptr;
+    // Registered before the end is looked for: an exit already under way runs it before the
+    // library's static objects go.
+    if (startsALoop)
+        registerTheEndOnce();
     // The end sets this before it takes the lock: a runtime is either started whole before the
     // end looks at it, or not at all.
     if (process_end_has_begun())
@@ -265,7 +280,6 @@ bool acquireGUIRuntime()
     if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
     {
         keepJucesXLibrariesLoaded();
-        registerTheEndOnce();
         std::promise<void> started;
         messageLoopEnding.store(false);
         // The thread counts until it has ended JUCE, whether it is then joined or detached.

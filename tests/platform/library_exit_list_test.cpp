@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <iostream>
 #include <pthread.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -66,6 +71,7 @@ std::string endOfAChild(SetUp setUp)
     int channel[2];
     if (pipe(channel) != 0)
         return "no pipe";
+    fflush(nullptr); // the child's end flushes its copies of the buffers
     const pid_t child = fork();
     if (child == 0)
     {
@@ -112,6 +118,17 @@ TEST(LibraryExitList, StopsTheThreadsLastAddedFirstThenDestroysTheObjectsLastMad
          },
          "BA3241"},
         {"objects alone", registerThree, "3241"},
+        // Its unsynchronised C++ output is flushed all the same.
+        {"a stop that has the process end at once, after unflushed C++ output",
+         []
+         {
+             dup2(reportTo, STDOUT_FILENO);
+             std::ios_base::sync_with_stdio(false);
+             std::cout << 'F';
+             registerThree();
+             library_exit_list_add_thread_stop(stopCuttingTheEndShort);
+         },
+         "CF"},
         // The process then ends with exit's status, and nothing of the library is destroyed.
         {"a stop that has the process end at once",
          []
@@ -150,6 +167,71 @@ TEST(LibraryExitList, KeepsTheOrderForAnyNumberOfObjects)
     for (int k = 4999, at = 1; k >= 0; --k, at += 2)
         inOrder += ran[at] == (char)(k & 0x7f) && ran[at + 1] == (char)(k >> 7) ? 1 : 0;
     EXPECT_EQ(inOrder, 5000);
+}
+
+// The threads of the library's that have named themselves, found by their names while they run.
+std::atomic<bool> probeNamed{false}, probeLetGo{false};
+std::vector<void *> visited;
+
+void *namedProbe(void *)
+{
+    __wrap_pthread_setname_np(pthread_self(), "exit list probe");
+    probeNamed.store(true);
+    while (!probeLetGo.load())
+        usleep(1000);
+    return nullptr;
+}
+
+void noteVisit(void *argument)
+{
+    visited.push_back(argument);
+}
+
+TEST(LibraryExitList, VisitsTheRunningThreadsByTheNamesTheyGaveThemselves)
+{
+    int argument = 0;
+    pthread_t thread;
+    ASSERT_EQ(__wrap_pthread_create(&thread, nullptr, namedProbe, &argument), 0);
+    while (!probeNamed.load())
+        usleep(1000);
+    library_exit_list_visit_running_threads_named("exit list probe", noteVisit);
+    EXPECT_EQ(visited, std::vector<void *>{&argument});
+    visited.clear();
+    library_exit_list_visit_running_threads_named("exit list", noteVisit);
+    EXPECT_TRUE(visited.empty());
+    probeLetGo.store(true);
+    pthread_join(thread, nullptr);
+    library_exit_list_visit_running_threads_named("exit list probe", noteVisit);
+    EXPECT_TRUE(visited.empty()) << "a thread that has ended";
+}
+
+TEST(LibraryExitList, WaitsForAHostCallUnderWayOnAnotherThread)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer runs no child that starts threads after a fork";
+#endif
+    const std::string ran = endOfAChild(
+        []
+        {
+            registerThree();
+            static std::atomic<bool> calling{false};
+            std::thread(
+                []
+                {
+                    process_end_host_call_begins();
+                    calling.store(true);
+                    usleep(200 * 1000);
+                    note('E');
+                    process_end_host_call_ends();
+                    pause();
+                })
+                .detach();
+            while (!calling.load())
+                usleep(1000);
+            // The exit's own call under way does not count.
+            process_end_host_call_begins();
+        });
+    EXPECT_EQ(ran, "E3241");
 }
 
 TEST(LibraryExitList, LeavesTheObjectsToAThreadOfTheLibraryStillRunning)

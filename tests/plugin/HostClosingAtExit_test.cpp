@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -54,6 +55,20 @@ bool has(const CommandOutput &run, const std::string &text)
 {
     return run.printed.find(text) != std::string::npos;
 }
+
+// The lines that are neither the host's nor JUCE's (its banner, and the assertions a debug build
+// of it logs): the library prints nothing of its own.
+std::string notTheHostsLines(const CommandOutput &run)
+{
+    std::istringstream lines(run.printed);
+    std::string line, others;
+    while (std::getline(lines, line))
+        if (line.rfind("host_closing_at_exit: ", 0) != 0 &&
+            line.rfind("the host's last line", 0) != 0 && line.rfind("JUCE v", 0) != 0 &&
+            line.rfind("JUCE Assertion failure in ", 0) != 0)
+            others += line + "\n";
+    return others;
+}
 } // namespace
 
 TEST_F(HostClosingAtExit, EveryCallOfTheHostsExitCodeReturnsAndTheProcessEndsWithItsStatus)
@@ -83,9 +98,7 @@ TEST_F(HostClosingAtExit, EveryCallOfTheHostsExitCodeReturnsAndTheProcessEndsWit
             EXPECT_TRUE(has(run, "suspend returned")) << what << ": " << run.printed;
             EXPECT_TRUE(has(run, "effClose answered 1")) << what << ": " << run.printed;
             EXPECT_TRUE(has(run, "dlclose answered 0")) << what << ": " << run.printed;
-            // The library says nothing of workers or threads it stopped itself.
-            EXPECT_FALSE(has(run, "did not end")) << what << ": " << run.printed;
-            EXPECT_FALSE(has(run, "left to it")) << what << ": " << run.printed;
+            EXPECT_EQ(notTheHostsLines(run), "") << what << ": " << run.printed;
             EXPECT_TRUE(has(run, "the host's last line, before exit(7)"))
                 << what << ": " << run.printed;
             // Only the destruction of the editor's font collection releases its FreeType library.
@@ -109,7 +122,7 @@ TEST_F(HostClosingAtExit, AnEditorsScriptEndingTheProcessFromItsPaintKeepsTheHos
         EXPECT_EQ(WEXITSTATUS(run.status), 7) << closer << ": " << run.printed;
         // The worker waiting for the lock leaves as the end begins: the end goes on to the
         // host's closer.
-        EXPECT_FALSE(has(run, "did not end")) << closer << ": " << run.printed;
+        EXPECT_EQ(notTheHostsLines(run), "") << closer << ": " << run.printed;
         EXPECT_TRUE(has(run, "effClose answered 1")) << closer << ": " << run.printed;
         EXPECT_TRUE(has(run, "the host's last line, before the editor's paint ends it"))
             << closer << ": " << run.printed;

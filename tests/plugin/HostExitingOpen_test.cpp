@@ -20,8 +20,8 @@ using HostExitingOpen = InstalledPlugin;
 
 namespace
 {
-// host_exiting_open on the library given, with the editor open or not. With the editor open JUCE's
-// timer thread runs on at the end, and the library's static objects are left to it. Given the
+// host_exiting_open on the library given, with the editor open or not. With the editor open the
+// end stops JUCE's timer thread too before the library's static objects go. Given the
 // editor's time, or cycles of editor sessions, the host runs under a timeout that ends a process
 // whose end would wait for ever. The thread checker does not sleep at the exit of the children
 // forked in the cycles. `environment` goes before the command: "NAME='value' ".
@@ -207,6 +207,16 @@ TEST_F(HostExitingOpen, ExitFromAnotherThreadWhileTheEditorsOpenStartsTheGUIEnds
                 ASSERT_TRUE(WIFEXITED(exited.status))
                     << what << ": signal " << WTERMSIG(exited.status) << ": " << exited.printed;
                 ASSERT_EQ(WEXITSTATUS(exited.status), 7) << what << ": " << exited.printed;
+                // Not an end that gave up on a thread, which keeps the status too.
+                ASSERT_EQ(exited.printed.find("did not end"), std::string::npos)
+                    << what << ": " << exited.printed;
+                // The first open starts JUCE and runs the editor's script: it lasts well past a
+                // millisecond.
+                if (microseconds == 1000)
+                {
+                    EXPECT_NE(exited.printed.find("while it runs"), std::string::npos)
+                        << what << ": " << exited.printed;
+                }
             }
 }
 

@@ -273,19 +273,21 @@ namespace
         XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
     XMapWindow(display, window);
     XSync(display, False);
-    std::atomic<bool> opening{false};
+    std::atomic<bool> opening{false}, opened{false};
     std::thread exiter(
         [&]
         {
             while (!opening.load())
                 std::this_thread::yield();
             std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
-            printf("exiting %d us into the editor's open\n", microseconds);
+            printf("exiting %d us into the editor's open, %s\n", microseconds,
+                   opened.load() ? "after it returned" : "while it runs");
             fflush(stdout);
             exit(7);
         });
     opening.store(true);
     host.dispatch(effEditOpen, 0, 0, reinterpret_cast<void *>(window));
+    opened.store(true);
     exiter.join(); // never returns: the exit ends the process
     exit(1);
 }
