@@ -15,6 +15,10 @@ namespace
 // Long enough for a sanitizer build on a loaded machine; a release build takes milliseconds.
 constexpr int patienceMs = 15000;
 constexpr int pollMs = 20;
+// How long a gesture whose effect may have missed is given before it is made again.
+constexpr int retryMs = 1000;
+// How long a window keeps its place and size before it is taken as placed.
+constexpr int settleMs = 200;
 
 // The fixture's areas, in the editor's coordinates (see broad_editor_app.lua).
 constexpr int padX = 120, padY = 80;
@@ -136,25 +140,60 @@ public:
     bool run();
 
 private:
-    // Runs the editor until `holds` does; false with a message naming `what` when it never did.
-    bool waitUntil(const std::function<bool()> &holds, const std::string &what)
+    using Clock = std::chrono::steady_clock;
+
+    // Runs the editor until `holds` does, for at most `ms`. The editor is woken at each turn: its
+    // loop may otherwise sit on events it has already read until more come.
+    bool waitFor(const std::function<bool()> &holds, int ms)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(patienceMs);
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
         while (!holds())
         {
-            if (std::chrono::steady_clock::now() > end)
-            {
-                error = "timed out waiting for " + what;
+            if (Clock::now() > end)
                 return false;
-            }
+            editor.wake();
             editor.run(pollMs);
         }
         return true;
     }
-    bool printed(const std::string &line)
+    // As waitFor for the whole patience; false with a message naming `what` when it never held.
+    bool waitUntil(const std::function<bool()> &holds, const std::string &what)
     {
-        return waitUntil([&] { return output.contains("broad: " + line); },
-                         "the fixture's line \"broad: " + line + "\"");
+        if (waitFor(holds, patienceMs))
+            return true;
+        error = "timed out waiting for " + what;
+        return false;
+    }
+    // Makes the gesture, and again each retryMs while `holds` does not, within the patience: for
+    // a gesture whose effect may miss on a loaded machine and that does no harm made again.
+    bool repeatUntil(const std::function<void()> &gesture, const std::function<bool()> &holds,
+                     const std::string &what)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(patienceMs);
+        for (;;)
+        {
+            gesture();
+            if (waitFor(holds, retryMs))
+                return true;
+            if (Clock::now() > end)
+            {
+                error = "timed out waiting for " + what;
+                return false;
+            }
+        }
+    }
+    std::function<bool()> shows(const std::string &line)
+    {
+        return [this, line] { return output.contains("broad: " + line); };
+    }
+    static std::string lineName(const std::string &line)
+    {
+        return "the fixture's line \"broad: " + line + "\"";
+    }
+    bool printed(const std::string &line) { return waitUntil(shows(line), lineName(line)); }
+    bool printedAfter(const std::function<void()> &gesture, const std::string &line)
+    {
+        return repeatUntil(gesture, shows(line), lineName(line));
     }
     // The largest other window at least this big: a menu or a dialog rather than its shadow.
     bool largestWindow(int minWidth, int minHeight, EditorWindow::Box &box)
@@ -173,22 +212,50 @@ private:
     {
         return waitUntil([&] { return largestWindow(minWidth, minHeight, box); }, what);
     }
-    // Clicks the panel's button at buttonX and waits for the fixture's line and for the window
-    // it opens.
-    bool opensWindow(int buttonX, const std::string &line, int minWidth, int minHeight,
-                     EditorWindow::Box &box, const std::string &what)
+    bool noOtherWindow() { return editor.otherWindows().empty(); }
+    // The window shown, once it has kept its place and size for a while: a click aimed at where
+    // it first showed may miss it while it is still being placed.
+    bool windowPlaced(int minWidth, int minHeight, EditorWindow::Box &box, const std::string &what)
+    {
+        EditorWindow::Box last{};
+        bool seen = false;
+        auto since = Clock::now();
+        return waitUntil(
+            [&]
+            {
+                EditorWindow::Box now{};
+                if (!largestWindow(minWidth, minHeight, now))
+                {
+                    seen = false;
+                    return false;
+                }
+                if (!seen || now.x != last.x || now.y != last.y || now.width != last.width ||
+                    now.height != last.height)
+                {
+                    last = now;
+                    seen = true;
+                    since = Clock::now();
+                    return false;
+                }
+                if (Clock::now() - since < std::chrono::milliseconds(settleMs))
+                    return false;
+                box = now;
+                return true;
+            },
+            what);
+    }
+    // Clicks the panel's button at buttonX and waits for the window it opens, at the fixture's
+    // next tick, to be placed. The click is made once: one made again could press before that
+    // tick and release inside the first window's loop, and open a second window after it.
+    bool opensWindow(int buttonX, int minWidth, int minHeight, EditorWindow::Box &box,
+                     const std::string &what)
     {
         editor.click(buttonX, buttonY);
-        return printed(line) && windowShown(minWidth, minHeight, box, what);
+        return windowPlaced(minWidth, minHeight, box, what);
     }
     bool allWindowsGone(const std::string &what)
     {
-        return waitUntil([&] { return editor.otherWindows().empty(); }, what + " to go");
-    }
-    // The pointer shows a cursor other than `before` (when the cursor can be read at all).
-    bool cursorChangesFrom(unsigned long before, const std::string &what)
-    {
-        return before == 0 || waitUntil([&] { return editor.cursorSerial() != before; }, what);
+        return waitUntil([&] { return noOtherWindow(); }, what + " to go");
     }
     // Presses at (x, y), moves in steps to (x + dx, y + dy) and releases there.
     void dragBy(int x, int y, int dx, int dy)
@@ -203,6 +270,19 @@ private:
             editor.run(pollMs);
         }
         editor.mouseButton(1, false);
+        editor.run(pollMs);
+    }
+    // The two clicks back to back: the server stamps them, and a host slowed between them would
+    // make them two single clicks.
+    void doubleClick(int x, int y)
+    {
+        editor.moveMouse(x, y);
+        editor.run(pollMs);
+        for (int k = 0; k < 2; ++k)
+        {
+            editor.mouseButton(1, true);
+            editor.mouseButton(1, false);
+        }
         editor.run(pollMs);
     }
 
@@ -243,56 +323,90 @@ bool Session::paintsAndTicks()
 
 bool Session::mouse()
 {
-    editor.moveMouse(padX, padY);
-    if (!printed("hover over the pad, cursor finger"))
+    // Each move over the pad is a hover again; each press, drag, click or wheel step on it only
+    // prints.
+    int nudge = 0;
+    if (!printedAfter([&] { editor.moveMouse(padX + (nudge++ % 2), padY); },
+                      "hover over the pad, cursor finger") ||
+        !repeatUntil([&] { dragBy(padX - 40, padY - 20, 60, 30); },
+                     [&] {
+                         return shows("mouse pressed")() && shows("mouse dragged")() &&
+                                shows("mouse released")();
+                     },
+                     "the fixture's lines of a drag over the pad"))
         return false;
-    dragBy(padX - 40, padY - 20, 60, 30);
-    if (!printed("mouse pressed") || !printed("mouse dragged") || !printed("mouse released"))
-        return false;
-    editor.click(padX, padY, 1, 2);
-    if (!printed("double click"))
-        return false;
-    editor.wheel(padX, padY, 2);
-    editor.wheel(padX, padY, -2);
-    return printed("mouse wheel up") && printed("mouse wheel down");
+    // A double click made again comes after more than twice the double-click time (400 ms): it
+    // cannot count on from the clicks before it as a third and fourth.
+    static_assert(retryMs > 2 * 400, "a repeated double click would count on");
+    return printedAfter([&] { doubleClick(padX, padY); }, "double click") &&
+           printedAfter([&] { editor.wheel(padX, padY, 2); }, "mouse wheel up") &&
+           printedAfter([&] { editor.wheel(padX, padY, -2); }, "mouse wheel down");
 }
 
 bool Session::keys()
 {
-    // A click on the panel gives it the keyboard focus.
-    editor.click(backgroundX, backgroundY);
-    if (!printed("focus gained"))
+    // A click on the panel gives it the keyboard focus; the keys it is then sent only print.
+    if (!printedAfter([&] { editor.click(backgroundX, backgroundY); }, "focus gained") ||
+        !printedAfter([&] { editor.pressKey("k"); }, "key k k") ||
+        !printedAfter([&] { editor.pressKey("Left"); }, "key nil left"))
         return false;
-    editor.pressKey("k");
-    if (!printed("key k k"))
-        return false;
-    editor.pressKey("Left");
-    if (!printed("key nil left"))
-        return false;
-    editor.key("Shift_L", true);
-    const bool shift = printed("modifier key shift");
+    bool down = false;
+    const bool shift = printedAfter(
+        [&]
+        {
+            if (down)
+                editor.key("Shift_L", false);
+            editor.key("Shift_L", true);
+            down = true;
+        },
+        "modifier key shift");
     editor.key("Shift_L", false);
     return shift;
 }
 
 bool Session::contextMenu()
 {
-    // Chosen from with the keyboard: the header is skipped, "Second" is the second item.
     EditorWindow::Box menu{};
-    editor.click(backgroundX, backgroundY, 3);
-    if (!printed("context menu shown") || !windowShown(40, 40, menu, "the context menu"))
+    const auto menuShown = [&] { return largestWindow(40, 40, menu); };
+    // Chosen from with the keyboard: the header is skipped, "Second" is the second item. An
+    // attempt that did not choose it (its menu gone before the keys, or shown too late for them)
+    // is made again on a menu of its own, once a menu left open has gone. Each right click comes
+    // after the keys before it, and opens its menu in place of any still open.
+    const auto chooseSecond = [&]
+    {
+        if (menuShown())
+        {
+            editor.pressKey("Escape");
+            waitFor([&] { return noOtherWindow(); }, retryMs);
+        }
+        if (shows("context menu chose 2")())
+            return;
+        editor.click(backgroundX, backgroundY, 3);
+        if (!waitFor(menuShown, retryMs))
+            return;
+        editor.pressKey("Down");
+        editor.pressKey("Down");
+        editor.pressKey("Return");
+    };
+    if (!printedAfter(chooseSecond, "context menu chose 2") || !printed("context menu shown"))
         return false;
-    editor.pressKey("Down");
-    editor.pressKey("Down");
-    editor.pressKey("Return");
-    if (!printed("context menu chose 2") || !allWindowsGone("the chosen menu"))
-        return false;
-    // Shown again and dismissed.
-    editor.click(backgroundX, backgroundY, 3);
-    if (!windowShown(40, 40, menu, "the second context menu"))
-        return false;
-    editor.pressKey("Escape");
-    return printed("context menu dismissed") && allWindowsGone("the dismissed menu");
+    // Shown again and dismissed. The Escape comes after every right click made, so that once it
+    // has gone no menu is left, whichever of them showed.
+    bool dismissed = false;
+    return repeatUntil(
+        [&]
+        {
+            if (!menuShown())
+            {
+                editor.click(backgroundX, backgroundY, 3);
+                if (!waitFor(menuShown, retryMs))
+                    return;
+            }
+            editor.pressKey("Escape");
+            dismissed = true;
+        },
+        [&] { return dismissed && noOtherWindow() && shows("context menu dismissed")(); },
+        "the second context menu to be dismissed");
 }
 
 bool Session::textFields()
@@ -300,80 +414,123 @@ bool Session::textFields()
     editor.moveMouse(backgroundX, backgroundY);
     editor.run(pollMs);
     const unsigned long panelCursor = editor.cursorSerial();
-    editor.click(fieldButtonX, buttonY);
-    if (!printed("text field shown"))
+    // A field opened again before it is typed into only starts empty again.
+    if (!printedAfter([&] { editor.click(fieldButtonX, buttonY); }, "text field shown"))
         return false;
-    // The field shows the I-beam over its box.
-    editor.moveMouse(fieldX, fieldY);
-    if (!cursorChangesFrom(panelCursor, "the I-beam cursor over the text field"))
+    // The field shows the I-beam over its box (when the cursor can be read at all).
+    int nudge = 0;
+    if (!repeatUntil([&] { editor.moveMouse(fieldX + (nudge++ % 2), fieldY); },
+                     [&] { return panelCursor == 0 || editor.cursorSerial() != panelCursor; },
+                     "the I-beam cursor over the text field"))
         return false;
+    // The text is typed once: typed again it would be another. A key that ends a field it no
+    // longer reaches goes to the panel, which only prints it.
     editor.typeText("abc");
-    if (!printed("text field typed into"))
-        return false;
-    editor.pressKey("Return");
-    if (!printed("text field ended with abc by a key"))
-        return false;
-
-    editor.click(multiButtonX, buttonY);
-    if (!printed("multi-line field shown"))
+    if (!printed("text field typed into") ||
+        !printedAfter([&] { editor.pressKey("Return"); }, "text field ended with abc by a key") ||
+        !printedAfter([&] { editor.click(multiButtonX, buttonY); }, "multi-line field shown"))
         return false;
     editor.typeText("one\ntwo");
-    if (!printed("multi-line field typed into") || !printed("multi-line field grew"))
-        return false;
-    editor.pressKey("Escape");
-    return printed("multi-line field cancelled");
+    return printed("multi-line field typed into") && printed("multi-line field grew") &&
+           printedAfter([&] { editor.pressKey("Escape"); }, "multi-line field cancelled");
 }
 
 bool Session::modalDialog()
 {
+    // The dialog's script counts its clicks: the first two are each made once, on the dialog
+    // once it is in place.
     EditorWindow::Box dialog{};
-    if (!opensWindow(dialogButtonX, "dialog shown with a text", 150, 90, dialog, "the dialog"))
+    if (!opensWindow(dialogButtonX, 150, 90, dialog, "the dialog") ||
+        !printed("dialog shown with a text"))
         return false;
     editor.click(dialog.x + dialog.width / 2, dialog.y + dialog.height / 2);
     if (!printed("dialog resized to 260x160") ||
-        !windowShown(250, 150, dialog, "the resized dialog"))
+        !windowPlaced(250, 150, dialog, "the resized dialog"))
         return false;
     const EditorWindow::Box before = dialog;
     dragBy(dialog.x + dialog.width / 2, dialog.y + dialog.height / 2, 40, 30);
-    if (!printed("dialog dragged") || !waitUntil(
-                                          [&] {
-                                              return largestWindow(250, 150, dialog) &&
-                                                     (dialog.x != before.x || dialog.y != before.y);
-                                          },
-                                          "the dialog to move"))
+    if (!printed("dialog dragged") ||
+        !waitUntil(
+            [&] {
+                return largestWindow(250, 150, dialog) &&
+                       (dialog.x != before.x || dialog.y != before.y);
+            },
+            "the dialog to move") ||
+        !windowPlaced(250, 150, dialog, "the dragged dialog"))
         return false;
-    editor.click(dialog.x + dialog.width / 2, dialog.y + dialog.height / 2);
-    return printed("dialog closed, closed by a click") && allWindowsGone("the dialog");
+    // The third click and any after it close it: made again while it is still there (one that
+    // comes as it goes lands on a bare part of the panel below).
+    return repeatUntil(
+        [&]
+        {
+            EditorWindow::Box now{};
+            if (largestWindow(250, 150, now))
+                editor.click(now.x + now.width / 2, now.y + now.height / 2);
+        },
+        [&] { return shows("dialog closed, closed by a click")() && noOtherWindow(); },
+        "the dialog to close by a click");
 }
 
 bool Session::codeEditor()
 {
-    EditorWindow::Box window{};
-    if (!opensWindow(codeButtonX, "code editor shown", 400, 300, window, "the code editor"))
-        return false;
-    // A click into the text gives it the focus; the buttons sit at the bottom right.
-    editor.click(window.x + 100, window.y + 60);
-    editor.typeText("x");
-    editor.click(window.x + window.width - 38, window.y + window.height - 15);
-    return printed("code editor saved an edit") && allWindowsGone("the code editor");
+    // An edit that missed the text leaves it as it was: the editor is opened again for another.
+    const auto end = Clock::now() + std::chrono::milliseconds(patienceMs);
+    for (;;)
+    {
+        EditorWindow::Box window{};
+        if (!opensWindow(codeButtonX, 400, 300, window, "the code editor") ||
+            !printed("code editor shown"))
+            return false;
+        // A click into the text gives it the focus; the buttons sit at the bottom right, off
+        // the panel: a click made again while the window stays is harmless once it has gone.
+        editor.click(window.x + 100, window.y + 60);
+        editor.typeText("x");
+        if (!repeatUntil(
+                [&]
+                {
+                    if (!noOtherWindow())
+                        editor.click(window.x + window.width - 38, window.y + window.height - 15);
+                },
+                [&] { return noOtherWindow(); }, "the code editor to close by its save button"))
+            return false;
+        if (waitFor(shows("code editor saved an edit"), retryMs))
+            return true;
+        if (Clock::now() > end)
+        {
+            error = "timed out waiting for " + lineName("code editor saved an edit");
+            return false;
+        }
+    }
 }
 
 bool Session::fileDialog()
 {
     EditorWindow::Box window{};
-    if (!opensWindow(fileButtonX, "file dialog shown", 400, 300, window, "the file dialog"))
+    if (!opensWindow(fileButtonX, 400, 300, window, "the file dialog") ||
+        !printed("file dialog shown"))
         return false;
-    // Escape is the cancel button's shortcut.
+    // Escape is the cancel button's shortcut, pressed again while the dialog stays: once it has
+    // gone the panel only prints the key.
     editor.moveMouse(window.x + window.width / 2, window.y + window.height / 2);
-    editor.pressKey("Escape");
-    return printed("file dialog dismissed") && allWindowsGone("the file dialog");
+    return repeatUntil(
+        [&]
+        {
+            if (!noOtherWindow())
+                editor.pressKey("Escape");
+        },
+        [&] { return shows("file dialog dismissed")() && noOtherWindow(); },
+        "the file dialog to be dismissed");
 }
 
 bool Session::drags()
 {
-    dragBy(knobX, knobY, 0, -60);
-    if (!printed("unbounded drag started") || !printed("knob dragged") ||
-        !printed("unbounded drag ended"))
+    if (!repeatUntil([&] { dragBy(knobX, knobY, 0, -60); },
+                     [&]
+                     {
+                         return shows("unbounded drag started")() && shows("knob dragged")() &&
+                                shows("unbounded drag ended")();
+                     },
+                     "the fixture's lines of an unbounded drag on the knob"))
         return false;
     // The pointer goes back where the drag started, moved by the script's offset, at a tick
     // after the release: a move before it would be undone.

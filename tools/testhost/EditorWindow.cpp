@@ -314,6 +314,32 @@ void EditorWindow::typeText(const std::string &text)
     }
 }
 
+void EditorWindow::wake()
+{
+    if (display == nullptr || window == 0)
+        return;
+    Display *d = asDisplay(display);
+    const IgnoredErrors ignored(d);
+    // The editor's own window, the one child of this one: an event sent to it with no mask goes
+    // to the client that made it.
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(d, window, &root, &parent, &children, &count) == 0)
+        return;
+    const Window target = count > 0 ? children[0] : 0;
+    if (children != nullptr)
+        XFree(children);
+    if (target == 0)
+        return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.display = d;
+    event.xclient.window = target;
+    event.xclient.message_type = XInternAtom(d, "QEL_TESTHOST_WAKE", False);
+    event.xclient.format = 32;
+    XSendEvent(d, target, False, NoEventMask, &event);
+}
+
 bool EditorWindow::pointer(int &x, int &y)
 {
     if (display == nullptr || window == 0)

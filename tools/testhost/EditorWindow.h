@@ -49,6 +49,10 @@ public:
     void pressKey(const std::string &keySym);
     // Printable ASCII text, one key press each ('\n' as Return), with Shift where it takes one.
     void typeText(const std::string &text);
+    // Sends the editor's X connection an event it ignores. Its loop dispatches events only when
+    // the connection becomes readable, so events that one of its own calls has already read may
+    // wait there until more come: a host waiting for an effect pokes it now and then.
+    void wake();
     // Where the pointer is; false without a display.
     bool pointer(int &x, int &y);
     // The identity of the cursor the pointer shows now; 0 when it cannot be read.
