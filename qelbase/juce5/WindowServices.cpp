@@ -9,6 +9,8 @@
 
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace qel
 {
@@ -17,11 +19,30 @@ namespace
 // Window sizes stay within what the X protocol can carry.
 constexpr int largestWindowSide = 32767;
 
+// Whether the desktop's dialog program is on the path, found as `which` finds it. JUCE asks
+// `which` itself, in a child process forked from the host's, which allocates before it runs the
+// program: undefined in a process with threads, and a sanitizer's allocator can hang there. Asked
+// here first, JUCE forks only where there is a dialog program to find.
+bool desktopDialogProgramOnPath()
+{
+    const char *path = getenv("PATH");
+    if (path == nullptr)
+        return false;
+    juce::StringArray folders;
+    folders.addTokens(path, ":", "");
+    for (const juce::String &folder : folders)
+        for (const char *program : {"zenity", "kdialog"})
+            if (folder.isNotEmpty() && access((folder + "/" + program).toRawUTF8(), X_OK) == 0)
+                return true;
+    return false;
+}
+
 std::optional<std::string> chooseWithJuce(const std::string &title, const std::string &start,
                                           const std::string &wildcard)
 {
+    static const bool nativeDialog = desktopDialogProgramOnPath();
     juce::FileChooser chooser(title, juce::File::getCurrentWorkingDirectory().getChildFile(start),
-                              wildcard, true);
+                              wildcard, nativeDialog);
     if (!chooser.browseForFileToOpen())
         return std::nullopt;
     return chooser.getResult().getFullPathName().toStdString();

@@ -156,7 +156,11 @@ TEST_F(HostExitingOpen, RegistersNothingWithTheProcessOverABroadEditorSession)
     EXPECT_EQ(missing, "") << run.printed;
     EXPECT_NE(run.printed.find("at load: 1 registration(s) by the library"), std::string::npos)
         << run.printed;
-    EXPECT_NE(run.printed.find("over the broad session: 0 registration(s) by the library"),
+    // Nor is the host's process forked: no program for a desktop's file dialog is installed here,
+    // and a child forked from a host with threads, which allocates before it runs a program,
+    // can hang.
+    EXPECT_NE(run.printed.find("over the broad session: 0 registration(s) by the library, 0 fork(s)"
+                               " after the editor opened"),
               std::string::npos)
         << run.printed;
     EXPECT_NE(run.printed.find("exiting with the editor open"), std::string::npos) << run.printed;

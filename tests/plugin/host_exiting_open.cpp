@@ -156,6 +156,19 @@ int childrenEndedWith21()
 }
 } // namespace
 
+// The processes forked in the whole program (the library's calls come here too).
+std::atomic<int> forks{0};
+
+extern "C" pid_t fork() noexcept;
+
+pid_t fork() noexcept
+{
+    using Real = pid_t (*)();
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "fork"));
+    forks.fetch_add(1);
+    return real();
+}
+
 // LeakSanitizer asks this at the end: a child would see the host's objects as leaked.
 extern "C" int __lsan_is_turned_off();
 
@@ -403,13 +416,17 @@ int main(int argc, char **argv)
         std::string error;
         if (editor == nullptr)
             return 1;
+        // Counted from the editor's open, which starts JUCE (and its look for the desktop's theme).
+        const int forksBefore = forks.load();
         if (!runBroadEditorSession(*editor, error))
         {
             fprintf(stderr, "host_exiting_open: %s\n", error.c_str());
             return 1;
         }
-        printf("over the broad session: %d registration(s) by the library\n",
-               registrationsOf(loadedAs.c_str(), afterAFirstSession, registrations.load()));
+        printf("over the broad session: %d registration(s) by the library, %d fork(s) after "
+               "the editor opened\n",
+               registrationsOf(loadedAs.c_str(), afterAFirstSession, registrations.load()),
+               forks.load() - forksBefore);
         what = "editor";
     }
     printf("exiting with the %s open\n", what.c_str());
