@@ -1,6 +1,7 @@
 #include "platform/library_exit_list.h"
 
 #include "platform/process_end.h"
+#include "platform/process_end_host_calls.h"
 
 #include <atomic>
 #include <dlfcn.h>
@@ -97,10 +98,11 @@ void destroyTheStaticObjects(void *)
     process_end_begins();
     if (process_end_in_a_child_forked_mid_work() || process_end_is_cut_short())
         return;
-    // The threads were asked to end by the stops that ran before; a host thread's call under way
-    // returns once what it waits for is stopped, or at once.
+    // The threads were asked to end by the stops that ran before; a host thread's call that was
+    // under way as the end began returns once what it waits for is stopped, or at once. Calls
+    // begun since return at once, touching nothing.
     const auto inTheLibrary = []
-    { return threadsRunning.load() > 0 || process_end_host_calls_elsewhere() > 0; };
+    { return threadsRunning.load() > 0 || process_end_host_calls_begun_before_the_end() > 0; };
     while (inTheLibrary() && process_end_patience_left_ms() > 0)
     {
         if (void (*ask)(void) = askAgain.load())
@@ -251,12 +253,12 @@ void library_exit_list_visit_running_threads_named(const char *name, void (*visi
     }
 }
 
-int __wrap___cxa_atexit(void (*destructor)(void *), void *object, void *module)
+int __wrap___cxa_atexit(void (*destructor)(void *), void *object, void *)
 {
     registerTheEndOnce();
     Destructor *const entry = newDestructor();
     if (entry == nullptr)
-        return registerWithTheProcess(destructor, object, module); // no memory: out of order
+        return 0; // no memory for it: the object is left to the process's end
     entry->function = destructor;
     entry->object = object;
     entry->older = newest.load();

@@ -8,8 +8,10 @@
 //  - a thread stop had the process end at once.
 // Before it destroys anything it waits, within the end's patience, for the threads the library's
 // code started with pthread_create (JUCE's; the GUI's stop asks its timer thread to end) and for
-// the host calls under way on other threads (process_end.h): while one still runs then, the
-// objects are left to it and only the standard streams are flushed.
+// the host calls that were under way on other threads as the end began (process_end_host_calls.h):
+// while one still runs then, the objects are left to it and only the standard streams are flushed.
+// An object whose registration finds no memory for its entry is never destroyed, as at an end cut
+// short: a destructor on the process's own list would run out of order, and in a forked child.
 // The threads the library starts with std::thread (the GUI's loop, the scripts' workers) are
 // stopped by thread stops. Each is registered with the process once per load where it is added,
 // after that handler, so it runs before it, and no static object of the library is destroyed

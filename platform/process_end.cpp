@@ -1,5 +1,7 @@
 #include "platform/process_end.h"
 
+#include "platform/process_end_host_calls.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -28,37 +30,6 @@ std::atomic<pid_t> workProcess{0};
 std::atomic<bool> forkedMidWork{false};
 std::atomic<bool> cutShort{false};
 std::atomic<bool> endBegun{false};
-// The host calls under way, by thread (no thread-local: the library keeps none), and those of
-// threads beyond the slots.
-// A forked child inherits its parent's slots: only those of its own process count there.
-struct HostCalls
-{
-    std::atomic<pthread_t> thread{0};
-    std::atomic<pid_t> process{0};
-    std::atomic<int> depth{0};
-};
-constexpr int hostCallSlots = 64;
-HostCalls hostCalls[hostCallSlots];
-std::atomic<int> unslottedHostCalls{0};
-
-// Where a thread's search for its slot starts, spread over the slots however far apart the
-// threads' handles lie.
-size_t firstSlotOf(pthread_t thread)
-{
-    return (size_t)(((uint64_t)thread * 0x9E3779B97F4A7C15ull) >> 58) % hostCallSlots;
-}
-
-HostCalls *hostCallsOf(pthread_t self, pid_t process)
-{
-    for (int k = 0; k < hostCallSlots; ++k)
-    {
-        HostCalls &slot = hostCalls[(firstSlotOf(self) + k) % hostCallSlots];
-        if (pthread_equal(slot.thread.load(), self) && slot.process.load() == process)
-            return &slot;
-    }
-    return nullptr;
-}
-
 // In the child, right after a fork. The count is the parent's, as it was at the fork, and stays so
 // (the child has none of the threads that would count it down): a child of this child is marked
 // too.
@@ -89,61 +60,13 @@ int process_end_patience_left_ms(void)
 
 void process_end_begins(void)
 {
-    endBegun.store(true);
+    if (!endBegun.exchange(true))
+        process_end_host_calls_note_those_under_way();
 }
 
 bool process_end_has_begun(void)
 {
     return endBegun.load();
-}
-
-void process_end_host_call_begins(void)
-{
-    const pthread_t self = pthread_self();
-    const pid_t process = getpid();
-    if (HostCalls *own = hostCallsOf(self, process))
-    {
-        own->depth.fetch_add(1); // a call inside a call of the same thread
-        return;
-    }
-    for (int k = 0; k < hostCallSlots; ++k)
-    {
-        HostCalls &slot = hostCalls[(firstSlotOf(self) + k) % hostCallSlots];
-        pthread_t none = 0;
-        if (slot.thread.load() == 0 && slot.thread.compare_exchange_strong(none, self))
-        {
-            slot.process.store(process);
-            slot.depth.store(1);
-            return;
-        }
-    }
-    unslottedHostCalls.fetch_add(1);
-}
-
-void process_end_host_call_ends(void)
-{
-    HostCalls *own = hostCallsOf(pthread_self(), getpid());
-    if (own == nullptr)
-        unslottedHostCalls.fetch_sub(1);
-    else if (own->depth.fetch_sub(1) == 1)
-    {
-        own->process.store(0);
-        own->thread.store(0);
-    }
-}
-
-int process_end_host_calls_elsewhere(void)
-{
-    const pthread_t self = pthread_self();
-    const pid_t process = getpid();
-    int calls = unslottedHostCalls.load();
-    for (const HostCalls &slot : hostCalls)
-    {
-        const pthread_t thread = slot.thread.load();
-        if (thread != 0 && !pthread_equal(thread, self) && slot.process.load() == process)
-            calls += slot.depth.load();
-    }
-    return calls;
 }
 
 void process_end_flush_streams(void)

@@ -11,16 +11,10 @@ int process_end_patience_left_ms(void);
 // The library's end has begun once the first of its exit handlers runs (a thread stop, or the
 // destruction of its static objects), whether or not a forked child's or a cut-short end skips
 // the rest: from then on every call a host makes into the library returns at once with its
-// plain answer, starting nothing and touching nothing that the end stops or destroys.
+// plain answer, starting nothing and touching nothing that the end stops or destroys. The first
+// call notes the host calls then under way on other threads (process_end_host_calls.h).
 void process_end_begins(void);
 bool process_end_has_begun(void);
-// Each call a host makes into the library, counted for its length: the library's static objects
-// are destroyed only once the calls that other threads have under way have returned (within the
-// end's patience). Atomics alone, by thread.
-void process_end_host_call_begins(void);
-void process_end_host_call_ends(void);
-// The calls under way on threads other than the calling one.
-int process_end_host_calls_elsewhere(void);
 // Flushes the C standard streams and the C++ ones (unsynchronised C++ streams keep buffers of their
 // own, flushed otherwise only when the last of the process's stream initialisers is destroyed).
 void process_end_flush_streams(void);
@@ -56,14 +50,4 @@ public:
     ~ProcessEndWork() { process_end_work_ends(); }
     ProcessEndWork(const ProcessEndWork &) = delete;
     ProcessEndWork &operator=(const ProcessEndWork &) = delete;
-};
-
-// One host call, for the length of a scope.
-class ProcessEndHostCall
-{
-public:
-    ProcessEndHostCall() { process_end_host_call_begins(); }
-    ~ProcessEndHostCall() { process_end_host_call_ends(); }
-    ProcessEndHostCall(const ProcessEndHostCall &) = delete;
-    ProcessEndHostCall &operator=(const ProcessEndHostCall &) = delete;
 };

@@ -1,6 +1,6 @@
 #include "platform/vst2/AudioEffect.h"
 
-#include "platform/process_end.h"
+#include "platform/process_end_host_calls.h"
 #include "platform/vst2/AEffEditor.h"
 
 #include <malloc.h>

@@ -1,6 +1,6 @@
 #include "platform/vst2/plugin_entry.h"
 
-#include "platform/process_end.h"
+#include "platform/process_end_host_calls.h"
 
 #include <stdio.h>
 

@@ -1,5 +1,7 @@
 #include "platform/library_exit_list.h"
 #include "platform/process_end.h"
+#include "platform/process_end_host_calls.h"
+#include "tests/support/NoAllocGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -205,33 +207,126 @@ TEST(LibraryExitList, VisitsTheRunningThreadsByTheNamesTheyGaveThemselves)
     EXPECT_TRUE(visited.empty()) << "a thread that has ended";
 }
 
-TEST(LibraryExitList, WaitsForAHostCallUnderWayOnAnotherThread)
+// Host threads that call on through the exit: each call after the end has begun returns at once,
+// as the library's calls do, and the end waits only for those begun before it.
+void startCallingThreads(int count)
+{
+    for (int k = 0; k < count; ++k)
+        std::thread(
+            []
+            {
+                for (;;)
+                {
+                    ProcessEndHostCall call;
+                    if (!process_end_has_begun())
+                        sched_yield();
+                }
+            })
+            .detach();
+}
+
+TEST(LibraryExitList, WaitsOnlyForTheHostCallsBegunBeforeTheEndHoweverManyThreadsKeepCalling)
 {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "ThreadSanitizer runs no child that starts threads after a fork";
 #endif
+    const struct
+    {
+        int callingThreads;
+        bool longCallUnderWay; // one that ends 200 ms into the end
+        const char *ran;
+    } cases[] = {{0, true, "E3241"}, {16, false, "3241"}, {16, true, "E3241"}};
+    for (const auto &c : cases)
+    {
+        const bool longCall = c.longCallUnderWay;
+        const int callingThreads = c.callingThreads;
+        const std::string ran = endOfAChild(
+            [longCall, callingThreads]
+            {
+                registerThree();
+                startCallingThreads(callingThreads);
+                static std::atomic<bool> calling{false};
+                if (longCall)
+                    std::thread(
+                        []
+                        {
+                            {
+                                ProcessEndHostCall call;
+                                calling.store(true);
+                                usleep(200 * 1000);
+                                note('E');
+                            }
+                            pause();
+                        })
+                        .detach();
+                while (longCall && !calling.load())
+                    usleep(1000);
+                // The exit's own call under way does not count.
+                process_end_host_call_begins();
+            });
+        EXPECT_EQ(ran, c.ran) << c.callingThreads << " threads calling"
+                              << (longCall ? ", a long call under way" : "");
+    }
+}
+
+// A child made while many of its parent's threads are inside the library's calls has none of those
+// threads: its end waits for none of them, however it was made.
+TEST(LibraryExitList, AChildWaitsForNoCallOfItsParentsThreads)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer runs no child that starts threads after a fork";
+#endif
+    for (const bool underscoreFork : {false, true})
+    {
+        const std::string ran = endOfAChild(
+            [underscoreFork]
+            {
+                static std::atomic<int> held{0};
+                for (int k = 0; k < 100; ++k)
+                    std::thread(
+                        []
+                        {
+                            process_end_host_call_begins();
+                            held.fetch_add(1);
+                            pause();
+                        })
+                        .detach();
+                while (held.load() < 100)
+                    usleep(1000);
+                const pid_t grandchild = underscoreFork ? _Fork() : fork();
+                if (grandchild == 0)
+                {
+                    registerThree();
+                    exit(7);
+                }
+                int status = 0;
+                waitpid(grandchild, &status, 0);
+                note(WIFEXITED(status) && WEXITSTATUS(status) == 7 ? 'G' : '?');
+                _exit(7); // this child's own end would wait for its held calls
+            });
+        EXPECT_EQ(ran, "3241G") << (underscoreFork ? "_Fork" : "fork");
+    }
+}
+
+// Past the pooled entries, one that cannot be allocated leaves its object to the process's end:
+// it is neither destroyed before the library's threads are stopped nor out of order.
+TEST(LibraryExitList, LeavesAnObjectWhoseEntryCannotBeAllocatedUndestroyed)
+{
     const std::string ran = endOfAChild(
         []
         {
-            registerThree();
-            static std::atomic<bool> calling{false};
-            std::thread(
-                []
-                {
-                    process_end_host_call_begins();
-                    calling.store(true);
-                    usleep(200 * 1000);
-                    note('E');
-                    process_end_host_call_ends();
-                    pause();
-                })
-                .detach();
-            while (!calling.load())
-                usleep(1000);
-            // The exit's own call under way does not count.
-            process_end_host_call_begins();
+            library_exit_list_add_thread_stop(stopA);
+            __wrap___cxa_atexit(destructor, const_cast<char *>(&one), nullptr);
+            for (int k = 0; k < 4096; ++k) // the pool used up, whatever earlier ones took
+                __wrap___cxa_atexit([](void *) {}, nullptr, nullptr);
+            {
+                AllocationFailureGuard noMemory;
+                static const char lost = 'X';
+                __wrap___cxa_atexit(destructor, const_cast<char *>(&lost), nullptr);
+            }
+            __wrap___cxa_atexit(destructor, const_cast<char *>(&three), nullptr);
         });
-    EXPECT_EQ(ran, "E3241");
+    EXPECT_EQ(ran, "A31");
 }
 
 TEST(LibraryExitList, LeavesTheObjectsToAThreadOfTheLibraryStillRunning)

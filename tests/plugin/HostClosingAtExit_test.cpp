@@ -43,12 +43,12 @@ const char *const closers[] = {"global", "before-load", "after-instance"};
 
 // A host whose end would wait for ever is killed; the thread checker does not sleep at its exit.
 CommandOutput runHostClosingAtExit(const std::string &library, const std::string &closer,
-                                   const std::string &editor)
+                                   const std::string &editor, const std::string &more = "")
 {
     return runCommand("TSAN_OPTIONS=\"${TSAN_OPTIONS:+$TSAN_OPTIONS:}atexit_sleep_ms=0\" "
                       "timeout -s KILL 60 '" +
                       std::string(QEL_HOST_CLOSING_AT_EXIT) + "' '" + library + "' " + closer +
-                      " " + editor + " 2>&1");
+                      " " + editor + " " + more + " 2>&1");
 }
 
 bool has(const CommandOutput &run, const std::string &text)
@@ -127,4 +127,33 @@ TEST_F(HostClosingAtExit, AnEditorsScriptEndingTheProcessFromItsPaintKeepsTheHos
         EXPECT_TRUE(has(run, "the host's last line, before the editor's paint ends it"))
             << closer << ": " << run.printed;
     }
+}
+
+// Host threads that keep calling through the exit do not hold the end up: it waits only for the
+// calls begun before it, destroys the static objects and ends with the host's status, and every
+// text asked for after it began is empty.
+TEST_F(HostClosingAtExit, HostThreadsCallingThroughTheExitLeaveTheEndItsStaticObjects)
+{
+    ASSERT_TRUE(useVirtualDisplay());
+    FixtureProduct product;
+    product.write("app.lua", fontPaintingApp);
+    for (const std::string closer : {"global", "before-load"})
+        for (const std::string editor : {"open", "never"})
+        {
+            const std::string what = closer + ", editor " + editor;
+            const CommandOutput run =
+                runHostClosingAtExit(product.pluginPath(), closer, editor, "calling-threads");
+            ASSERT_TRUE(WIFEXITED(run.status)) << what << ": " << run.printed;
+            EXPECT_EQ(WEXITSTATUS(run.status), 7) << what << ": " << run.printed;
+            EXPECT_TRUE(has(run, "effClose answered 1")) << what << ": " << run.printed;
+            EXPECT_EQ(notTheHostsLines(run), "") << what << ": " << run.printed;
+            EXPECT_TRUE(has(run, "calls went on after the closer began; every text answered "
+                                 "then was empty"))
+                << what << ": " << run.printed;
+            if (editor == "open")
+            {
+                EXPECT_TRUE(has(run, "at the end: 1 FreeType librar(ies) released"))
+                    << what << ": " << run.printed;
+            }
+        }
 }

@@ -7,8 +7,11 @@
 // the instance and unloads the library, each call printed as it returns: a "global" object made
 // before main, an atexit handler registered "before-load" (before the dlopen), or one registered
 // "after-instance"; first it asks for a new instance and, with the editor closed, for an editor
-// again, and says whether it got them. At the very end it prints how many FreeType libraries the
-// plug-in released (the editor's fonts keep theirs until the process's end).
+// again, and says whether it got them. With "calling-threads" last, 16 threads of its own call
+// getParameter, setParameter and effGetParamDisplay in a loop from before the exit until the
+// process ends. At the very end it prints how many FreeType libraries the plug-in released (the
+// editor's fonts keep theirs until the process's end) and, with those threads, how many calls
+// they made once the closer had begun and whether every text those answered was empty.
 #include "platform/vst2/vst2_interface.h"
 
 #include <X11/Xlib.h>
@@ -34,12 +37,20 @@ void say(const std::string &line)
 }
 
 std::atomic<int> freetypeReleased{0};
+bool callingThreads = false;
+std::atomic<long> callsAfterTheCloser{0};
+std::atomic<bool> aTextAfterTheCloser{false};
 
 // Registered before anything else, so it runs last of all.
 void reportTheEnd()
 {
     say("at the end: " + std::to_string(freetypeReleased.load()) +
         " FreeType librar(ies) released");
+    if (callingThreads)
+        say(std::string(callsAfterTheCloser.load() > 0 ? "calls went on" : "no call went on") +
+            " after the closer began; " +
+            (aTextAfterTheCloser.load() ? "a text answered then was not empty"
+                                        : "every text answered then was empty"));
 }
 
 __attribute__((constructor(101))) void registerTheReport()
@@ -101,6 +112,27 @@ struct Plugin
 };
 
 Plugin plugin;
+
+// A host thread that automates and shows parameters through the exit and after it.
+void callThroughTheEnd()
+{
+    for (;;)
+        for (VstInt32 i = 0; i < plugin.effect->numParams; ++i)
+        {
+            // Read before the calls: a call begun once the closer runs began after the end.
+            const bool afterTheCloser = plugin.closing.load();
+            plugin.effect->setParameter(plugin.effect, i,
+                                        plugin.effect->getParameter(plugin.effect, i));
+            char text[64] = "unanswered";
+            plugin.effect->dispatcher(plugin.effect, effGetParamDisplay, i, 0, text, 0.0f);
+            if (afterTheCloser)
+            {
+                callsAfterTheCloser.fetch_add(1);
+                if (text[0] != '\0')
+                    aTextAfterTheCloser.store(true);
+            }
+        }
+}
 
 // The host's global object whose destructor closes the plug-in (made before main).
 struct ClosingAtDestruction
@@ -176,13 +208,17 @@ int FT_Done_FreeType(void *library)
 int main(int argc, char **argv)
 {
     std::ios_base::sync_with_stdio(false);
-    const std::string closer = argc == 4 ? argv[2] : "";
-    const std::string editor = argc == 4 ? argv[3] : "";
+    const bool argumentsFit = argc == 4 || argc == 5;
+    const std::string closer = argumentsFit ? argv[2] : "";
+    const std::string editor = argumentsFit ? argv[3] : "";
+    callingThreads = argc == 5 && std::string(argv[4]) == "calling-threads";
     if ((closer != "global" && closer != "before-load" && closer != "after-instance") ||
-        (editor != "open" && editor != "reopened" && editor != "never" && editor != "paint-exit"))
+        (editor != "open" && editor != "reopened" && editor != "never" && editor != "paint-exit") ||
+        (argc == 5 && !callingThreads))
     {
         fprintf(stderr, "usage: host_closing_at_exit <plug-in library> "
-                        "global|before-load|after-instance open|reopened|never|paint-exit\n");
+                        "global|before-load|after-instance open|reopened|never|paint-exit "
+                        "[calling-threads]\n");
         return 1;
     }
     globalCloser.armed = closer == "global";
@@ -228,6 +264,8 @@ int main(int argc, char **argv)
             plugin.editorOpen = false;
         }
     }
+    for (int k = 0; callingThreads && k < 16; ++k)
+        std::thread(callThroughTheEnd).detach();
     std::cout << "the host's last line, before exit(7)\n";
     exit(7);
 }

@@ -26,6 +26,7 @@ namespace
 thread_local bool armed = false;
 thread_local long allocations = 0;
 thread_local long long requested = 0;
+thread_local bool failing = false;
 size_t allocation_limit = SIZE_MAX;
 
 void note_allocation(size_t size)
@@ -48,10 +49,15 @@ void *raw_malloc(size_t size)
     return __real_malloc != nullptr ? __real_malloc(size) : malloc(size);
 }
 
-void *allocate(size_t size)
+void *allocate_or_null(size_t size)
 {
     note_allocation(size);
-    void *p = raw_malloc(size != 0 ? size : 1);
+    return failing ? nullptr : raw_malloc(size != 0 ? size : 1);
+}
+
+void *allocate(size_t size)
+{
+    void *p = allocate_or_null(size);
     if (p == nullptr)
         throw std::bad_alloc();
     return p;
@@ -71,6 +77,16 @@ NoAllocGuard::NoAllocGuard() : start(allocations), startBytes(requested), wasArm
 NoAllocGuard::~NoAllocGuard()
 {
     armed = wasArmed;
+}
+
+AllocationFailureGuard::AllocationFailureGuard() : wasFailing(failing)
+{
+    failing = true;
+}
+
+AllocationFailureGuard::~AllocationFailureGuard()
+{
+    failing = wasFailing;
 }
 
 long NoAllocGuard::count() const
@@ -95,14 +111,12 @@ void *operator new[](size_t size)
 
 void *operator new(size_t size, const std::nothrow_t &) noexcept
 {
-    note_allocation(size);
-    return raw_malloc(size != 0 ? size : 1);
+    return allocate_or_null(size);
 }
 
 void *operator new[](size_t size, const std::nothrow_t &) noexcept
 {
-    note_allocation(size);
-    return raw_malloc(size != 0 ? size : 1);
+    return allocate_or_null(size);
 }
 
 void operator delete(void *p) noexcept

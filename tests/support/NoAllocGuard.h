@@ -32,3 +32,17 @@ private:
     long long startBytes = 0;
     bool wasArmed = false;
 };
+
+// While one is alive, every operator new of this thread fails: the nothrow forms answer null, the
+// others throw std::bad_alloc.
+class AllocationFailureGuard
+{
+public:
+    AllocationFailureGuard();
+    ~AllocationFailureGuard();
+    AllocationFailureGuard(const AllocationFailureGuard &) = delete;
+    AllocationFailureGuard &operator=(const AllocationFailureGuard &) = delete;
+
+private:
+    bool wasFailing = false;
+};

@@ -1,0 +1,203 @@
+#include "platform/process_end_host_calls.h"
+
+#include <atomic>
+#include <linux/membarrier.h>
+#include <new>
+#include <pthread.h>
+#include <stdint.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+// One thread's calls. Only its thread writes `depth` and `calls`; the end reads them. A record is
+// found once by its thread and kept for the thread's life (the system's thread-specific data
+// holds it: the library keeps no thread-local), then handed back for another thread to take.
+struct alignas(64) HostCallRecord
+{
+    std::atomic<bool> taken{false};
+    std::atomic<pid_t> process{0};  // where it was taken: a forked child has its parent's too
+    std::atomic<unsigned> depth{0}; // calls under way, those made inside a call included
+    std::atomic<uint64_t> calls{0}; // outermost calls begun
+    std::atomic<uint64_t> noted{0}; // `calls` when the end found one under way, else 0
+    HostCallRecord *next = nullptr; // records beyond the pool, newest first
+};
+
+namespace
+{
+// Enough for the threads of any host; more come from the heap, and none is ever freed, so the
+// end reads any record whatever its thread does meanwhile.
+constexpr int pooledRecords = 256;
+HostCallRecord pool[pooledRecords];
+std::atomic<HostCallRecord *> heapRecords{nullptr};
+
+// Calls of threads that could get no record at all (no memory for one): counted together.
+std::atomic<int> unrecordedUnderWay{0};
+std::atomic<pid_t> unrecordedProcess{0};
+std::atomic<bool> unrecordedNoted{false};
+
+// The barrier the end makes every thread of the process pass (the kernel's process-wide memory
+// barrier), so that a call needs only keep the compiler from moving its count after its look at
+// the end. Where the system has none, each call pays a full fence instead.
+bool registerTheProcessWideBarrier()
+{
+    return syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+}
+const bool processWideBarrier = registerTheProcessWideBarrier();
+
+void barrierAcrossTheProcess()
+{
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!processWideBarrier)
+        return;
+    if (syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0)
+        return;
+    // A child whose registration did not come along with the fork.
+    if (registerTheProcessWideBarrier() &&
+        syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0)
+        return;
+    syscall(__NR_membarrier, MEMBARRIER_CMD_GLOBAL, 0, 0);
+}
+
+void handBack(void *record)
+{
+    auto *own = static_cast<HostCallRecord *>(record);
+    own->depth.store(0, std::memory_order_release); // a thread that left by pthread_exit
+    own->taken.store(false, std::memory_order_release);
+}
+
+pthread_key_t makeTheKey()
+{
+    pthread_key_t key{};
+    pthread_key_create(&key, handBack);
+    return key;
+}
+const pthread_key_t recordKey = makeTheKey();
+
+HostCallRecord *takeFree(HostCallRecord &record)
+{
+    bool free = false;
+    if (record.taken.load(std::memory_order_relaxed) ||
+        !record.taken.compare_exchange_strong(free, true))
+        return nullptr;
+    return &record;
+}
+
+// A thread's first call: the first free record, or a new one.
+HostCallRecord *takeARecord()
+{
+    HostCallRecord *taken = nullptr;
+    for (int k = 0; k < pooledRecords && taken == nullptr; ++k)
+        taken = takeFree(pool[k]);
+    for (HostCallRecord *r = heapRecords.load(); r != nullptr && taken == nullptr; r = r->next)
+        taken = takeFree(*r);
+    if (taken == nullptr)
+    {
+        taken = new (std::nothrow) HostCallRecord;
+        if (taken == nullptr)
+            return nullptr;
+        taken->taken.store(true);
+        taken->next = heapRecords.load();
+        while (!heapRecords.compare_exchange_weak(taken->next, taken))
+        {
+        }
+    }
+    taken->process.store(getpid());
+    if (pthread_setspecific(recordKey, taken) != 0)
+    {
+        handBack(taken);
+        return nullptr;
+    }
+    return taken;
+}
+
+HostCallRecord *recordOfThisThread()
+{
+    return static_cast<HostCallRecord *>(pthread_getspecific(recordKey));
+}
+
+// The thread that made a child with fork goes on in it with its record.
+void retagTheForkingThread()
+{
+    if (HostCallRecord *own = recordOfThisThread())
+        own->process.store(getpid());
+}
+[[maybe_unused]] const bool forksRetag =
+    pthread_atfork(nullptr, nullptr, retagTheForkingThread) == 0;
+
+void noteUnderWay(HostCallRecord &record, const HostCallRecord *own, pid_t process)
+{
+    if (&record == own || !record.taken.load(std::memory_order_acquire) ||
+        record.process.load(std::memory_order_relaxed) != process ||
+        record.depth.load(std::memory_order_acquire) == 0)
+        return;
+    record.noted.store(record.calls.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
+bool stillUnderWay(const HostCallRecord &record)
+{
+    const uint64_t noted = record.noted.load(std::memory_order_relaxed);
+    return noted != 0 && record.depth.load(std::memory_order_acquire) != 0 &&
+           record.calls.load(std::memory_order_relaxed) == noted;
+}
+} // namespace
+
+HostCallRecord *process_end_host_call_begins(void)
+{
+    HostCallRecord *own = recordOfThisThread();
+    if (own == nullptr)
+        own = takeARecord();
+    if (own == nullptr)
+    {
+        if (unrecordedUnderWay.fetch_add(1) == 0)
+            unrecordedProcess.store(getpid());
+        return nullptr;
+    }
+    const unsigned depth = own->depth.load(std::memory_order_relaxed);
+    if (depth == 0)
+        own->calls.store(own->calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    // Released: the end that finds the call under way finds its number too.
+    own->depth.store(depth + 1, std::memory_order_release);
+    // Seen by the end before this thread looks whether it has begun: the end's barrier across
+    // the process orders the rest.
+    if (processWideBarrier)
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    else
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    return own;
+}
+
+void process_end_host_call_ends(HostCallRecord *own)
+{
+    if (own == nullptr)
+    {
+        unrecordedUnderWay.fetch_sub(1);
+        return;
+    }
+    // Released: what the call did is done before the end sees it over.
+    own->depth.store(own->depth.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+}
+
+void process_end_host_calls_note_those_under_way(void)
+{
+    barrierAcrossTheProcess();
+    const pid_t process = getpid();
+    const HostCallRecord *own = recordOfThisThread();
+    for (HostCallRecord &record : pool)
+        noteUnderWay(record, own, process);
+    for (HostCallRecord *r = heapRecords.load(); r != nullptr; r = r->next)
+        noteUnderWay(*r, own, process);
+    unrecordedNoted.store(unrecordedUnderWay.load() > 0 && unrecordedProcess.load() == process);
+}
+
+int process_end_host_calls_begun_before_the_end(void)
+{
+    int calls = 0;
+    for (const HostCallRecord &record : pool)
+        calls += stillUnderWay(record) ? 1 : 0;
+    for (const HostCallRecord *r = heapRecords.load(); r != nullptr; r = r->next)
+        calls += stillUnderWay(*r) ? 1 : 0;
+    // Those few share one count, which calls made since the end began also raise for a moment.
+    if (unrecordedNoted.load() && unrecordedUnderWay.load() > 0)
+        ++calls;
+    return calls;
+}
