@@ -1,5 +1,6 @@
 #include "qelbase/juce5/WindowServices.h"
 
+#include "platform/program_on_path.h"
 #include "plugin/lua/LuaCalls.h"
 #include "qelbase/juce5/LuaComponent.h"
 #include "qelbase/juce5/ModalDialogs.h"
@@ -9,8 +10,6 @@
 
 #include <stdint.h>
 #include <stdio.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 namespace qel
 {
@@ -19,28 +18,20 @@ namespace
 // Window sizes stay within what the X protocol can carry.
 constexpr int largestWindowSide = 32767;
 
-// Whether the desktop's dialog program is on the path, found as `which` finds it. JUCE asks
-// `which` itself, in a child process forked from the host's, which allocates before it runs the
-// program: undefined in a process with threads, and a sanitizer's allocator can hang there. Asked
-// here first, JUCE forks only where there is a dialog program to find.
+// Whether the desktop's dialog program is on the path, found as `which` and execvp find it, each
+// time a dialog opens. JUCE asks `which` itself, in a child process forked from the host's, which
+// allocates before it runs the program: undefined in a process with threads, and a sanitizer's
+// allocator can hang there. Asked here first, JUCE forks only where there is a dialog program to
+// find.
 bool desktopDialogProgramOnPath()
 {
-    const char *path = getenv("PATH");
-    if (path == nullptr)
-        return false;
-    juce::StringArray folders;
-    folders.addTokens(path, ":", "");
-    for (const juce::String &folder : folders)
-        for (const char *program : {"zenity", "kdialog"})
-            if (folder.isNotEmpty() && access((folder + "/" + program).toRawUTF8(), X_OK) == 0)
-                return true;
-    return false;
+    return program_on_path("zenity") || program_on_path("kdialog");
 }
 
 std::optional<std::string> chooseWithJuce(const std::string &title, const std::string &start,
                                           const std::string &wildcard)
 {
-    static const bool nativeDialog = desktopDialogProgramOnPath();
+    const bool nativeDialog = desktopDialogProgramOnPath();
     juce::FileChooser chooser(title, juce::File::getCurrentWorkingDirectory().getChildFile(start),
                               wildcard, nativeDialog);
     if (!chooser.browseForFileToOpen())

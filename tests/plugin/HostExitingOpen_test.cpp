@@ -14,6 +14,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 using HostExitingOpen = InstalledPlugin;
@@ -147,8 +148,14 @@ TEST_F(HostExitingOpen, RegistersNothingWithTheProcessOverABroadEditorSession)
     // The fixture's bitmap file goes into a folder of this run's own: runs side by side would
     // otherwise share its name, made of the time and Lua's unseeded random numbers.
     TempFolder scratch;
-    const CommandOutput run =
-        runHostExitingOpen(product.pluginPath(), "broad", "", "TMPDIR='" + scratch.path() + "' ");
+    // First on the path, what a desktop's dialog programs are not: a folder of one's name and a
+    // file of the other's that nobody may execute.
+    scratch.makeFolder("not-programs/zenity");
+    scratch.write("not-programs/kdialog", "#!/bin/sh\n");
+    chmod(scratch.file("not-programs/kdialog").c_str(), 0644);
+    const CommandOutput run = runHostExitingOpen(product.pluginPath(), "broad", "",
+                                                 "TMPDIR='" + scratch.path() + "' PATH='" +
+                                                     scratch.file("not-programs") + "':\"$PATH\" ");
     std::string missing;
     for (const std::string &reached : broadEditorSessionLines())
         if (run.printed.find("broad: " + reached + "\t\n") == std::string::npos)
@@ -156,9 +163,9 @@ TEST_F(HostExitingOpen, RegistersNothingWithTheProcessOverABroadEditorSession)
     EXPECT_EQ(missing, "") << run.printed;
     EXPECT_NE(run.printed.find("at load: 1 registration(s) by the library"), std::string::npos)
         << run.printed;
-    // Nor is the host's process forked: no program for a desktop's file dialog is installed here,
-    // and a child forked from a host with threads, which allocates before it runs a program,
-    // can hang.
+    // Nor is the host's process forked: no program for a desktop's file dialog is installed here
+    // (what only looks like one is none), and a child forked from a host with threads, which
+    // allocates before it runs a program, can hang.
     EXPECT_NE(run.printed.find("over the broad session: 0 registration(s) by the library, 0 fork(s)"
                                " after the editor opened"),
               std::string::npos)
