@@ -44,9 +44,10 @@ bool registerTheProcessWideBarrier()
 }
 const bool processWideBarrier = registerTheProcessWideBarrier();
 
+// After the end's flag is set (an exchange, ordered with a call's exchange where there is no such
+// barrier).
 void barrierAcrossTheProcess()
 {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     if (!processWideBarrier)
         return;
     if (syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0)
@@ -128,7 +129,7 @@ void noteUnderWay(HostCallRecord &record, const HostCallRecord *own, pid_t proce
 {
     if (&record == own || !record.taken.load(std::memory_order_acquire) ||
         record.process.load(std::memory_order_relaxed) != process ||
-        record.depth.load(std::memory_order_acquire) == 0)
+        record.depth.load() == 0)
         return;
     record.noted.store(record.calls.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
@@ -155,14 +156,16 @@ HostCallRecord *process_end_host_call_begins(void)
     const unsigned depth = own->depth.load(std::memory_order_relaxed);
     if (depth == 0)
         own->calls.store(own->calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    // Released: the end that finds the call under way finds its number too.
-    own->depth.store(depth + 1, std::memory_order_release);
     // Seen by the end before this thread looks whether it has begun: the end's barrier across
-    // the process orders the rest.
+    // the process orders the rest, else an exchange does. Released either way: the end that finds
+    // the call under way finds its number too.
     if (processWideBarrier)
+    {
+        own->depth.store(depth + 1, std::memory_order_release);
         std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
     else
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        own->depth.exchange(depth + 1);
     return own;
 }
 
