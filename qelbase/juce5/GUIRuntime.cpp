@@ -6,6 +6,7 @@
 #include "platform/x_error_filter.h"
 #include "qelbase/juce5/FreetypeLookAndFeel.h"
 #include "qelbase/juce5/JuceDisplay.h"
+#include "qelbase/juce5/MessageLoopPasses.h"
 
 #include <atomic>
 #include <chrono>
@@ -103,10 +104,7 @@ void runMessageLoop(std::promise<void> *started)
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     connections.markJuce();
     started->set_value();
-    while (!messageLoopEnding.load() && !processEnding.load() &&
-           juce::MessageManager::getInstance()->runDispatchLoopUntil(100))
-    {
-    }
+    runMessageLoopPassesUntil([] { return messageLoopEnding.load() || processEnding.load(); });
     if (!processEnding.load())
     {
         juce::shutdownJuce_GUI();

@@ -3,6 +3,7 @@
 #include "platform/program_on_path.h"
 #include "plugin/lua/LuaCalls.h"
 #include "qelbase/juce5/LuaComponent.h"
+#include "qelbase/juce5/MessageLoopPasses.h"
 #include "qelbase/juce5/ModalDialogs.h"
 #include "qelbase/juce5/ScriptNumbers.h"
 
@@ -47,9 +48,7 @@ void dragWithJuce(const std::string &path)
     if (!juce::DragAndDropContainer::performExternalDragDropOfFiles(
             {file.getFullPathName()}, false, nullptr, [ended] { *ended = true; }))
         return;
-    while (!*ended && juce::MessageManager::getInstance()->runDispatchLoopUntil(10))
-    {
-    }
+    runMessageLoopPassesUntil([&ended] { return *ended; });
 }
 
 FileOpenChooser fileOpenChooser = chooseWithJuce;

@@ -1,0 +1,18 @@
+// The library's own runs of JUCE's message loop, the GUI thread's and a drag's, in single
+// passes that each first hand JUCE the X events already queued on its connection
+// (qelbase/juce5/JuceDisplay.h): a click or key whose last event another call read on the way
+// would otherwise take effect only at the next event, when the user moves the mouse.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace qel
+{
+// Dispatches what is ready, or sleeps 1 ms when nothing is. False once JUCE's loop has been told
+// to quit. On the message thread.
+bool runMessageLoopPass();
+// Runs passes until done answers true (asked before each) or JUCE's loop quits; false then.
+bool runMessageLoopPassesUntil(const std::function<bool()> &done);
+} // namespace qel
