@@ -3,6 +3,7 @@
 #include "plugin/lua/binding/LuaBinding.h"
 #include "plugin/lua/binding/LuaReference.h"
 #include "qelbase/juce5/LuaComponent.h"
+#include "qelbase/juce5/MessageLoopPasses.h"
 
 #include <stdexcept>
 #include <string>
@@ -46,7 +47,7 @@ std::string showModal(LuaReference argument)
     juce::DialogWindow *window = options.launchAsync();
     if (opener != nullptr)
         opener->setOpenModalDialog(window);
-    const int result = window->runModalLoop();
+    const int result = qel::runModalLoop(*window);
     if (opener != nullptr)
         opener->setOpenModalDialog(nullptr);
     std::string text = result != 0 ? content.getText().toStdString() : original;

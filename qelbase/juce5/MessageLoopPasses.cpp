@@ -2,6 +2,9 @@
 
 #include "qelbase/juce5/JuceDisplay.h"
 
+#include <memory>
+#include <optional>
+
 namespace qel
 {
 bool runMessageLoopPass()
@@ -17,5 +20,32 @@ bool runMessageLoopPassesUntil(const std::function<bool()> &done)
         if (!runMessageLoopPass())
             return false;
     return true;
+}
+
+int runModalLoop(juce::Component &component)
+{
+    if (!component.isCurrentlyModal(false))
+        component.enterModalState(true);
+    // Made after the component took the focus, as JUCE's own loop makes it.
+    KeyboardFocusReturn focus;
+    // Shared: the component may leave its modal state after a loop that JUCE's quit ended.
+    auto result = std::make_shared<std::optional<int>>();
+    juce::ModalComponentManager::getInstance()->attachCallback(
+        &component, juce::ModalCallbackFunction::create([result](int value) { *result = value; }));
+    runMessageLoopPassesUntil([&result] { return result->has_value(); });
+    return result->value_or(0);
+}
+
+KeyboardFocusReturn::KeyboardFocusReturn()
+    : focused(juce::Component::getCurrentlyFocusedComponent())
+{
+}
+
+KeyboardFocusReturn::~KeyboardFocusReturn()
+{
+    juce::Component *component = focused.get();
+    if (component != nullptr && component->isShowing() &&
+        !component->isCurrentlyBlockedByAnotherModalComponent())
+        component->grabKeyboardFocus();
 }
 } // namespace qel

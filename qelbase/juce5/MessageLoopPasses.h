@@ -1,4 +1,4 @@
-// The library's own runs of JUCE's message loop, the GUI thread's and a drag's, in single
+// The library's own runs of JUCE's message loop, the GUI thread's and its modal ones, in single
 // passes that each first hand JUCE the X events already queued on its connection
 // (qelbase/juce5/JuceDisplay.h): a click or key whose last event another call read on the way
 // would otherwise take effect only at the next event, when the user moves the mouse.
@@ -15,4 +15,21 @@ namespace qel
 bool runMessageLoopPass();
 // Runs passes until done answers true (asked before each) or JUCE's loop quits; false then.
 bool runMessageLoopPassesUntil(const std::function<bool()> &done);
+// juce::Component::runModalLoop in passes: enters the component's modal state when it is not
+// modal, runs until it leaves it and returns its result (0 when JUCE's loop quits first).
+int runModalLoop(juce::Component &component);
+
+// Gives the keyboard focus back as it goes to the component that had it when it was made, when
+// that still shows and no modal component blocks it, as JUCE's own modal loops do.
+class KeyboardFocusReturn
+{
+public:
+    KeyboardFocusReturn();
+    ~KeyboardFocusReturn();
+    KeyboardFocusReturn(const KeyboardFocusReturn &) = delete;
+    KeyboardFocusReturn &operator=(const KeyboardFocusReturn &) = delete;
+
+private:
+    juce::WeakReference<juce::Component> focused;
+};
 } // namespace qel

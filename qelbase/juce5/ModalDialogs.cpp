@@ -3,6 +3,7 @@
 #include "platform/critical_section_lock.h"
 #include "plugin/lua/LuaCalls.h"
 #include "qelbase/juce5/LuaComponent.h"
+#include "qelbase/juce5/MessageLoopPasses.h"
 #include "qelbase/juce5/ScriptNumbers.h"
 #include "qelbase/juce5/WindowServices.h"
 
@@ -158,7 +159,7 @@ int showModalDialog(lua_State *L)
     opener->setOpenModalDialog(window.get());
     // The dialog's script may have run a loop of its own, in which a release stopped the opener.
     if (!opener->scriptsStopped())
-        window->runModalLoop();
+        runModalLoop(*window);
     opener->setOpenModalDialog(nullptr);
     window->clearContentComponent();
     {

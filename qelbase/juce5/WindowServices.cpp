@@ -33,9 +33,16 @@ std::optional<std::string> chooseWithJuce(const std::string &title, const std::s
                                           const std::string &wildcard)
 {
     const bool nativeDialog = desktopDialogProgramOnPath();
+    // Launched rather than run by JUCE's own modal loop, for the library's passes to run it.
+    bool finished = false;
     juce::FileChooser chooser(title, juce::File::getCurrentWorkingDirectory().getChildFile(start),
                               wildcard, nativeDialog);
-    if (!chooser.browseForFileToOpen())
+    KeyboardFocusReturn focus;
+    chooser.launchAsync(juce::FileBrowserComponent::openMode |
+                            juce::FileBrowserComponent::canSelectFiles,
+                        [&finished](const juce::FileChooser &) { finished = true; });
+    if (!runMessageLoopPassesUntil([&finished] { return finished; }) ||
+        chooser.getResults().isEmpty())
         return std::nullopt;
     return chooser.getResult().getFullPathName().toStdString();
 }

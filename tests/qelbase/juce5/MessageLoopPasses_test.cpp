@@ -1,7 +1,9 @@
-// The library's message loops hand JUCE the X events that a call on the message thread has already
-// read off JUCE's connection: such an event takes effect with nothing more arriving on it.
+// The library's message loops, its GUI thread's and its modal ones, hand JUCE the X events that
+// a call on the message thread has already read off JUCE's connection: such an event takes effect
+// with nothing more arriving on the connection.
 #include "qelbase/juce5/GUIRuntime.h"
 #include "qelbase/juce5/JuceDisplay.h"
+#include "qelbase/juce5/MessageLoopPasses.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +16,19 @@
 namespace
 {
 // A window on the desktop, left unmapped so that nothing paints or exposes it: no event reaches
-// JUCE's connection but the test's own.
+// JUCE's connection but the test's own. A close request leaves its modal loop, when it runs one.
 class CloseRequestWindow : public juce::Component
 {
 public:
-    void userTriedToCloseWindow() override { closeRequested.store(true); }
+    void userTriedToCloseWindow() override
+    {
+        closeRequested.store(true);
+        if (isCurrentlyModal(false))
+            exitModalState(1);
+    }
 
     std::atomic<bool> closeRequested{false};
+    std::atomic<int> modalResult{-1};
 };
 
 // Sends the window manager's close request (WM_DELETE_WINDOW in a WM_PROTOCOLS message) from a
@@ -55,29 +63,44 @@ bool becomesTrueWithin(const std::function<bool()> &condition, std::chrono::seco
 
 TEST(MessageLoopPasses, EventReadAheadOfAReplyTakesEffectWithNoFurtherEvent)
 {
-    ASSERT_TRUE(qel::acquireGUIRuntime());
-    Display *sender = XOpenDisplay(nullptr);
-    ASSERT_NE(sender, nullptr);
-    ASSERT_NE(XInternAtom(sender, "WM_DELETE_WINDOW", True), (Atom)None);
-    auto window = std::make_unique<CloseRequestWindow>();
-    Window id = 0;
-    qel::runOnMessageThread(
-        [&]
+    for (const bool inModalLoop : {false, true})
+    {
+        SCOPED_TRACE(inModalLoop ? "a modal loop of the library's" : "the GUI thread's loop");
+        ASSERT_TRUE(qel::acquireGUIRuntime());
+        Display *sender = XOpenDisplay(nullptr);
+        ASSERT_NE(sender, nullptr);
+        ASSERT_NE(XInternAtom(sender, "WM_DELETE_WINDOW", True), (Atom)None);
+        auto window = std::make_unique<CloseRequestWindow>();
+        Window id = 0;
+        qel::runOnMessageThread(
+            [&]
+            {
+                window->setSize(100, 100);
+                window->addToDesktop(juce::ComponentPeer::windowHasCloseButton);
+                id = (Window)window->getWindowHandle();
+                if (inModalLoop)
+                    window->enterModalState(false);
+                // Painted now rather than at the peer's timer, later, and all that the making and
+                // the paint bring back read: nothing will arrive on the socket to wake the loop.
+                window->getPeer()->performAnyPendingRepaintsNow();
+                XSync(qel::juceDisplay(), False);
+            });
+        ASSERT_NE(id, 0u);
+        if (inModalLoop)
+            juce::MessageManager::callAsync(
+                [&window] { window->modalResult.store(qel::runModalLoop(*window)); });
+        // Dispatched after the loop above has started, from inside it.
+        qel::runOnMessageThread([&] { sendCloseRequestReadAhead(sender, id); });
+        EXPECT_TRUE(becomesTrueWithin([&] { return window->closeRequested.load(); },
+                                      std::chrono::seconds(10)));
+        if (inModalLoop)
         {
-            window->setSize(100, 100);
-            window->addToDesktop(juce::ComponentPeer::windowHasCloseButton);
-            id = (Window)window->getWindowHandle();
-            // Painted now rather than at the peer's timer, later, and all that the making and
-            // the paint bring back read: nothing will arrive on the socket to wake the loop.
-            window->getPeer()->performAnyPendingRepaintsNow();
-            XSync(qel::juceDisplay(), False);
-        });
-    ASSERT_NE(id, 0u);
-    qel::runOnMessageThread([&] { sendCloseRequestReadAhead(sender, id); });
-    EXPECT_TRUE(
-        becomesTrueWithin([&] { return window->closeRequested.load(); }, std::chrono::seconds(10)));
-    qel::runOnMessageThread([&] { window.reset(); });
-    XCloseDisplay(sender);
-    qel::releaseGUIRuntime();
+            EXPECT_TRUE(becomesTrueWithin([&] { return window->modalResult.load() == 1; },
+                                          std::chrono::seconds(10)));
+        }
+        qel::runOnMessageThread([&] { window.reset(); });
+        XCloseDisplay(sender);
+        qel::releaseGUIRuntime();
+    }
 }
 } // namespace
