@@ -11,7 +11,9 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 extern "C"
 {
@@ -134,15 +136,17 @@ void runThreadStop(void *stop)
     reinterpret_cast<void (*)(void)>(stop)();
 }
 
-// A counted thread's record, in a slot of its own while it runs: the thread and its start argument,
-// stored as it takes the slot, and the name it gives itself later, each an atomic, and a generation
-// that is odd while the slot is taken. A reader that finds the name under one odd generation finds
-// the argument stored before it. Found by the thread rather than kept in a thread-local: the
-// library keeps none (ThreadSanitizer misjudges their blocks in a library loaded with dlopen).
+// A counted thread's record, in a slot of its own while it runs: the thread, its system id and its
+// start argument, stored as it takes the slot, and the name it gives itself later, each an atomic,
+// and a generation that is odd while the slot is taken. A reader that finds the name under one odd
+// generation finds the id and argument stored before it. Found by the thread rather than kept in a
+// thread-local: the library keeps none (ThreadSanitizer misjudges their blocks in a library loaded
+// with dlopen).
 struct ThreadSlot
 {
     std::atomic<unsigned> generation{0};
     std::atomic<pthread_t> thread{0};
+    std::atomic<pid_t> systemId{0};
     std::atomic<void *> argument{nullptr};
     std::atomic<uint64_t> name[2]{};
 };
@@ -176,6 +180,7 @@ ThreadSlot *takeSlot(void *argument)
             slot.generation.compare_exchange_strong(generation, generation + 1))
         {
             slot.thread.store(pthread_self());
+            slot.systemId.store(gettid());
             slot.argument.store(argument);
             return &slot;
         }
@@ -190,6 +195,7 @@ void freeSlot(ThreadSlot *slot)
     slot->name[0].store(0);
     slot->name[1].store(0);
     slot->argument.store(nullptr);
+    slot->systemId.store(0);
     slot->thread.store(0);
     slot->generation.fetch_add(1);
 }
@@ -210,6 +216,26 @@ struct CountedOut
         threadsRunning.fetch_sub(1);
     }
 };
+
+// Calls `visit` with the start argument and system id of each slot taken, under one generation, by
+// a thread that has named itself `name`.
+template <typename Visit>
+void visitSlotsNamed(const char *name, Visit visit)
+{
+    uint64_t wanted[2];
+    packName(name, wanted);
+    for (ThreadSlot &slot : slots)
+    {
+        const unsigned generation = slot.generation.load();
+        if (generation % 2 == 0)
+            continue;
+        const bool named = slot.name[0].load() == wanted[0] && slot.name[1].load() == wanted[1];
+        void *const argument = slot.argument.load();
+        const pid_t id = slot.systemId.load();
+        if (named && argument != nullptr && slot.generation.load() == generation)
+            visit(argument, id);
+    }
+}
 
 void *runCounted(void *start)
 {
@@ -239,18 +265,25 @@ void library_exit_list_ask_again_while_waiting(void (*ask)(void))
 
 void library_exit_list_visit_running_threads_named(const char *name, void (*visit)(void *argument))
 {
-    uint64_t wanted[2];
-    packName(name, wanted);
-    for (ThreadSlot &slot : slots)
-    {
-        const unsigned generation = slot.generation.load();
-        if (generation % 2 == 0)
-            continue;
-        const bool named = slot.name[0].load() == wanted[0] && slot.name[1].load() == wanted[1];
-        void *const argument = slot.argument.load();
-        if (named && argument != nullptr && slot.generation.load() == generation)
-            visit(argument);
-    }
+    visitSlotsNamed(name, [visit](void *argument, pid_t) { visit(argument); });
+}
+
+int library_exit_list_system_ids_of_threads_named(const char *name, pid_t *ids, int most)
+{
+    int found = 0;
+    visitSlotsNamed(name,
+                    [&](void *, pid_t id)
+                    {
+                        if (found < most)
+                            ids[found++] = id;
+                    });
+    return found;
+}
+
+bool library_exit_list_thread_is_present(pid_t id)
+{
+    // Signal 0 is only looked for; the id is answered for within this process alone.
+    return syscall(SYS_tgkill, getpid(), id, 0) == 0 || errno != ESRCH;
 }
 
 int __wrap___cxa_atexit(void (*destructor)(void *), void *object, void *)

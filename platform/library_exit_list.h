@@ -22,6 +22,7 @@
 #pragma once
 
 #include <pthread.h>
+#include <sys/types.h>
 
 // Registers a function that stops threads of the library at the process's end, to run before the
 // library's static objects are destroyed; once per load for each. False when it could not be
@@ -36,6 +37,13 @@ int library_exit_list_threads_running(void);
 // `name` (linked with --wrap=pthread_setname_np; names are cut to 15 bytes, as the system's). The
 // caller vouches that those arguments still point at live objects.
 void library_exit_list_visit_running_threads_named(const char *name, void (*visit)(void *argument));
+
+// Writes the system's ids (gettid) of up to `most` of those threads and answers how many it wrote.
+int library_exit_list_system_ids_of_threads_named(const char *name, pid_t *ids, int most);
+
+// Whether this process still has the thread of that system id: a thread is there until the system
+// has ended it, some time after its function returned and its count went.
+bool library_exit_list_thread_is_present(pid_t id);
 
 // While the exit list waits for the library's threads, `ask` is called every few milliseconds (the
 // last function given); set by a stop that has asked threads to end and knows they may be asked

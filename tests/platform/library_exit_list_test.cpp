@@ -173,10 +173,12 @@ TEST(LibraryExitList, KeepsTheOrderForAnyNumberOfObjects)
 
 // The threads of the library's that have named themselves, found by their names while they run.
 std::atomic<bool> probeNamed{false}, probeLetGo{false};
+std::atomic<pid_t> probeId{0};
 std::vector<void *> visited;
 
 void *namedProbe(void *)
 {
+    probeId.store(gettid());
     __wrap_pthread_setname_np(pthread_self(), "exit list probe");
     probeNamed.store(true);
     while (!probeLetGo.load())
@@ -198,13 +200,24 @@ TEST(LibraryExitList, VisitsTheRunningThreadsByTheNamesTheyGaveThemselves)
         usleep(1000);
     library_exit_list_visit_running_threads_named("exit list probe", noteVisit);
     EXPECT_EQ(visited, std::vector<void *>{&argument});
+    pid_t ids[2] = {};
+    EXPECT_EQ(library_exit_list_system_ids_of_threads_named("exit list probe", ids, 2), 1);
+    EXPECT_EQ(ids[0], probeId.load());
+    EXPECT_TRUE(library_exit_list_thread_is_present(probeId.load()));
     visited.clear();
     library_exit_list_visit_running_threads_named("exit list", noteVisit);
     EXPECT_TRUE(visited.empty());
+    EXPECT_EQ(library_exit_list_system_ids_of_threads_named("exit list", ids, 2), 0);
     probeLetGo.store(true);
     pthread_join(thread, nullptr);
     library_exit_list_visit_running_threads_named("exit list probe", noteVisit);
     EXPECT_TRUE(visited.empty()) << "a thread that has ended";
+    EXPECT_EQ(library_exit_list_system_ids_of_threads_named("exit list probe", ids, 2), 0);
+    // The system lets a joined thread go just after the join returns.
+    for (int k = 0; k < 10000 && library_exit_list_thread_is_present(probeId.load()); ++k)
+        usleep(1000);
+    EXPECT_FALSE(library_exit_list_thread_is_present(probeId.load()));
+    EXPECT_TRUE(library_exit_list_thread_is_present(gettid()));
 }
 
 // Host threads that call on through the exit: each call after the end has begun returns at once,
