@@ -6,6 +6,7 @@
 #include "platform/x_error_filter.h"
 #include "qelbase/juce5/FreetypeLookAndFeel.h"
 #include "qelbase/juce5/JuceDisplay.h"
+#include "qelbase/juce5/JucesTimerThreadEnd.h"
 #include "qelbase/juce5/MessageLoopPasses.h"
 
 #include <atomic>
@@ -84,11 +85,12 @@ struct XConnections
 // Those of a runtime that runs on the process's own message loop.
 XConnections processLoopConnections;
 
-// At the end's message.
+// At the end's message, where the loop would dispatch the timer thread's own.
 void stopHereIfTheProcessEnds()
 {
     if (!processEnding.load() || messageThreadId.load() != std::this_thread::get_id())
         return;
+    endJucesTimerThreadFromTheMessageLoop();
     messageThreadStopped.store(true);
     for (;;)
         pause();
@@ -110,6 +112,10 @@ void runMessageLoop(std::promise<void> *started)
         juce::shutdownJuce_GUI();
         connections.end();
     }
+    else
+    {
+        endJucesTimerThreadFromTheMessageLoop(); // the end's message was not dispatched
+    }
     messageLoopRunning.store(false);
     // Counted in by the start, out here: ending JUCE and closing its connection still take locks
     // that a forked child's exit handlers would meet, also after a release detached the thread.
@@ -125,26 +131,6 @@ void endWithoutTheMessageThread(const char *where)
             "ends without destroying its static objects\n",
             where);
     process_end_after_this_handler();
-}
-
-// JUCE's timer thread, which looks for its exit request at least every 300 ms; it lives as long as
-// JUCE, which does not end under live editors. Asked again while the library's exit list waits for
-// it, in case it had not yet named itself (or started) when first asked.
-void askJucesTimerThreadToEndNow()
-{
-    library_exit_list_visit_running_threads_named(
-        "JUCE Timer",
-        [](void *thread)
-        {
-            static_cast<juce::Thread *>(thread)->signalThreadShouldExit();
-            static_cast<juce::Thread *>(thread)->notify();
-        });
-}
-
-void askJucesTimerThreadToEnd()
-{
-    askJucesTimerThreadToEndNow();
-    library_exit_list_ask_again_while_waiting(askJucesTimerThreadToEndNow);
 }
 
 // At the process's end with the runtime still ours: the thread must not be joinable when the
@@ -181,7 +167,9 @@ void endWithTheProcess()
     }
     // From here no paint, tick or script call starts on the message thread.
     processEnding.store(true);
-    // exit called from a message: the loop cannot be waited for from inside it.
+    // exit called from a message: the loop cannot be waited for from inside it. The timers due
+    // are not called from there, in the midst of a paint or a tick: the timer thread ends within
+    // its wait while the exit list waits for it.
     if (messageThread.get_id() == std::this_thread::get_id())
     {
         messageThread.detach();
@@ -190,6 +178,8 @@ void endWithTheProcess()
         askJucesTimerThreadToEnd();
         return;
     }
+    // Those that stop with the message thread, gone before the host's next exit handler runs.
+    const JucesTimerThreads timerThreads;
     // Whichever loop the thread is in, its own or a dialog's, it stops at this message. A paint
     // under way stops at once; a script call, or a wait for the controller's lock that a script
     // holds, may not end: the wait is bounded whatever the thread does.
@@ -197,18 +187,20 @@ void endWithTheProcess()
     while (messageLoopRunning.load() && !messageThreadStopped.load() &&
            process_end_patience_left_ms() > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    // With the message thread stopped or gone JUCE stays as it is: its timer thread is the only
-    // one of its threads whose object is sure to live until it has ended.
+    // With the message thread stopped or gone JUCE stays as it is, and its timer thread has been
+    // asked to end and woken.
     if (messageThreadStopped.load())
     {
         messageThread.detach(); // it waits for good, holding nothing
         askJucesTimerThreadToEnd();
+        timerThreads.waitUntilGone();
         return;
     }
     if (!messageLoopRunning.load())
     {
         messageThread.join();
         askJucesTimerThreadToEnd();
+        timerThreads.waitUntilGone();
         return;
     }
     endWithoutTheMessageThread("it was still at work");

@@ -31,8 +31,10 @@ juce::LookAndFeel *sharedLookAndFeel();
 // with an editor open): paints, ticks and script calls then start no more, and the thread stops
 // for good at a message the end posts, whichever loop dispatches it, where it holds nothing. From
 // then on it touches nothing that the end destroys. The end waits for that within a bounded time,
-// after which the process ends without destroying its static objects; once it has stopped, the
-// end asks JUCE's timer thread to end, for the library's exit list to wait for.
+// after which the process ends without destroying its static objects. As it stops, the thread asks
+// JUCE's timer thread to end and calls the timers due, which wakes it, and the end waits within
+// the same time for it to be gone. An exit on the message thread itself only asks it, for the
+// library's exit list to wait for.
 bool processEndsUnderTheMessageThread();
 
 } // namespace qel

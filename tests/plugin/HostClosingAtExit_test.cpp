@@ -3,7 +3,8 @@
 // editor, suspends and closes the instance and unloads the library: every call returns at once
 // with its plain answer and the process ends with the host's status; the host's unsynchronised
 // C++ output still comes out, and the library's static objects (its editor's font collections
-// among them) are destroyed at an exit with the editor open.
+// among them) are destroyed at an exit with the editor open. JUCE's timer thread has ended before
+// any of those handlers runs, also one that runs between the GUI's stop and that destruction.
 #include "tests/plugin/InstalledPlugin.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/VirtualDisplay.h"
@@ -95,6 +96,9 @@ TEST_F(HostClosingAtExit, EveryCallOfTheHostsExitCodeReturnsAndTheProcessEndsWit
                 EXPECT_TRUE(has(run, "a new effEditOpen answered 0"))
                     << what << ": " << run.printed;
             }
+            // JUCE's timer thread has ended with the library's threads, before a handler that
+            // runs between those and the library's static objects.
+            EXPECT_TRUE(has(run, "no JUCE Timer thread runs")) << what << ": " << run.printed;
             EXPECT_TRUE(has(run, "suspend returned")) << what << ": " << run.printed;
             EXPECT_TRUE(has(run, "effClose answered 1")) << what << ": " << run.printed;
             EXPECT_TRUE(has(run, "dlclose answered 0")) << what << ": " << run.printed;

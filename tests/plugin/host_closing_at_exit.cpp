@@ -6,18 +6,21 @@
 // std::cout, unflushed, and calls exit(7). Its closer then closes the editor, suspends and closes
 // the instance and unloads the library, each call printed as it returns: a "global" object made
 // before main, an atexit handler registered "before-load" (before the dlopen), or one registered
-// "after-instance"; first it asks for a new instance and, with the editor closed, for an editor
-// again, and says whether it got them. With "calling-threads" last, 16 threads of its own call
-// getParameter, setParameter and effGetParamDisplay in a loop from before the exit until the
-// process ends. At the very end it prints how many FreeType libraries the plug-in released (the
-// editor's fonts keep theirs until the process's end) and, with those threads, how many calls
-// they made once the closer had begun and whether every text those answered was empty.
+// "after-instance"; first it says whether JUCE's timer thread still runs, asks for a new instance
+// and, with the editor closed, for an editor again, and says whether it got them. With
+// "calling-threads" last, 16 threads of its own call getParameter, setParameter and
+// effGetParamDisplay in a loop from before the exit until the process ends. At the very end it
+// prints how many FreeType libraries the plug-in released (the editor's fonts keep theirs until the
+// process's end) and, with those threads, how many calls they made once the closer had begun and
+// whether every text those answered was empty.
 #include "platform/vst2/vst2_interface.h"
 
 #include <X11/Xlib.h>
 #include <atomic>
 #include <chrono>
+#include <dirent.h>
 #include <dlfcn.h>
+#include <fstream>
 #include <iostream>
 #include <stdio.h>
 #include <stdlib.h>
@@ -58,6 +61,23 @@ __attribute__((constructor(101))) void registerTheReport()
     atexit(reportTheEnd);
 }
 
+// Read from the system's list of the process's threads, whatever started them.
+bool aThreadIsNamed(const std::string &name)
+{
+    DIR *tasks = opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return false;
+    bool found = false;
+    while (const dirent *task = readdir(tasks))
+    {
+        std::ifstream comm(std::string("/proc/self/task/") + task->d_name + "/comm");
+        std::string line;
+        found = found || (std::getline(comm, line) && line == name);
+    }
+    closedir(tasks);
+    return found;
+}
+
 VstIntPtr answerHost(AEffect *, VstInt32 opcode, VstInt32, VstIntPtr, void *, float)
 {
     return opcode == audioMasterVersion ? kVstVersion : 0;
@@ -87,6 +107,8 @@ struct Plugin
     void closeAll()
     {
         closing.store(true);
+        say(aThreadIsNamed("JUCE Timer") ? "a JUCE Timer thread runs"
+                                         : "no JUCE Timer thread runs");
         if (effect != nullptr)
         {
             another = entry(answerHost);
