@@ -128,8 +128,7 @@ void retagTheForkingThread()
 void noteUnderWay(HostCallRecord &record, const HostCallRecord *own, pid_t process)
 {
     if (&record == own || !record.taken.load(std::memory_order_acquire) ||
-        record.process.load(std::memory_order_relaxed) != process ||
-        record.depth.load() == 0)
+        record.process.load(std::memory_order_relaxed) != process || record.depth.load() == 0)
         return;
     record.noted.store(record.calls.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
