@@ -1,11 +1,32 @@
 #include "platform/critical_section.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 struct t_critical_section
 {
     std::recursive_mutex mutex;
+    int depth = 0; // the owner's entries; read and written by the owner alone
+    // Threads in critical_section_enter_unless; a leave wakes them only when there are any.
+    std::atomic<int> waiters{0};
+    std::mutex waitMutex;
+    std::condition_variable waitEnds;
 };
+
+namespace
+{
+// A belt against a wake-up the system loses: a waiter looks again this often at the most.
+constexpr std::chrono::milliseconds longestSleep{250};
+
+void wakeWaiters(t_critical_section *cs)
+{
+    // Taken so that a waiter between its last look and its sleep is asleep before the notify.
+    std::lock_guard<std::mutex> guard(cs->waitMutex);
+    cs->waitEnds.notify_all();
+}
+} // namespace
 
 t_critical_section *critical_section_create(void)
 {
@@ -19,17 +40,55 @@ void critical_section_delete(t_critical_section *cs)
 
 void critical_section_enter(t_critical_section *cs)
 {
-    if (cs != nullptr)
-        cs->mutex.lock();
+    if (cs == nullptr)
+        return;
+    cs->mutex.lock();
+    ++cs->depth;
 }
 
 void critical_section_leave(t_critical_section *cs)
 {
-    if (cs != nullptr)
-        cs->mutex.unlock();
+    if (cs == nullptr)
+        return;
+    const bool last = --cs->depth == 0;
+    cs->mutex.unlock();
+    if (!last)
+        return;
+    // Orders the unlock before the read of the count, as the waiter orders its count before its
+    // try-lock: either the waiter's try-lock finds the section free or this leave sees the
+    // waiter.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (cs->waiters.load(std::memory_order_relaxed) != 0)
+        wakeWaiters(cs);
 }
 
 bool critical_section_try_enter(t_critical_section *cs)
 {
-    return cs != nullptr && cs->mutex.try_lock();
+    if (cs == nullptr || !cs->mutex.try_lock())
+        return false;
+    ++cs->depth;
+    return true;
+}
+
+bool critical_section_enter_unless(t_critical_section *cs, bool (*give_up)(void *context),
+                                   void *context)
+{
+    if (cs == nullptr)
+        return false;
+    std::unique_lock<std::mutex> guard(cs->waitMutex);
+    cs->waiters.fetch_add(1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    bool entered = false;
+    // Both looks are made under waitMutex, which a leave and a wake take before they notify:
+    // whatever ends the wait after a look finds this thread asleep.
+    while (!give_up(context) && !(entered = critical_section_try_enter(cs)))
+        cs->waitEnds.wait_for(guard, longestSleep);
+    cs->waiters.fetch_sub(1, std::memory_order_relaxed);
+    return entered;
+}
+
+void critical_section_wake_waiters(t_critical_section *cs)
+{
+    if (cs != nullptr)
+        wakeWaiters(cs);
 }

@@ -9,12 +9,46 @@
 #include <string>
 #include <thread>
 
+namespace
+{
+// A give-up question that counts the times it is asked, and answers what the test has set.
+struct GiveUp
+{
+    std::atomic<bool> answer{false};
+    std::atomic<int> looks{0};
+};
+
+bool give_up_when_told(void *context)
+{
+    auto *giveUp = static_cast<GiveUp *>(context);
+    giveUp->looks.fetch_add(1);
+    return giveUp->answer.load();
+}
+
+bool free_on_another_thread(t_critical_section *cs)
+{
+    bool entered = false;
+    std::thread other(
+        [&]
+        {
+            entered = critical_section_try_enter(cs);
+            if (entered)
+                critical_section_leave(cs);
+        });
+    other.join();
+    return entered;
+}
+} // namespace
+
 TEST(CriticalSection, NullIsIgnoredAndTryEnterAnswersFalse)
 {
     critical_section_enter(nullptr);
     critical_section_leave(nullptr);
     critical_section_delete(nullptr);
+    critical_section_wake_waiters(nullptr);
     EXPECT_FALSE(critical_section_try_enter(nullptr));
+    GiveUp never;
+    EXPECT_FALSE(critical_section_enter_unless(nullptr, give_up_when_told, &never));
 }
 
 TEST(CriticalSection, RecursiveForOwnerAndExclusiveForOthers)
@@ -22,22 +56,72 @@ TEST(CriticalSection, RecursiveForOwnerAndExclusiveForOthers)
     t_critical_section *cs = critical_section_create();
     critical_section_enter(cs);
     EXPECT_TRUE(critical_section_try_enter(cs)); // recursive entry by the owner
-    bool otherGotIt = true;
-    std::thread other([&] { otherGotIt = critical_section_try_enter(cs); });
-    other.join();
-    EXPECT_FALSE(otherGotIt);
+    GiveUp never;
+    EXPECT_TRUE(critical_section_enter_unless(cs, give_up_when_told, &never));
+    EXPECT_FALSE(free_on_another_thread(cs));
     critical_section_leave(cs);
     critical_section_leave(cs);
-    std::thread again(
+    EXPECT_FALSE(free_on_another_thread(cs)); // the inner leaves keep it
+    critical_section_leave(cs);
+    EXPECT_TRUE(free_on_another_thread(cs));
+    critical_section_delete(cs);
+}
+
+// This thread holds a section that a waiter will wait for.
+class CriticalSectionWait : public testing::Test
+{
+protected:
+    CriticalSectionWait() { critical_section_enter(cs); }
+    ~CriticalSectionWait() override { critical_section_delete(cs); }
+
+    // Returns once the waiter has found the section held and has begun to wait.
+    void awaitFirstLook()
+    {
+        while (giveUp.looks.load() == 0)
+            thread_sleep(1);
+    }
+
+    t_critical_section *cs = critical_section_create();
+    GiveUp giveUp;
+};
+
+TEST_F(CriticalSectionWait, AWaiterEntersAtTheHoldersLastLeave)
+{
+    std::atomic<bool> entered{false};
+    std::atomic<bool> release{false};
+    std::thread waiter(
         [&]
         {
-            otherGotIt = critical_section_try_enter(cs);
-            if (otherGotIt)
+            entered = critical_section_enter_unless(cs, give_up_when_told, &giveUp);
+            while (!release.load())
+                thread_sleep(1);
+            if (entered)
                 critical_section_leave(cs);
         });
-    again.join();
-    EXPECT_TRUE(otherGotIt);
-    critical_section_delete(cs);
+    awaitFirstLook();
+    critical_section_leave(cs);
+    for (int i = 0; i < 10000 && !entered.load(); ++i)
+        thread_sleep(1);
+    EXPECT_TRUE(entered.load());
+    EXPECT_FALSE(free_on_another_thread(cs)); // the waiter holds it now
+    release.store(true);
+    waiter.join();
+    EXPECT_TRUE(free_on_another_thread(cs));
+}
+
+TEST_F(CriticalSectionWait, AWaiterWokenOnceItsQuestionAnswersTrueGivesUpWithoutEntering)
+{
+    bool entered = true;
+    std::thread waiter(
+        [&] { entered = critical_section_enter_unless(cs, give_up_when_told, &giveUp); });
+    awaitFirstLook();
+    giveUp.answer.store(true);
+    critical_section_wake_waiters(cs);
+    waiter.join();
+    EXPECT_FALSE(entered);
+    EXPECT_FALSE(free_on_another_thread(cs)); // still this thread's
+    critical_section_leave(cs);
+    EXPECT_TRUE(free_on_another_thread(cs));
 }
 
 namespace
