@@ -49,16 +49,22 @@ std::atomic<bool> processEnding{false};
 // Counts the workers a close left running too, which no one can join.
 std::atomic<int> workersInLoop{0};
 
-// The running workers by instance, the instance each worker thread inside its loop serves, and
-// whether the process's end took them. Never destroyed: a worker left running at the end may
-// still be stopped by a host thread's close. Which thread is a worker is kept here rather than
-// in a thread_local: the library is loaded with dlopen, and ThreadSanitizer's runtime misreads
+// The running workers by instance, the instance (and its lock) each worker thread inside its loop
+// serves, and whether the process's end took them. Never destroyed: a worker left running at the
+// end may still be stopped by a host thread's close. Which thread is a worker is kept here rather
+// than in a thread_local: the library is loaded with dlopen, and ThreadSanitizer's runtime misreads
 // the size of such a library's thread-local block now and then and dies.
+struct WorkerInLoop
+{
+    const QelSynthController *controller;
+    t_critical_section *lock; // left to the worker by a close that gives up on it
+};
+
 struct RunningWorkers
 {
     std::mutex mutex;
     std::unordered_map<const QelSynthController *, t_thread *> threads;
-    std::unordered_map<std::thread::id, const QelSynthController *> inLoop;
+    std::unordered_map<std::thread::id, WorkerInLoop> inLoop;
     bool takenByTheProcessEnd = false;
 };
 
@@ -72,7 +78,7 @@ RunningWorkers &runningWorkers()
 const QelSynthController *workerOfThisThread(const RunningWorkers &workers)
 {
     const auto i = workers.inLoop.find(std::this_thread::get_id());
-    return i != workers.inLoop.end() ? i->second : nullptr;
+    return i != workers.inLoop.end() ? i->second.controller : nullptr;
 }
 
 void endWorkersWithTheProcess()
@@ -101,6 +107,9 @@ void endWorkersWithTheProcess()
             thread_sleep(5);
         }
         workers.takenByTheProcessEnd = true;
+        // A worker waiting for its instance's lock looks at processEnding again.
+        for (const auto &worker : workers.inLoop)
+            critical_section_wake_waiters(worker.second.lock);
         workerOf = workerOfThisThread(workers);
         for (auto i = workers.threads.begin(); i != workers.threads.end();)
         {
@@ -297,30 +306,30 @@ void QelSynthController::workerMain(void *self)
     static_cast<QelSynthController *>(self)->workerLoop();
 }
 
+bool QelSynthController::workerMustLeave(void *self)
+{
+    return static_cast<QelSynthController *>(self)->stopFlag.load() != 0 || processEnding.load();
+}
+
 void QelSynthController::workerLoop()
 {
     RunningWorkers &workers = runningWorkers();
     {
         std::lock_guard<std::mutex> guard(workers.mutex);
-        workers.inLoop[std::this_thread::get_id()] = this;
+        workers.inLoop[std::this_thread::get_id()] = WorkerInLoop{this, lock};
     }
-    while (stopFlag.load() == 0 && !processEnding.load())
+    while (!workerMustLeave(this))
     {
-        // Tried in steps: a script that ends the process from another thread (in the editor's
-        // paint, say) holds the lock for good, and the end must find this worker gone.
-        bool entered = critical_section_try_enter(lock);
-        while (!entered && stopFlag.load() == 0 && !processEnding.load())
-        {
-            thread_sleep(1);
-            entered = critical_section_try_enter(lock);
-        }
-        if (!entered)
+        // A wait that the process's end and a close wake too: a script that ends the process
+        // from another thread (in the editor's paint, say) holds the lock for good, and the end
+        // must find this worker gone.
+        if (!critical_section_enter_unless(lock, workerMustLeave, this))
             break;
         {
             CriticalSectionLock guard(lock, CriticalSectionLock::Entered{});
             // Checked under the lock: once close has run callbacks.instanceWillClose and set
             // the flag, the worker starts no further script call.
-            if (stopFlag.load() != 0 || processEnding.load())
+            if (workerMustLeave(this))
                 break;
             // Delivered under the lock (the listener takes it again), so nothing of the
             // instance is touched by this thread after close has set the flag.
@@ -529,6 +538,7 @@ void QelSynthController::close()
     if (!enterLockWithin(lock, 5000))
     {
         stopFlag.exchange(1);
+        critical_section_wake_waiters(lock);
         thread_stop_within(takeWorker(this, &workerTakenAtTheEnd), 0);
         abandoned.store(true);
         fprintf(stderr, "QelSynthController::close(): a script call holds the lock; the worker, "

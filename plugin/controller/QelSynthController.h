@@ -108,6 +108,8 @@ private:
     // Starts the worker and registers the process's end for it.
     void startWorker();
     static void workerMain(void *self);
+    // The worker's question to its lock's wait, too: has the close or the process's end begun?
+    static bool workerMustLeave(void *self);
     void workerLoop();
     void idleLocked();
     bool claimDsp();

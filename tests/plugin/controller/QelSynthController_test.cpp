@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <dirent.h>
+#include <fstream>
+#include <set>
+#include <stdlib.h>
 #include <string>
 #include <thread>
 
@@ -16,6 +20,36 @@ const int frames = 512;
 int counted(ControllerRig &rig, const char *name)
 {
     return std::stoi(rig.eval(std::string("counts.") + name));
+}
+
+std::set<int> threadIds()
+{
+    std::set<int> ids;
+    if (DIR *tasks = opendir("/proc/self/task"))
+    {
+        while (const dirent *entry = readdir(tasks))
+            if (entry->d_name[0] != '.')
+                ids.insert(atoi(entry->d_name));
+        closedir(tasks);
+    }
+    return ids;
+}
+
+// The times the thread has been switched out so far, by its own waits and by preemption; -1 when
+// it is not there.
+long contextSwitches(int threadId)
+{
+    std::ifstream status("/proc/self/task/" + std::to_string(threadId) + "/status");
+    long total = 0;
+    int found = 0;
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+            line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        {
+            total += std::stol(line.substr(line.find(':') + 1));
+            ++found;
+        }
+    return found == 2 ? total : -1;
 }
 } // namespace
 
@@ -155,6 +189,28 @@ TEST(SynthController, OfflineChunksRunTheIdleStepOnTheRenderingThread)
     EXPECT_EQ(counted(rig, "idle"), before + 2);
     rig.render(frames, nullptr, true);
     EXPECT_EQ(counted(rig, "idle"), before + 2);
+}
+
+TEST(SynthController, TheWorkerSleepsWhileAScriptCallElsewhereHoldsTheLockAndGoesOnAfter)
+{
+    ControllerRig rig;
+    const std::set<int> before = threadIds();
+    rig.start();
+    std::vector<int> started;
+    for (int id : threadIds())
+        if (before.count(id) == 0)
+            started.push_back(id);
+    ASSERT_EQ(started.size(), 1u); // the worker
+    ASSERT_TRUE(waitFor([&] { return counted(rig, "idle") > 2; }));
+    // A script call on this thread holds the lock for a second, as a modal dialog or a long
+    // paint does: the worker waits for it without waking.
+    const long switchesBefore = contextSwitches(started[0]);
+    ASSERT_GE(switchesBefore, 0);
+    ASSERT_EQ(rig.run("msleep(1000)"), "");
+    EXPECT_LT(contextSwitches(started[0]) - switchesBefore, 20);
+    // The lock's leave wakes the worker, which serves the script again.
+    const int idles = counted(rig, "idle");
+    EXPECT_TRUE(waitFor([&] { return counted(rig, "idle") > idles + 2; }));
 }
 
 TEST(SynthController, StateGoesThroughTheScript)
