@@ -311,6 +311,13 @@ bool QelSynthController::workerMustLeave(void *self)
     return static_cast<QelSynthController *>(self)->stopFlag.load() != 0 || processEnding.load();
 }
 
+// A worker waiting for the lock is woken to look at the flag, whether or not the lock is left.
+void QelSynthController::stopWorkerLoop()
+{
+    stopFlag.exchange(1);
+    critical_section_wake_waiters(lock);
+}
+
 void QelSynthController::workerLoop()
 {
     RunningWorkers &workers = runningWorkers();
@@ -537,8 +544,7 @@ void QelSynthController::close()
     bool workerTakenAtTheEnd = false;
     if (!enterLockWithin(lock, 5000))
     {
-        stopFlag.exchange(1);
-        critical_section_wake_waiters(lock);
+        stopWorkerLoop();
         thread_stop_within(takeWorker(this, &workerTakenAtTheEnd), 0);
         abandoned.store(true);
         fprintf(stderr, "QelSynthController::close(): a script call holds the lock; the worker, "
@@ -553,7 +559,7 @@ void QelSynthController::close()
         lua_settop(L, top);
     }
     // Set under the lock: the worker starts no further script call after this one.
-    stopFlag.exchange(1);
+    stopWorkerLoop();
     critical_section_leave(lock);
     // A worker the process's end took may still run: the process is ending, and what it uses
     // is left to it.

@@ -110,6 +110,7 @@ private:
     static void workerMain(void *self);
     // The worker's question to its lock's wait, too: has the close or the process's end begun?
     static bool workerMustLeave(void *self);
+    void stopWorkerLoop();
     void workerLoop();
     void idleLocked();
     bool claimDsp();
