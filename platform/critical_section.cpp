@@ -54,11 +54,10 @@ void critical_section_leave(t_critical_section *cs)
     cs->mutex.unlock();
     if (!last)
         return;
-    // Orders the unlock before the read of the count, as the waiter orders its count before its
-    // try-lock: either the waiter's try-lock finds the section free or this leave sees the
-    // waiter.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (cs->waiters.load(std::memory_order_relaxed) != 0)
+    // Read with a read-modify-write, as the waiter counts itself in with one before its try-lock:
+    // the two are ordered, so either this leave sees the waiter or the waiter's count follows
+    // this one and its try-lock sees the unlock.
+    if (cs->waiters.fetch_add(0, std::memory_order_acq_rel) != 0)
         wakeWaiters(cs);
 }
 
@@ -76,8 +75,7 @@ bool critical_section_enter_unless(t_critical_section *cs, bool (*give_up)(void 
     if (cs == nullptr)
         return false;
     std::unique_lock<std::mutex> guard(cs->waitMutex);
-    cs->waiters.fetch_add(1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    cs->waiters.fetch_add(1, std::memory_order_acq_rel);
     bool entered = false;
     // Both looks are made under waitMutex, which a leave and a wake take before they notify:
     // whatever ends the wait after a look finds this thread asleep.

@@ -12,7 +12,7 @@ bool critical_section_try_enter(t_critical_section *cs);
 // Enters, sleeping while another thread holds the section, unless give_up(context) answers true
 // first: then it returns false without entering. The wait ends at the holder's last leave or at
 // critical_section_wake_waiters, called once give_up would answer true. A leave that finds nobody
-// waiting costs one atomic load more.
+// waiting costs one uncontended atomic operation more, and no lock or system call.
 bool critical_section_enter_unless(t_critical_section *cs, bool (*give_up)(void *context),
                                    void *context);
 void critical_section_wake_waiters(t_critical_section *cs);
