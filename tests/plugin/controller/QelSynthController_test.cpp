@@ -6,10 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <dirent.h>
 #include <fstream>
-#include <set>
-#include <stdlib.h>
 #include <string>
 #include <thread>
 
@@ -20,19 +17,6 @@ const int frames = 512;
 int counted(ControllerRig &rig, const char *name)
 {
     return std::stoi(rig.eval(std::string("counts.") + name));
-}
-
-std::set<int> threadIds()
-{
-    std::set<int> ids;
-    if (DIR *tasks = opendir("/proc/self/task"))
-    {
-        while (const dirent *entry = readdir(tasks))
-            if (entry->d_name[0] != '.')
-                ids.insert(atoi(entry->d_name));
-        closedir(tasks);
-    }
-    return ids;
 }
 
 // The times the thread has been switched out so far, by its own waits and by preemption; -1 when
@@ -194,20 +178,19 @@ TEST(SynthController, OfflineChunksRunTheIdleStepOnTheRenderingThread)
 TEST(SynthController, TheWorkerSleepsWhileAScriptCallElsewhereHoldsTheLockAndGoesOnAfter)
 {
     ControllerRig rig;
-    const std::set<int> before = threadIds();
     rig.start();
-    std::vector<int> started;
-    for (int id : threadIds())
-        if (before.count(id) == 0)
-            started.push_back(id);
-    ASSERT_EQ(started.size(), 1u); // the worker
-    ASSERT_TRUE(waitFor([&] { return counted(rig, "idle") > 2; }));
+    // The worker's next idle call reads its own thread's id.
+    ASSERT_EQ(rig.run("onIdle = function() local stat = io.open('/proc/thread-self/stat') "
+                      "workerId = stat:read('*n') stat:close() onIdle = nil end"),
+              "");
+    ASSERT_TRUE(waitFor([&] { return rig.eval("workerId") != "nil"; }));
+    const int worker = std::stoi(rig.eval("workerId"));
     // A script call on this thread holds the lock for a second, as a modal dialog or a long
     // paint does: the worker waits for it without waking.
-    const long switchesBefore = contextSwitches(started[0]);
+    const long switchesBefore = contextSwitches(worker);
     ASSERT_GE(switchesBefore, 0);
     ASSERT_EQ(rig.run("msleep(1000)"), "");
-    EXPECT_LT(contextSwitches(started[0]) - switchesBefore, 20);
+    EXPECT_LT(contextSwitches(worker) - switchesBefore, 20);
     // The lock's leave wakes the worker, which serves the script again.
     const int idles = counted(rig, "idle");
     EXPECT_TRUE(waitFor([&] { return counted(rig, "idle") > idles + 2; }));
