@@ -19,6 +19,7 @@ cd "$(dirname "$0")/.."
 family_allow_list=(
     "modules/effects/MultiEffectImp.cpp modules/control/creators.h" # the rack's input, clock, selector, output
     "deliverables/oxlin_parvek_kp5_standalone/main.cpp standalone/AudioAppExampleApplication.h" # the program's application
+    "deliverables/oxlin_parvek_kp5_standalone/main.cpp qelbase/juce5/MessageLoopPasses.h" # the program's loop
 )
 
 # "<including file> <included header>" pairs of a room of plugin/ using a header of a room above or

@@ -5,6 +5,13 @@
 #include <memory>
 #include <optional>
 
+namespace juce
+{
+// JUCE's own step of its loops: dispatches what is ready, else (unless asked to return) sleeps
+// until something is and dispatches that.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace qel
 {
 bool runMessageLoopPass()
@@ -20,6 +27,25 @@ bool runMessageLoopPassesUntil(const std::function<bool()> &done)
         if (!runMessageLoopPass())
             return false;
     return true;
+}
+
+void runWaitingMessageLoopUntil(const std::function<bool()> &done)
+{
+    // Its sleep is left only for something to dispatch: nothing between the look at Xlib's queue
+    // and the sleep reads from the connection.
+    while (!done())
+    {
+        dispatchQueuedJuceXEvents();
+        juce::dispatchNextMessageOnSystemQueue(false);
+    }
+}
+
+void runApplicationMessageLoop()
+{
+    juce::MessageManager *messages = juce::MessageManager::getInstance();
+    runWaitingMessageLoopUntil([messages] { return messages->hasStopMessageBeenSent(); });
+    // Nothing is posted after the quit: JUCE's own loop ends once it has dispatched it.
+    messages->runDispatchLoop();
 }
 
 int runModalLoop(juce::Component &component)

@@ -15,6 +15,13 @@ namespace qel
 bool runMessageLoopPass();
 // Runs passes until done answers true (asked before each) or JUCE's loop quits; false then.
 bool runMessageLoopPassesUntil(const std::function<bool()> &done);
+// JUCE's loop as it runs when nothing else is to be done, sleeping until something is ready, but
+// handing JUCE the X events already queued before each sleep: until done answers true (asked
+// before each dispatch).
+void runWaitingMessageLoopUntil(const std::function<bool()> &done);
+// A program's loop on its main thread, in place of JUCE's own: until JUCE's loop is told to quit,
+// and then what was posted before the quit.
+void runApplicationMessageLoop();
 // juce::Component::runModalLoop in passes: enters the component's modal state when it is not
 // modal, runs until it leaves it and returns its result (0 when JUCE's loop quits first).
 int runModalLoop(juce::Component &component);

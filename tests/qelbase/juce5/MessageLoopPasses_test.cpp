@@ -61,11 +61,20 @@ bool becomesTrueWithin(const std::function<bool()> &condition, std::chrono::seco
     return true;
 }
 
+enum class Loop
+{
+    guiThreads,
+    modal,   // a modal loop of the library's
+    waiting, // the loop a program runs on its main thread, which sleeps while nothing is ready
+};
+
 TEST(MessageLoopPasses, EventReadAheadOfAReplyTakesEffectWithNoFurtherEvent)
 {
-    for (const bool inModalLoop : {false, true})
+    for (const Loop loop : {Loop::guiThreads, Loop::modal, Loop::waiting})
     {
-        SCOPED_TRACE(inModalLoop ? "a modal loop of the library's" : "the GUI thread's loop");
+        SCOPED_TRACE(loop == Loop::guiThreads ? "the GUI thread's loop"
+                     : loop == Loop::modal    ? "a modal loop of the library's"
+                                              : "the waiting loop");
         ASSERT_TRUE(qel::acquireGUIRuntime());
         Display *sender = XOpenDisplay(nullptr);
         ASSERT_NE(sender, nullptr);
@@ -78,7 +87,7 @@ TEST(MessageLoopPasses, EventReadAheadOfAReplyTakesEffectWithNoFurtherEvent)
                 window->setSize(100, 100);
                 window->addToDesktop(juce::ComponentPeer::windowHasCloseButton);
                 id = (Window)window->getWindowHandle();
-                if (inModalLoop)
+                if (loop == Loop::modal)
                     window->enterModalState(false);
                 // Painted now rather than at the peer's timer, later, and all that the making and
                 // the paint bring back read: nothing will arrive on the socket to wake the loop.
@@ -86,17 +95,34 @@ TEST(MessageLoopPasses, EventReadAheadOfAReplyTakesEffectWithNoFurtherEvent)
                 XSync(qel::juceDisplay(), False);
             });
         ASSERT_NE(id, 0u);
-        if (inModalLoop)
+        // Left by the close request, or at the end of the test whatever the loop did.
+        std::atomic<bool> waitingLoopLeft{false}, testEnds{false};
+        if (loop == Loop::modal)
             juce::MessageManager::callAsync(
                 [&window] { window->modalResult.store(qel::runModalLoop(*window)); });
+        if (loop == Loop::waiting)
+            juce::MessageManager::callAsync(
+                [&]
+                {
+                    qel::runWaitingMessageLoopUntil(
+                        [&] { return window->closeRequested.load() || testEnds.load(); });
+                    waitingLoopLeft.store(true);
+                });
         // Dispatched after the loop above has started, from inside it.
         qel::runOnMessageThread([&] { sendCloseRequestReadAhead(sender, id); });
         EXPECT_TRUE(becomesTrueWithin([&] { return window->closeRequested.load(); },
                                       std::chrono::seconds(10)));
-        if (inModalLoop)
+        if (loop == Loop::modal)
         {
             EXPECT_TRUE(becomesTrueWithin([&] { return window->modalResult.load() == 1; },
                                           std::chrono::seconds(10)));
+        }
+        if (loop == Loop::waiting)
+        {
+            EXPECT_TRUE(becomesTrueWithin([&] { return waitingLoopLeft.load(); },
+                                          std::chrono::seconds(10)));
+            testEnds.store(true);
+            juce::MessageManager::callAsync([] {}); // wakes a loop that missed the request
         }
         qel::runOnMessageThread([&] { window.reset(); });
         XCloseDisplay(sender);
