@@ -102,6 +102,9 @@ TEST_F(HostClosingAtExit, EveryCallOfTheHostsExitCodeReturnsAndTheProcessEndsWit
             EXPECT_TRUE(has(run, "suspend returned")) << what << ": " << run.printed;
             EXPECT_TRUE(has(run, "effClose answered 1")) << what << ": " << run.printed;
             EXPECT_TRUE(has(run, "dlclose answered 0")) << what << ": " << run.printed;
+            // The library's bookkeeping of those calls asks the system nothing.
+            EXPECT_TRUE(has(run, "0 process id request(s) over 3000 parameter and rendering calls"))
+                << what << ": " << run.printed;
             EXPECT_EQ(notTheHostsLines(run), "") << what << ": " << run.printed;
             EXPECT_TRUE(has(run, "the host's last line, before exit(7)"))
                 << what << ": " << run.printed;

@@ -1,18 +1,19 @@
 // A host that closes its plug-in from its own exit code, as hosts do that own their plug-ins in a
 // global object or close them from an atexit handler: it loads the library named on the command
-// line, makes an instance, plays a block, and with the editor "open" (left open), "reopened"
-// (opened, then closed with the instance kept), "never" opened, or "paint-exit" (open, until the
-// editor's script ends the process from its paint), writes its last line to an unsynchronised
-// std::cout, unflushed, and calls exit(7). Its closer then closes the editor, suspends and closes
-// the instance and unloads the library, each call printed as it returns: a "global" object made
-// before main, an atexit handler registered "before-load" (before the dlopen), or one registered
-// "after-instance"; first it says whether JUCE's timer thread still runs, asks for a new instance
-// and, with the editor closed, for an editor again, and says whether it got them. With
-// "calling-threads" last, 16 threads of its own call getParameter, setParameter and
-// effGetParamDisplay in a loop from before the exit until the process ends. At the very end it
-// prints how many FreeType libraries the plug-in released (the editor's fonts keep theirs until the
-// process's end) and, with those threads, how many calls they made once the closer had begun and
-// whether every text those answered was empty.
+// line, makes an instance, plays a block, then 1000 more of 16 frames with a getParameter and a
+// setParameter before each, counting the library's requests for the process's id, and with the
+// editor "open" (left open), "reopened" (opened, then closed with the instance kept), "never"
+// opened, or "paint-exit" (open, until the editor's script ends the process from its paint), writes
+// its last line to an unsynchronised std::cout, unflushed, and calls exit(7). Its closer then
+// closes the editor, suspends and closes the instance and unloads the library, each call printed as
+// it returns: a "global" object made before main, an atexit handler registered "before-load"
+// (before the dlopen), or one registered "after-instance"; first it says whether JUCE's timer
+// thread still runs, asks for a new instance and, with the editor closed, for an editor again, and
+// says whether it got them. With "calling-threads" last, 16 threads of its own call getParameter,
+// setParameter and effGetParamDisplay in a loop from before the exit until the process ends. At the
+// very end it prints how many FreeType libraries the plug-in released (the editor's fonts keep
+// theirs until the process's end) and, with those threads, how many calls they made once the closer
+// had begun and whether every text those answered was empty.
 #include "platform/vst2/vst2_interface.h"
 
 #include <X11/Xlib.h>
@@ -26,6 +27,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <string>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -213,8 +215,17 @@ bool openEditor()
 } // namespace
 
 // The plug-in's FreeType calls come here first: the program's exported symbols stand before the
-// library's own dependencies.
+// library's own dependencies. So do its requests for the process's id, counted.
 extern "C" int FT_Done_FreeType(void *library);
+extern "C" pid_t getpid(void);
+
+std::atomic<long> processIdRequests{0};
+
+pid_t getpid(void)
+{
+    processIdRequests.fetch_add(1);
+    return (pid_t)syscall(SYS_getpid);
+}
 
 int FT_Done_FreeType(void *library)
 {
@@ -263,6 +274,16 @@ int main(int argc, char **argv)
     std::vector<float> left(512), right(512);
     float *outputs[] = {left.data(), right.data()};
     plugin.effect->processReplacing(plugin.effect, nullptr, outputs, 512);
+    // The calls a host makes all the time, as an automating host at small blocks makes them.
+    const long requestsBefore = processIdRequests.load();
+    for (int k = 0; k < 1000; ++k)
+    {
+        plugin.effect->setParameter(plugin.effect, k % plugin.effect->numParams,
+                                    plugin.effect->getParameter(plugin.effect, 0));
+        plugin.effect->processReplacing(plugin.effect, nullptr, outputs, 16);
+    }
+    say(std::to_string(processIdRequests.load() - requestsBefore) +
+        " process id request(s) over 3000 parameter and rendering calls");
     if (closer == "after-instance")
         atexit(closeFromAtexit);
     if (editor != "never")
