@@ -17,9 +17,6 @@ struct t_critical_section
 
 namespace
 {
-// A belt against a wake-up the system loses: a waiter looks again this often at the most.
-constexpr std::chrono::milliseconds longestSleep{250};
-
 void wakeWaiters(t_critical_section *cs)
 {
     // Taken so that a waiter between its last look and its sleep is asleep before the notify.
@@ -70,7 +67,7 @@ bool critical_section_try_enter(t_critical_section *cs)
 }
 
 bool critical_section_enter_unless(t_critical_section *cs, bool (*give_up)(void *context),
-                                   void *context)
+                                   void *context, int longest_sleep_ms)
 {
     if (cs == nullptr)
         return false;
@@ -80,7 +77,10 @@ bool critical_section_enter_unless(t_critical_section *cs, bool (*give_up)(void 
     // Both looks are made under waitMutex, which a leave and a wake take before they notify:
     // whatever ends the wait after a look finds this thread asleep.
     while (!give_up(context) && !(entered = critical_section_try_enter(cs)))
-        cs->waitEnds.wait_for(guard, longestSleep);
+        if (longest_sleep_ms >= 0)
+            cs->waitEnds.wait_for(guard, std::chrono::milliseconds(longest_sleep_ms));
+        else
+            cs->waitEnds.wait(guard);
     cs->waiters.fetch_sub(1, std::memory_order_relaxed);
     return entered;
 }

@@ -48,6 +48,9 @@ void set_registry_pointer(lua_State *L, const char *key, void *pointer)
 std::atomic<bool> processEnding{false};
 // Counts the workers a close left running too, which no one can join.
 std::atomic<int> workersInLoop{0};
+// How often a worker waiting for its instance's lock looks again on its own, should a leave's or a
+// stop's wake-up ever be missed: a few times a second.
+constexpr int lookAgainMs = 250;
 
 // The running workers by instance, the instance (and its lock) each worker thread inside its loop
 // serves, and whether the process's end took them. Never destroyed: a worker left running at the
@@ -330,7 +333,7 @@ void QelSynthController::workerLoop()
         // A wait that the process's end and a close wake too: a script that ends the process
         // from another thread (in the editor's paint, say) holds the lock for good, and the end
         // must find this worker gone.
-        if (!critical_section_enter_unless(lock, workerMustLeave, this))
+        if (!critical_section_enter_unless(lock, workerMustLeave, this, lookAgainMs))
             break;
         {
             CriticalSectionLock guard(lock, CriticalSectionLock::Entered{});

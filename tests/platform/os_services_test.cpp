@@ -48,7 +48,7 @@ TEST(CriticalSection, NullIsIgnoredAndTryEnterAnswersFalse)
     critical_section_wake_waiters(nullptr);
     EXPECT_FALSE(critical_section_try_enter(nullptr));
     GiveUp never;
-    EXPECT_FALSE(critical_section_enter_unless(nullptr, give_up_when_told, &never));
+    EXPECT_FALSE(critical_section_enter_unless(nullptr, give_up_when_told, &never, -1));
 }
 
 TEST(CriticalSection, RecursiveForOwnerAndExclusiveForOthers)
@@ -57,7 +57,7 @@ TEST(CriticalSection, RecursiveForOwnerAndExclusiveForOthers)
     critical_section_enter(cs);
     EXPECT_TRUE(critical_section_try_enter(cs)); // recursive entry by the owner
     GiveUp never;
-    EXPECT_TRUE(critical_section_enter_unless(cs, give_up_when_told, &never));
+    EXPECT_TRUE(critical_section_enter_unless(cs, give_up_when_told, &never, -1));
     EXPECT_FALSE(free_on_another_thread(cs));
     critical_section_leave(cs);
     critical_section_leave(cs);
@@ -92,7 +92,7 @@ TEST_F(CriticalSectionWait, AWaiterEntersAtTheHoldersLastLeave)
     std::thread waiter(
         [&]
         {
-            entered = critical_section_enter_unless(cs, give_up_when_told, &giveUp);
+            entered = critical_section_enter_unless(cs, give_up_when_told, &giveUp, -1);
             while (!release.load())
                 thread_sleep(1);
             if (entered)
@@ -113,7 +113,7 @@ TEST_F(CriticalSectionWait, AWaiterWokenOnceItsQuestionAnswersTrueGivesUpWithout
 {
     bool entered = true;
     std::thread waiter(
-        [&] { entered = critical_section_enter_unless(cs, give_up_when_told, &giveUp); });
+        [&] { entered = critical_section_enter_unless(cs, give_up_when_told, &giveUp, -1); });
     awaitFirstLook();
     giveUp.answer.store(true);
     critical_section_wake_waiters(cs);
