@@ -45,19 +45,22 @@ bool registerTheProcessWideBarrier()
 const bool processWideBarrier = registerTheProcessWideBarrier();
 
 // After the end's flag is set (an exchange, ordered with a call's exchange where there is no such
-// barrier).
-void barrierAcrossTheProcess()
+// barrier). False when the system refuses it now: a call's count may then be unseen.
+bool barrierAcrossTheProcess()
 {
     if (!processWideBarrier)
-        return;
+        return true;
     if (syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0)
-        return;
+        return true;
     // A child whose registration did not come along with the fork.
     if (registerTheProcessWideBarrier() &&
         syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0)
-        return;
-    syscall(__NR_membarrier, MEMBARRIER_CMD_GLOBAL, 0, 0);
+        return true;
+    return syscall(__NR_membarrier, MEMBARRIER_CMD_GLOBAL, 0, 0) == 0;
 }
+// Set when it was refused: the end cannot know which calls were under way, and takes one to be
+// for good, leaving the library's objects to it.
+std::atomic<bool> callsUnseen{false};
 
 void handBack(void *record)
 {
@@ -66,13 +69,10 @@ void handBack(void *record)
     own->taken.store(false, std::memory_order_release);
 }
 
-pthread_key_t makeTheKey()
-{
-    pthread_key_t key{};
-    pthread_key_create(&key, handBack);
-    return key;
-}
-const pthread_key_t recordKey = makeTheKey();
+// Without a key of its own (the system has none left), no thread has a record: every call is
+// counted with those of threads that could get none.
+pthread_key_t recordKey{};
+const bool recordKeyMade = pthread_key_create(&recordKey, handBack) == 0;
 
 HostCallRecord *takeFree(HostCallRecord &record)
 {
@@ -86,6 +86,8 @@ HostCallRecord *takeFree(HostCallRecord &record)
 // A thread's first call: the first free record, or a new one.
 HostCallRecord *takeARecord()
 {
+    if (!recordKeyMade)
+        return nullptr;
     HostCallRecord *taken = nullptr;
     for (int k = 0; k < pooledRecords && taken == nullptr; ++k)
         taken = takeFree(pool[k]);
@@ -113,7 +115,7 @@ HostCallRecord *takeARecord()
 
 HostCallRecord *recordOfThisThread()
 {
-    return static_cast<HostCallRecord *>(pthread_getspecific(recordKey));
+    return recordKeyMade ? static_cast<HostCallRecord *>(pthread_getspecific(recordKey)) : nullptr;
 }
 
 // The thread that made a child with fork goes on in it with its record.
@@ -133,11 +135,13 @@ void noteUnderWay(HostCallRecord &record, const HostCallRecord *own, pid_t proce
     record.noted.store(record.calls.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
-bool stillUnderWay(const HostCallRecord &record)
+// A child made after the end began has its parent's notes: only its own process's count.
+bool stillUnderWay(const HostCallRecord &record, pid_t process)
 {
     const uint64_t noted = record.noted.load(std::memory_order_relaxed);
-    return noted != 0 && record.depth.load(std::memory_order_acquire) != 0 &&
-           record.calls.load(std::memory_order_relaxed) == noted;
+    return noted != 0 && record.process.load(std::memory_order_relaxed) == process &&
+           record.depth.load(std::memory_order_acquire) != 0 &&
+           record.calls.load(std::memory_order_acquire) == noted;
 }
 } // namespace
 
@@ -154,7 +158,7 @@ HostCallRecord *process_end_host_call_begins(void)
     }
     const unsigned depth = own->depth.load(std::memory_order_relaxed);
     if (depth == 0)
-        own->calls.store(own->calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        own->calls.store(own->calls.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     // Seen by the end before this thread looks whether it has begun: the end's barrier across
     // the process orders the rest, else an exchange does. Released either way: the end that finds
     // the call under way finds its number too.
@@ -181,7 +185,7 @@ void process_end_host_call_ends(HostCallRecord *own)
 
 void process_end_host_calls_note_those_under_way(void)
 {
-    barrierAcrossTheProcess();
+    callsUnseen.store(!barrierAcrossTheProcess());
     const pid_t process = getpid();
     const HostCallRecord *own = recordOfThisThread();
     for (HostCallRecord &record : pool)
@@ -193,11 +197,12 @@ void process_end_host_calls_note_those_under_way(void)
 
 int process_end_host_calls_begun_before_the_end(void)
 {
-    int calls = 0;
+    const pid_t process = getpid();
+    int calls = callsUnseen.load() ? 1 : 0;
     for (const HostCallRecord &record : pool)
-        calls += stillUnderWay(record) ? 1 : 0;
+        calls += stillUnderWay(record, process) ? 1 : 0;
     for (const HostCallRecord *r = heapRecords.load(); r != nullptr; r = r->next)
-        calls += stillUnderWay(*r) ? 1 : 0;
+        calls += stillUnderWay(*r, process) ? 1 : 0;
     // Those few share one count, which calls made since the end began also raise for a moment.
     if (unrecordedNoted.load() && unrecordedUnderWay.load() > 0)
         ++calls;

@@ -6,7 +6,10 @@
 // A call costs no system call, lock or allocation (but a thread's first, which finds the thread
 // its record), and writes only to its own thread's record: the end's side pays for the ordering,
 // with one barrier across the process's threads. A forked child counts only its own process's
-// threads, however many of its parent's were inside the library when it was made.
+// threads, however many of its parent's were inside the library when it was made (the thread that
+// made it goes on with its own record where fork made it; one that _Fork or the system call made
+// keeps its parent's process there, and its calls are not waited for by an exit on another of the
+// child's threads).
 #pragma once
 
 // The calls of one thread.

@@ -14,6 +14,25 @@ bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 
 namespace qel
 {
+namespace
+{
+// Only the message thread runs these loops.
+int loopsRunning = 0;
+
+struct LoopRunning
+{
+    LoopRunning() { ++loopsRunning; }
+    ~LoopRunning() { --loopsRunning; }
+    LoopRunning(const LoopRunning &) = delete;
+    LoopRunning &operator=(const LoopRunning &) = delete;
+};
+} // namespace
+
+int messageLoopsRunning()
+{
+    return loopsRunning;
+}
+
 bool runMessageLoopPass()
 {
     dispatchQueuedJuceXEvents();
@@ -23,6 +42,7 @@ bool runMessageLoopPass()
 
 bool runMessageLoopPassesUntil(const std::function<bool()> &done)
 {
+    const LoopRunning running;
     while (!done())
         if (!runMessageLoopPass())
             return false;
@@ -33,6 +53,7 @@ void runWaitingMessageLoopUntil(const std::function<bool()> &done)
 {
     // Its sleep is left only for something to dispatch: nothing between the look at Xlib's queue
     // and the sleep reads from the connection.
+    const LoopRunning running;
     while (!done())
     {
         dispatchQueuedJuceXEvents();

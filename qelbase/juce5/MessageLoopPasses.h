@@ -22,6 +22,9 @@ void runWaitingMessageLoopUntil(const std::function<bool()> &done);
 // A program's loop on its main thread, in place of JUCE's own: until JUCE's loop is told to quit,
 // and then what was posted before the quit.
 void runApplicationMessageLoop();
+// How many of these loops run on the calling thread now, one inside another (those of modal
+// components included): above 1, a script's tick, paint or other call is on the stack below.
+int messageLoopsRunning();
 // juce::Component::runModalLoop in passes: enters the component's modal state when it is not
 // modal, runs until it leaves it and returns its result (0 when JUCE's loop quits first).
 int runModalLoop(juce::Component &component);

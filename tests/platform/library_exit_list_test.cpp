@@ -284,41 +284,66 @@ TEST(LibraryExitList, WaitsOnlyForTheHostCallsBegunBeforeTheEndHoweverManyThread
 
 // A child made while many of its parent's threads are inside the library's calls has none of those
 // threads: its end waits for none of them, however it was made.
+// Makes a child with fork or _Fork that registers three objects and exits; notes 'G' when it ends
+// with exit's status.
+void forkAChildThatExits(bool underscoreFork)
+{
+    const pid_t grandchild = underscoreFork ? _Fork() : fork();
+    if (grandchild == 0)
+    {
+        registerThree();
+        exit(7);
+    }
+    int status = 0;
+    waitpid(grandchild, &status, 0);
+    note(WIFEXITED(status) && WEXITSTATUS(status) == 7 ? 'G' : '?');
+}
+
+std::atomic<bool> underscoreForkAtTheEnd{false};
+
+// A stop that makes the child once the end has begun and noted the calls under way, and then
+// ends this process, whose own end would wait for its held calls.
+void stopForkingAChild()
+{
+    forkAChildThatExits(underscoreForkAtTheEnd.load());
+    _exit(7);
+}
+
 TEST(LibraryExitList, AChildWaitsForNoCallOfItsParentsThreads)
 {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "ThreadSanitizer runs no child that starts threads after a fork";
 #endif
-    for (const bool underscoreFork : {false, true})
-    {
-        const std::string ran = endOfAChild(
-            [underscoreFork]
-            {
-                static std::atomic<int> held{0};
-                for (int k = 0; k < 100; ++k)
-                    std::thread(
-                        []
-                        {
-                            process_end_host_call_begins();
-                            held.fetch_add(1);
-                            pause();
-                        })
-                        .detach();
-                while (held.load() < 100)
-                    usleep(1000);
-                const pid_t grandchild = underscoreFork ? _Fork() : fork();
-                if (grandchild == 0)
+    for (const bool atTheEnd : {false, true})
+        for (const bool underscoreFork : {false, true})
+        {
+            const std::string ran = endOfAChild(
+                [underscoreFork, atTheEnd]
                 {
-                    registerThree();
-                    exit(7);
-                }
-                int status = 0;
-                waitpid(grandchild, &status, 0);
-                note(WIFEXITED(status) && WEXITSTATUS(status) == 7 ? 'G' : '?');
-                _exit(7); // this child's own end would wait for its held calls
-            });
-        EXPECT_EQ(ran, "3241G") << (underscoreFork ? "_Fork" : "fork");
-    }
+                    static std::atomic<int> held{0};
+                    for (int k = 0; k < 100; ++k)
+                        std::thread(
+                            []
+                            {
+                                process_end_host_call_begins();
+                                held.fetch_add(1);
+                                pause();
+                            })
+                            .detach();
+                    while (held.load() < 100)
+                        usleep(1000);
+                    if (atTheEnd)
+                    {
+                        underscoreForkAtTheEnd.store(underscoreFork);
+                        library_exit_list_add_thread_stop(stopForkingAChild);
+                        return;
+                    }
+                    forkAChildThatExits(underscoreFork);
+                    _exit(7); // this child's own end would wait for its held calls
+                });
+            EXPECT_EQ(ran, "3241G") << (underscoreFork ? "_Fork" : "fork")
+                                    << (atTheEnd ? " as the end runs" : " before the end");
+        }
 }
 
 // Past the pooled entries, one that cannot be allocated leaves its object to the process's end:
