@@ -109,6 +109,10 @@ struct Plugin
     void closeAll()
     {
         closing.store(true);
+        // The calling threads get their turn after the end began, however loaded the machine.
+        for (int waited = 0; callingThreads && callsAfterTheCloser.load() == 0 && waited < 20000;
+             ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         say(aThreadIsNamed("JUCE Timer") ? "a JUCE Timer thread runs"
                                          : "no JUCE Timer thread runs");
         if (effect != nullptr)
