@@ -8,7 +8,6 @@
 #include <iostream>
 #include <mutex>
 #include <pthread.h>
-#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/types.h>

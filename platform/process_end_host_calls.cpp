@@ -37,7 +37,7 @@ std::atomic<bool> unrecordedNoted{false};
 
 // The barrier the end makes every thread of the process pass (the kernel's process-wide memory
 // barrier), so that a call needs only keep the compiler from moving its count after its look at
-// the end. Where the system has none, each call pays a full fence instead.
+// the end. Where the system has none, each call orders its count with an exchange instead.
 bool registerTheProcessWideBarrier()
 {
     return syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;

@@ -91,11 +91,10 @@ void stopHereIfTheProcessEnds()
     if (!processEnding.load() || messageThreadId.load() != std::this_thread::get_id())
         return;
     // Dispatched by a dialog's loop, a script's call is on the stack: the timers due are not
-    // called inside it, and the timer thread ends within its wait while the exit list waits.
+    // called inside it, and the timer thread, asked by the end once this thread has stopped, ends
+    // within its wait while the exit list waits.
     if (messageLoopsRunning() <= 1)
         endJucesTimerThreadFromTheMessageLoop();
-    else
-        askJucesTimerThreadToEnd();
     messageThreadStopped.store(true);
     for (;;)
         pause();

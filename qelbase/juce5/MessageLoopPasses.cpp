@@ -26,18 +26,19 @@ struct LoopRunning
     LoopRunning(const LoopRunning &) = delete;
     LoopRunning &operator=(const LoopRunning &) = delete;
 };
-} // namespace
 
-int messageLoopsRunning()
-{
-    return loopsRunning;
-}
-
+// False once JUCE's loop has been told to quit.
 bool runMessageLoopPass()
 {
     dispatchQueuedJuceXEvents();
     // No time to run for: one dispatch of the ready fds, or a sleep of 1 ms when none is ready.
     return juce::MessageManager::getInstance()->runDispatchLoopUntil(0);
+}
+} // namespace
+
+int messageLoopsRunning()
+{
+    return loopsRunning;
 }
 
 bool runMessageLoopPassesUntil(const std::function<bool()> &done)

@@ -10,10 +10,8 @@
 
 namespace qel
 {
-// Dispatches what is ready, or sleeps 1 ms when nothing is. False once JUCE's loop has been told
-// to quit. On the message thread.
-bool runMessageLoopPass();
-// Runs passes until done answers true (asked before each) or JUCE's loop quits; false then.
+// Runs passes, each dispatching what is ready or sleeping 1 ms when nothing is, until done answers
+// true (asked before each) or JUCE's loop quits; false then. On the message thread.
 bool runMessageLoopPassesUntil(const std::function<bool()> &done);
 // JUCE's loop as it runs when nothing else is to be done, sleeping until something is ready, but
 // handing JUCE the X events already queued before each sleep: until done answers true (asked
