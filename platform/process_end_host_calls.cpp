@@ -9,19 +9,6 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-// One thread's calls. Only its thread writes `depth` and `calls`; the end reads them. A record is
-// found once by its thread and kept for the thread's life (the system's thread-specific data
-// holds it: the library keeps no thread-local), then handed back for another thread to take.
-struct alignas(64) HostCallRecord
-{
-    std::atomic<bool> taken{false};
-    std::atomic<pid_t> process{0};  // where it was taken: a forked child has its parent's too
-    std::atomic<unsigned> depth{0}; // calls under way, those made inside a call included
-    std::atomic<uint64_t> calls{0}; // outermost calls begun
-    std::atomic<uint64_t> noted{0}; // `calls` when the end found one under way, else 0
-    HostCallRecord *next = nullptr; // records beyond the pool, newest first
-};
-
 namespace
 {
 // Enough for the threads of any host; more come from the heap, and none is ever freed, so the
@@ -42,7 +29,13 @@ bool registerTheProcessWideBarrier()
 {
     return syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
 }
-const bool processWideBarrier = registerTheProcessWideBarrier();
+} // namespace
+
+const bool process_end_host_calls::processWideBarrier = registerTheProcessWideBarrier();
+
+namespace
+{
+using process_end_host_calls::processWideBarrier;
 
 // After the end's flag is set (an exchange, ordered with a call's exchange where there is no such
 // barrier). False when the system refuses it now: a call's count may then be unseen.
@@ -69,10 +62,18 @@ void handBack(void *record)
     own->taken.store(false, std::memory_order_release);
 }
 
+pthread_key_t keyMade{};
+} // namespace
+
 // Without a key of its own (the system has none left), no thread has a record: every call is
 // counted with those of threads that could get none.
-pthread_key_t recordKey{};
-const bool recordKeyMade = pthread_key_create(&recordKey, handBack) == 0;
+const bool process_end_host_calls::recordKeyMade = pthread_key_create(&keyMade, handBack) == 0;
+const pthread_key_t process_end_host_calls::recordKey = keyMade;
+
+namespace
+{
+using process_end_host_calls::recordKey;
+using process_end_host_calls::recordKeyMade;
 
 HostCallRecord *takeFree(HostCallRecord &record)
 {
@@ -145,42 +146,18 @@ bool stillUnderWay(const HostCallRecord &record, pid_t process)
 }
 } // namespace
 
-HostCallRecord *process_end_host_call_begins(void)
+HostCallRecord *process_end_host_calls::beginWithoutARecord()
 {
-    HostCallRecord *own = recordOfThisThread();
-    if (own == nullptr)
-        own = takeARecord();
-    if (own == nullptr)
-    {
-        if (unrecordedUnderWay.fetch_add(1) == 0)
-            unrecordedProcess.store(getpid());
-        return nullptr;
-    }
-    const unsigned depth = own->depth.load(std::memory_order_relaxed);
-    if (depth == 0)
-        own->calls.store(own->calls.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-    // Seen by the end before this thread looks whether it has begun: the end's barrier across
-    // the process orders the rest, else an exchange does. Released either way: the end that finds
-    // the call under way finds its number too.
-    if (processWideBarrier)
-    {
-        own->depth.store(depth + 1, std::memory_order_release);
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-    }
-    else
-        own->depth.exchange(depth + 1);
-    return own;
+    if (takeARecord() != nullptr)
+        return process_end_host_call_begins();
+    if (unrecordedUnderWay.fetch_add(1) == 0)
+        unrecordedProcess.store(getpid());
+    return nullptr;
 }
 
-void process_end_host_call_ends(HostCallRecord *own)
+void process_end_host_calls::endWithoutARecord()
 {
-    if (own == nullptr)
-    {
-        unrecordedUnderWay.fetch_sub(1);
-        return;
-    }
-    // Released: what the call did is done before the end sees it over.
-    own->depth.store(own->depth.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+    unrecordedUnderWay.fetch_sub(1);
 }
 
 void process_end_host_calls_note_those_under_way(void)
